@@ -1,0 +1,20 @@
+# Each folder of engine/ and app/ is a module whose sources are all the .cpp files in it, so that a
+# new file needs no edit here. Modules of one layer link into one library per layer.
+function(guide_collect_sources out_var layer_dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${layer_dir}/*.cpp")
+    set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# One test program per folder under tests/<layer>/<module>, named test_<layer>_<module>.
+function(guide_add_test_dir dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${dir}")
+    string(REPLACE "/" "_" name "test_${rel}")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE guide_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+        PROPERTIES ENVIRONMENT "GUIDE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
+endfunction()

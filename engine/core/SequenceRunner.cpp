@@ -8,6 +8,10 @@
 
 namespace eng {
 
+namespace {
+constexpr double kTimeSlack = 1e-9;
+}
+
 SequenceRunner::SequenceRunner(Engine& engine) : engine(engine) {}
 
 SequenceRunner::~SequenceRunner() {
@@ -95,8 +99,9 @@ bool SequenceRunner::IsReady(detail::SequenceState& state, Phase phase) {
     if (time.frameCount < state.notBeforeFrame) return false;
     if ((state.wait == WaitKind::EndOfFrame) != (phase == Phase::EndOfFrame)) return false;
     switch (state.wait) {
-        case WaitKind::Seconds: return time.time >= state.until;
-        case WaitKind::SecondsRealtime: return time.unscaledTime >= state.until;
+        // The slack absorbs the rounding of summed frame steps (30 x 1/60 s is a hair under 0.5 s).
+        case WaitKind::Seconds: return time.time >= state.until - kTimeSlack;
+        case WaitKind::SecondsRealtime: return time.unscaledTime >= state.until - kTimeSlack;
         case WaitKind::Until:
         case WaitKind::While: {
             bool wanted = state.wait == WaitKind::Until;

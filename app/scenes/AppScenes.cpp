@@ -1,0 +1,13 @@
+#include "app/scenes/AppScenes.h"
+
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+
+namespace AppScenes {
+
+void Register(eng::SceneManager& scenes) {
+    // The start scene stays loaded for the whole run; the systems of start-up join it as they come.
+    scenes.Define(kStart, [](eng::SceneBuilder& s) { s.Object("Init"); });
+}
+
+}  // namespace AppScenes

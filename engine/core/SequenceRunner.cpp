@@ -34,6 +34,7 @@ SequenceHandle SequenceRunner::Start(Sequence sequence, const Object* owner) {
     state->current = handle;
     handle.promise().state = state.get();
     auto& ref = *state;
+    if (owner) ++ownedCounts[owner];
     states.push_back(std::move(state));
     Resume(ref);
     return {ref.id};
@@ -56,6 +57,7 @@ void SequenceRunner::Stop(SequenceHandle handle) {
 }
 
 void SequenceRunner::StopAll(const Object* owner) {
+    if (auto it = ownedCounts.find(owner); it == ownedCounts.end() || it->second == 0) return;
     for (size_t i = 0; i < states.size(); ++i)
         if (states[i]->owner == owner) Cancel(*states[i]);
 }
@@ -149,9 +151,12 @@ void SequenceRunner::RunPhase(Phase phase) {
 }
 
 void SequenceRunner::Compact() {
-    states.erase(std::remove_if(states.begin(), states.end(),
-                                [](auto& s) { return (s->finished || s->cancelled) && !s->running && !s->root; }),
-                 states.end());
+    auto gone = [](auto& s) { return (s->finished || s->cancelled) && !s->running && !s->root; };
+    for (auto& s : states) {
+        if (!gone(s) || !s->owner) continue;
+        if (auto it = ownedCounts.find(s->owner); it != ownedCounts.end() && --it->second <= 0) ownedCounts.erase(it);
+    }
+    states.erase(std::remove_if(states.begin(), states.end(), gone), states.end());
 }
 
 }  // namespace eng

@@ -79,6 +79,6 @@ public:
     // Fills one promised field now, or records it until its type is registered.
     static void InjectPromise(const std::shared_ptr<PromiseFieldArgs>& args);
 
-    // Promises recorded and not yet filled (dropped ones excluded once a pass has seen them).
+    // Promises recorded and not yet filled whose dependant is still alive.
     static std::size_t PendingPromiseCount();
 };

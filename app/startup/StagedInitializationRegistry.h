@@ -13,6 +13,9 @@
 // whole list; registrations are always queued for its next firing. A callback that throws ends the
 // firing: the error goes to the caller and the stage stays unfired.
 //
+// The table outlives components: a component registers its callbacks bound to itself
+// (InitializationStageCallback(*this, ...)), so they are skipped once it is destroyed.
+//
 // Main thread only.
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 //   tolerance there.
 // - Repeat(t, length) = t - floor(t / length) * length, clamped to [0, length]. Negative t wraps
 //   up (Repeat(-10, 360) = 350). The clamp can return `length` itself when t is a tiny negative.
+//   Repeat and PingPong expect length > 0 (a length of 0 gives NaN).
 // - Sign(0) = +1.
 // - Round and RoundToInt round halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), whatever the
 //   floating-point rounding mode.

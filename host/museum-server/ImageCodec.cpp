@@ -170,28 +170,28 @@ struct Tap {
     float weight;
 };
 
-// For each output position, the source positions and weights of a tent filter.
+// For each output position, the source positions and their weights: the exact area each source
+// pixel covers when shrinking (so every pixel counts once), bilinear when enlarging.
 std::vector<std::vector<Tap>> Taps(int sourceSize, int targetSize) {
     std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(targetSize));
-    double scale = static_cast<double>(sourceSize) / targetSize;
-    double support = std::max(1.0, scale);
+    const double scale = static_cast<double>(sourceSize) / targetSize;
     for (int i = 0; i < targetSize; ++i) {
-        double centre = (i + 0.5) * scale - 0.5;
-        int first = static_cast<int>(std::floor(centre - support)) + 1;
-        int last = static_cast<int>(std::ceil(centre + support)) - 1;
-        double total = 0;
         auto& list = taps[static_cast<std::size_t>(i)];
-        for (int s = first; s <= last; ++s) {
-            double weight = 1.0 - std::abs(s - centre) / support;
-            if (weight <= 0) continue;
-            list.push_back({std::clamp(s, 0, sourceSize - 1), static_cast<float>(weight)});
-            total += weight;
+        if (scale > 1.0) {
+            const double left = i * scale;
+            const double right = (i + 1) * scale;
+            for (int s = static_cast<int>(std::floor(left)); s < static_cast<int>(std::ceil(right)); ++s) {
+                double weight = std::min(right, s + 1.0) - std::max(left, static_cast<double>(s));
+                if (weight > 0) list.push_back({std::clamp(s, 0, sourceSize - 1), static_cast<float>(weight / scale)});
+            }
+        } else {
+            const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, sourceSize - 1.0);
+            const int low = static_cast<int>(std::floor(centre));
+            const int high = std::min(low + 1, sourceSize - 1);
+            const double fraction = centre - low;
+            list.push_back({low, static_cast<float>(1.0 - fraction)});
+            if (high != low && fraction > 0) list.push_back({high, static_cast<float>(fraction)});
         }
-        if (list.empty()) {
-            list.push_back({std::clamp(static_cast<int>(std::lround(centre)), 0, sourceSize - 1), 1.0f});
-            total = 1.0;
-        }
-        for (auto& tap : list) tap.weight = static_cast<float>(tap.weight / total);
     }
     return taps;
 }

@@ -32,8 +32,8 @@ public:
     static std::optional<PixelImage> Decode(std::string_view bytes, std::string& error);
     static std::optional<std::string> Encode(const PixelImage& image, Format format, std::string& error);
 
-    // Separable resampling with a tent filter that widens when shrinking, so that every source
-    // pixel contributes (no aliasing when a large picture becomes a thumbnail).
+    // Separable resampling: area averaging when shrinking, so that every source pixel
+    // contributes (no aliasing when a large picture becomes a thumbnail), bilinear when enlarging.
     static PixelImage Resize(const PixelImage& source, int width, int height);
 
     // The output size for a request: both given -> exactly that; one given -> the other in

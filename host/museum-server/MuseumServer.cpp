@@ -387,9 +387,9 @@ MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, Request
 }
 
 bool MuseumServer::CheckApiKey(const httplib::Request& request, RequestRecord& record) const {
-    std::optional<std::string_view> presented;
+    std::optional<std::string> presented;
     if (request.has_header("Api-Key")) presented = request.get_header_value("Api-Key");
-    bool accepted = apiKeyCheck.Accepts(presented);
+    bool accepted = apiKeyCheck.Accepts(presented ? std::optional<std::string_view>(*presented) : std::nullopt);
     if (presented) record.apiKey = accepted ? "accepted" : "rejected";
     if (!accepted) {
         Log(std::string("refused ") + request.path + ": Api-Key " + (presented ? "wrong" : "missing"));

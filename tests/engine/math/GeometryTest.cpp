@@ -112,7 +112,9 @@ TEST(GeometryTest, BoundsRayIntersection) {
     for (const Case& c : cases) {
         float distance = -1;
         EXPECT_EQ(box.IntersectRay(c.ray, distance), c.hit) << c.ray;
-        if (c.hit) EXPECT_NEAR(distance, c.distance, 1e-3f) << c.ray;
+        if (c.hit) {
+            EXPECT_NEAR(distance, c.distance, 1e-3f) << c.ray;
+        }
     }
 }
 

@@ -142,7 +142,9 @@ TEST(Matrix4x4Test, PerspectiveMapsTheViewFrustumToTheDocumentedClipRange) {
         Vector3 ndc = p.MultiplyPoint(c.view);
         EXPECT_NEAR(ndc.x, c.ndc.x, 1e-5f) << c.view;
         EXPECT_NEAR(ndc.y, c.ndc.y, 1e-5f) << c.view;
-        if (c.view.z == zNear || c.view.z == zFar) EXPECT_NEAR(ndc.z, c.ndc.z, 1e-5f) << c.view;
+        if (c.view.z == zNear || c.view.z == zFar) {
+            EXPECT_NEAR(ndc.z, c.ndc.z, 1e-5f) << c.view;
+        }
         EXPECT_GT(ndc.z, -1e-6f);
         EXPECT_LT(ndc.z, 1 + 1e-6f);
     }

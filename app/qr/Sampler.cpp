@@ -1,5 +1,7 @@
 #include "app/qr/Sampler.h"
 
+#include "app/qr/Locator.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,7 +12,7 @@ namespace {
 
 Point MapChecked(const PerspectiveTransform& mapping, double x, double y) {
     const Point p = mapping.Map(x, y);
-    if (!eng::IsFinite(p)) throw std::runtime_error("the module grid maps to infinity");
+    if (!eng::IsFinite(p)) throw CodeRejected("the module grid maps to infinity");
     return p;
 }
 

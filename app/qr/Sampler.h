@@ -25,7 +25,7 @@ public:
     int qrWidth = 0;
 
     // At most max / 4 samples near each grid corner, in the order (0,0), (0,d-1), (d-1,d-1),
-    // (d-1,0). Throws std::runtime_error when the mapping yields non-finite points.
+    // (d-1,0). Throws CodeRejected when the mapping yields non-finite points.
     std::vector<Sample> GetSamples(int max) const;
 
     // Appends a sample of module (x, y) to `list` unless it holds `capacity` samples already, its

@@ -102,17 +102,36 @@ std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float w
             if (!ContainsMalformedCorner(pa, pn, po, pp)) continue;
             const Vector2 sa = ToVector(A.image), sn = ToVector(N.image), sp = ToVector(P.image),
                           so = ToVector(O.image);
-            const Vector3 t = P3PStabilized(camera, sa, sn, sp, so, pa, pn, pp, po);
-            // A solve that found nothing (0) or ran off (non-finite) gives no candidate.
-            if (!(t.x > 0 && t.y > 0 && t.z > 0) || !Finite(t)) continue;
             const auto rayA = camera.ScreenPointToRay(sa), rayN = camera.ScreenPointToRay(sn),
                        rayP = camera.ScreenPointToRay(sp);
-            const Vector3 C = rayA.GetPoint(t.x), L = rayN.GetPoint(t.y), R = rayP.GetPoint(t.z);
-            if (Vector3::Cross(L - C, R - C).Magnitude() <= 0.00001f) continue;
-            if ((Lift({-1, 0}, C, L, R, pa, pn, pp) - Lift({0, 0}, C, L, R, pa, pn, pp)).Magnitude() <= 0.00001f)
-                continue;
-            PoseResult candidate = CalcPose(C, L, R, pa, pn, pp, po, width);
-            if (!Finite(candidate.pose.position)) continue;
+            // The assumed depth order can be wrong, and then the solve lands on a false root: the
+            // fourth sample, which the solve does not use, must reproject where it was seen. The
+            // other orders are tried when it does not.
+            const ZOrder chosen = ChooseZOrder(sa, sn, sp, so, pa, pn, pp, po);
+            ZOrder orders[4] = {chosen};
+            int count = 1;
+            for (ZOrder other : {ZOrder::XXC, ZOrder::LCR, ZOrder::RCL, ZOrder::CXX})
+                if (other != chosen) orders[count++] = other;
+            const float tolerance = std::max(2.0f, 0.02f * (sa - so).Magnitude());
+            std::optional<PoseResult> found;
+            Vector3 C, L, R;
+            for (const ZOrder order : orders) {
+                if (found) break;
+                const Vector3 t = P3P(order, camera, sa, sn, sp, pa, pn, pp);
+                // A solve that found nothing (0) or ran off (non-finite) gives no candidate.
+                if (!(t.x > 0 && t.y > 0 && t.z > 0) || !Finite(t)) continue;
+                C = rayA.GetPoint(t.x), L = rayN.GetPoint(t.y), R = rayP.GetPoint(t.z);
+                if (Vector3::Cross(L - C, R - C).Magnitude() <= 0.00001f) continue;
+                if ((Lift({-1, 0}, C, L, R, pa, pn, pp) - Lift({0, 0}, C, L, R, pa, pn, pp)).Magnitude() <= 0.00001f)
+                    continue;
+                const auto seenO = camera.WorldToScreenPoint(Lift(po, C, L, R, pa, pn, pp));
+                if (!seenO || !((*seenO - so).Magnitude() <= tolerance)) continue;
+                PoseResult candidate = CalcPose(C, L, R, pa, pn, pp, po, width);
+                if (!Finite(candidate.pose.position)) continue;
+                found = candidate;
+            }
+            if (!found) continue;
+            const PoseResult candidate = *found;
             if (debugMode && debugLine) {
                 debugLine(C, L);
                 debugLine(L, R);
@@ -153,15 +172,18 @@ bool PNP::ContainsMalformedCorner(Vector2 a, Vector2 n, Vector2 o, Vector2 p) {
 
 Vector3 PNP::P3PStabilized(const PinholeCamera& camera, Vector2 screenA, Vector2 screenN, Vector2 screenP,
                            Vector2 screenO, Vector2 planeA, Vector2 planeN, Vector2 planeP, Vector2 planeO) {
-    auto scale = [&](Vector2 sp, Vector2 sq, Vector2 pp, Vector2 pq) { return Scale(sp, sq, pp, pq); };
-    ZOrder order;
-    if (scale(screenN, screenP, planeN, planeP) > scale(screenA, screenO, planeA, planeO))
-        order = scale(screenN, screenO, planeN, planeO) > scale(screenP, screenA, planeP, planeA) ? ZOrder::CXX
-                                                                                                : ZOrder::XXC;
-    else
-        order = scale(screenO, screenP, planeO, planeP) > scale(screenA, screenN, planeA, planeN) ? ZOrder::LCR
-                                                                                                : ZOrder::RCL;
+    const ZOrder order = ChooseZOrder(screenA, screenN, screenP, screenO, planeA, planeN, planeP, planeO);
     return P3P(order, camera, screenA, screenN, screenP, planeA, planeN, planeP);
+}
+
+ZOrder PNP::ChooseZOrder(Vector2 screenA, Vector2 screenN, Vector2 screenP, Vector2 screenO, Vector2 planeA,
+                         Vector2 planeN, Vector2 planeP, Vector2 planeO) {
+    auto scale = [&](Vector2 sp, Vector2 sq, Vector2 pp, Vector2 pq) { return Scale(sp, sq, pp, pq); };
+    if (scale(screenN, screenP, planeN, planeP) > scale(screenA, screenO, planeA, planeO))
+        return scale(screenN, screenO, planeN, planeO) > scale(screenP, screenA, planeP, planeA) ? ZOrder::CXX
+                                                                                               : ZOrder::XXC;
+    return scale(screenO, screenP, planeO, planeP) > scale(screenA, screenN, planeA, planeN) ? ZOrder::LCR
+                                                                                           : ZOrder::RCL;
 }
 
 Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
@@ -180,6 +202,8 @@ Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre
     float lower = 0;
     float upper = 1.1f * std::max(g / std::sin(alphaL), g / std::sin(alphaR));
     Vector3 result;
+    // Rays through one point bound nothing: no step could place the neighbours.
+    if (!std::isfinite(upper)) return result;
     const bool leftNear = order == ZOrder::RCL || order == ZOrder::CXX;
     const bool rightNear = order == ZOrder::LCR || order == ZOrder::CXX;
     const bool longMeansFar = order == ZOrder::XXC || order == ZOrder::CXX;

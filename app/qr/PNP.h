@@ -59,6 +59,10 @@ public:
                                       eng::Vector2 screenP, eng::Vector2 screenO, eng::Vector2 planeA,
                                       eng::Vector2 planeN, eng::Vector2 planeP, eng::Vector2 planeO);
 
+    // The depth order P3PStabilized assumes.
+    static ZOrder ChooseZOrder(eng::Vector2 screenA, eng::Vector2 screenN, eng::Vector2 screenP, eng::Vector2 screenO,
+                               eng::Vector2 planeA, eng::Vector2 planeN, eng::Vector2 planeP, eng::Vector2 planeO);
+
     // The distances (centre, left, right) along the three rays; all 0 when no step found both
     // neighbours on their rays.
     static eng::Vector3 P3P(ZOrder order, const PinholeCamera& camera, eng::Vector2 screenCentre,

@@ -104,31 +104,27 @@ std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float w
                           so = ToVector(O.image);
             const auto rayA = camera.ScreenPointToRay(sa), rayN = camera.ScreenPointToRay(sn),
                        rayP = camera.ScreenPointToRay(sp);
-            // The assumed depth order can be wrong, and then the solve lands on a false root: the
-            // fourth sample, which the solve does not use, must reproject where it was seen. The
-            // other orders are tried when it does not.
-            const ZOrder chosen = ChooseZOrder(sa, sn, sp, so, pa, pn, pp, po);
-            ZOrder orders[4] = {chosen};
-            int count = 1;
-            for (ZOrder other : {ZOrder::XXC, ZOrder::LCR, ZOrder::RCL, ZOrder::CXX})
-                if (other != chosen) orders[count++] = other;
             const float tolerance = std::max(2.0f, 0.02f * (sa - so).Magnitude());
             std::optional<PoseResult> found;
+            float bestError = tolerance;
             Vector3 C, L, R;
-            for (const ZOrder order : orders) {
-                if (found) break;
-                const Vector3 t = P3P(order, camera, sa, sn, sp, pa, pn, pp);
+            for (const Vector3 t : P3PRoots(camera, sa, sn, sp, pa, pn, pp)) {
                 // A solve that found nothing (0) or ran off (non-finite) gives no candidate.
                 if (!(t.x > 0 && t.y > 0 && t.z > 0) || !Finite(t)) continue;
-                C = rayA.GetPoint(t.x), L = rayN.GetPoint(t.y), R = rayP.GetPoint(t.z);
-                if (Vector3::Cross(L - C, R - C).Magnitude() <= 0.00001f) continue;
-                if ((Lift({-1, 0}, C, L, R, pa, pn, pp) - Lift({0, 0}, C, L, R, pa, pn, pp)).Magnitude() <= 0.00001f)
+                const Vector3 c = rayA.GetPoint(t.x), l = rayN.GetPoint(t.y), r = rayP.GetPoint(t.z);
+                if (Vector3::Cross(l - c, r - c).Magnitude() <= 0.00001f) continue;
+                if ((Lift({-1, 0}, c, l, r, pa, pn, pp) - Lift({0, 0}, c, l, r, pa, pn, pp)).Magnitude() <= 0.00001f)
                     continue;
-                const auto seenO = camera.WorldToScreenPoint(Lift(po, C, L, R, pa, pn, pp));
-                if (!seenO || !((*seenO - so).Magnitude() <= tolerance)) continue;
-                PoseResult candidate = CalcPose(C, L, R, pa, pn, pp, po, width);
+                // The fourth sample, which the solve does not use, tells the true solution apart.
+                const auto seenO = camera.WorldToScreenPoint(Lift(po, c, l, r, pa, pn, pp));
+                if (!seenO) continue;
+                const float error = (*seenO - so).Magnitude();
+                if (!(error <= bestError)) continue;
+                PoseResult candidate = CalcPose(c, l, r, pa, pn, pp, po, width);
                 if (!Finite(candidate.pose.position)) continue;
                 found = candidate;
+                bestError = error;
+                C = c, L = l, R = r;
             }
             if (!found) continue;
             const PoseResult candidate = *found;
@@ -224,6 +220,56 @@ Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre
         }
     }
     return result;
+}
+
+std::vector<Vector3> PNP::P3PRoots(const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
+                                   Vector2 screenRight, Vector2 planeCentre, Vector2 planeLeft, Vector2 planeRight) {
+    const float dCL = (planeCentre - planeLeft).Magnitude();
+    const float dCR = (planeCentre - planeRight).Magnitude();
+    const float dLR = (planeLeft - planeRight).Magnitude();
+    const float g = std::max(dCL, dCR) / 2;
+    const eng::Ray centre = camera.ScreenPointToRay(screenCentre);
+    const eng::Ray left = camera.ScreenPointToRay(screenLeft);
+    const eng::Ray right = camera.ScreenPointToRay(screenRight);
+    const float upper = 1.1f * std::max(g / std::sin(HalfAngle(centre.direction, left.direction)),
+                                        g / std::sin(HalfAngle(centre.direction, right.direction)));
+    std::vector<Vector3> roots;
+    if (!std::isfinite(upper) || !(upper > 0)) return roots;
+
+    for (const bool leftNear : {false, true})
+        for (const bool rightNear : {false, true}) {
+            // The length error at depth q, with the neighbours' distances; nothing where a sphere
+            // is missed or a neighbour would sit at the camera.
+            auto evaluate = [&](float q, float& xL, float& xR) -> std::optional<float> {
+                const Vector3 s = centre.GetPoint(q);
+                xL = IntersectRaySphere(leftNear, left.origin, left.direction, s, dCL);
+                xR = IntersectRaySphere(rightNear, right.origin, right.direction, s, dCR);
+                if (std::isinf(xL) || std::isinf(xR) || xL == 0 || xR == 0) return std::nullopt;
+                return (left.GetPoint(xL) - right.GetPoint(xR)).Magnitude() - dLR;
+            };
+            float xL = 0, xR = 0;
+            float previousQ = 0;
+            std::optional<float> previous;
+            for (int step = 1; step <= kRootScanSteps; ++step) {
+                const float q = upper * step / kRootScanSteps;
+                const auto value = evaluate(q, xL, xR);
+                if (value && previous && ((*value > 0) != (*previous > 0))) {
+                    float lo = previousQ, hi = q;
+                    const bool rising = *value > 0;
+                    for (int k = 0; k < iterations; ++k) {
+                        const float mid = (lo + hi) / 2;
+                        const auto m = evaluate(mid, xL, xR);
+                        if (!m) break;
+                        ((*m > 0) == rising ? hi : lo) = mid;
+                    }
+                    const float q0 = (lo + hi) / 2;
+                    if (evaluate(q0, xL, xR)) roots.push_back({q0, xL, xR});
+                }
+                previous = value;
+                previousQ = q;
+            }
+        }
+    return roots;
 }
 
 float PNP::IntersectRaySphere(bool nearSide, Vector3 p, Vector3 d, Vector3 s, float r) {

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "host/guide/FileLogSink.h"
 #include "host/guide/HostOptions.h"
+#include "host/guide/ScanCommand.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int RunApp(const guidehost::HostOptions& options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "scan") return guidehost::RunScanCommand({args.begin() + 1, args.end()});
     std::string error;
     auto options = guidehost::ParseHostOptions(args, error);
     if (!options) {

@@ -7,7 +7,9 @@
 #include <limits>
 #include <random>
 
+#include "app/qr/QRScanner.h"
 #include "tests/support/qr/QrCameraView.h"
+#include "tests/support/qr/QrRenderer.h"
 
 namespace {
 
@@ -315,6 +317,42 @@ TEST(PNPTest, DebugModeDrawsEachCandidate) {
     PNP::debugMode = false;
     PNP::debugLine = nullptr;
     EXPECT_GE(lines, 6 * static_cast<int>(poses.size()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PNPFromFramesTest, RenderedFramesGivePosesNearTheTruth) {
+    const PinholeCamera camera = PinholeCamera::FromVerticalFov(60, 500, 500, Pose::Identity());
+    const struct {
+        int version;
+        float distance, width, pitch, roll;
+    } cases[] = {{2, 0.3f, 0.13f, 30, 10}, {5, 0.5f, 0.3f, 20, 180}, {10, 0.5f, 0.42f, 20, 10}, {7, 0.6f, 0.4f, -40, 5}};
+    for (const auto& c : cases) {
+        const auto symbol = test::QrSymbol::Encode("museum/P" + std::to_string(c.version), c.version, 'M');
+        const auto view = QrCameraView::Facing(camera, c.distance, c.width, symbol.Dimension()).Tilted(c.pitch, c.roll);
+        test::QrRenderer r(500, 500);
+        r.Add(symbol, view.Placement());
+        const auto frame = test::QrRenderer::TrackerFrame(r.RenderGrey({.blurSigma = 0.7, .noiseSigma = 4, .seed = 2}));
+        const auto results = QRHarbor::QRScanner::Scan(frame.Pixels().data(), 500, 500, false);
+        ASSERT_EQ(results.size(), 1u) << c.version;
+        const double d = results[0].position.dimension, w = c.width;
+        std::vector<Sample> samples;
+        for (const auto& s : results[0].samples)
+            samples.push_back({{s.image.x + 0.5, 500 - (s.image.y + 0.5)}, {s.param.x * w / d - w / 2, s.param.y * w / d - w / 2}});
+        std::mt19937 picks(1);
+        const auto poses = PNP::PNPoses(samples, c.width, camera, Pose::Identity(),
+                                        [&](int n) { return static_cast<int>(picks() % static_cast<unsigned>(n)); });
+        ASSERT_FALSE(poses.empty()) << c.version;
+        Vector3 position, forward, up;
+        for (const auto& p : poses) position += p.pose.position * (1.0f / poses.size()), forward += p.pose.Forward(), up += p.pose.Up();
+        const float ep = Vector3::Distance(position, view.code.position);
+        const float ea = std::max(AngleBetween(forward, view.code.Forward()), AngleBetween(up, view.code.Up()));
+        std::printf("frame v%d: %zu candidates, %.1f mm, %.2f deg\n", c.version, poses.size(), ep * 1000, ea);
+        EXPECT_LT(ep, 0.02f * c.distance) << c.version;
+        EXPECT_LT(ea, 3.0f) << c.version;
+    }
 }
 
 }  // namespace

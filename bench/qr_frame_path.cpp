@@ -73,6 +73,18 @@ void BM_FramePath1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePath1080p)->Unit(benchmark::kMillisecond);
 
+// The cut, flip and downscale alone.
+void BM_ScanSquare1080p(benchmark::State& state) {
+    const auto& f = Load();
+    std::vector<uint8_t> square;
+    for (auto _ : state) {
+        eng::ChannelDownscaler::Downscale({f.trackerRgb.Pixels().data(), 1920, 1080, 3, true}, 0, 460, 40, 1000, 1000,
+                                          2, square);
+        benchmark::DoNotOptimize(square.data());
+    }
+}
+BENCHMARK(BM_ScanSquare1080p)->Unit(benchmark::kMillisecond);
+
 void BM_ReadBarcodesQrOnly1080p(benchmark::State& state) {
     const auto& f = Load();
     const auto hints = QrOnly();

@@ -104,7 +104,7 @@ std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float w
                           so = ToVector(O.image);
             const auto rayA = camera.ScreenPointToRay(sa), rayN = camera.ScreenPointToRay(sn),
                        rayP = camera.ScreenPointToRay(sp);
-            const float tolerance = std::max(2.0f, 0.02f * (sa - so).Magnitude());
+            const float tolerance = std::max(2.0f, 0.005f * (sa - so).Magnitude());
             std::optional<PoseResult> found;
             float bestError = tolerance;
             Vector3 C, L, R;
@@ -256,14 +256,17 @@ std::vector<Vector3> PNP::P3PRoots(const PinholeCamera& camera, Vector2 screenCe
                 if (value && previous && ((*value > 0) != (*previous > 0))) {
                     float lo = previousQ, hi = q;
                     const bool rising = *value > 0;
-                    for (int k = 0; k < iterations; ++k) {
+                    bool continuous = true;
+                    for (int k = 0; k < iterations && continuous; ++k) {
                         const float mid = (lo + hi) / 2;
                         const auto m = evaluate(mid, xL, xR);
-                        if (!m) break;
-                        ((*m > 0) == rising ? hi : lo) = mid;
+                        // A gap (a sphere missed) inside the bracket: the sign jumped across it,
+                        // there is no root here.
+                        if (!m) continuous = false;
+                        else ((*m > 0) == rising ? hi : lo) = mid;
                     }
                     const float q0 = (lo + hi) / 2;
-                    if (evaluate(q0, xL, xR)) roots.push_back({q0, xL, xR});
+                    if (continuous && evaluate(q0, xL, xR)) roots.push_back({q0, xL, xR});
                 }
                 previous = value;
                 previousQ = q;

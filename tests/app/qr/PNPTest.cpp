@@ -235,13 +235,16 @@ TEST(PNPTest, ExactSamplesRecoverRandomPoses) {
     std::sort(positions.begin(), positions.end());
     std::sort(angles.begin(), angles.end());
     auto at = [](const std::vector<float>& v, double q) { return v[static_cast<std::size_t>(q * (v.size() - 1))]; };
-    std::printf("exact samples: %d of %d poses solved, %zu candidates; position median %.3f mm, 95%% %.3f mm, "
-                "worst %.3f mm; angle median %.3f deg, 95%% %.3f deg, worst %.3f deg\n",
-                solved, trials, positions.size(), at(positions, 0.5) * 1000, at(positions, 0.95) * 1000,
-                positions.back() * 1000, at(angles, 0.5), at(angles, 0.95), angles.back());
+    const auto within = std::count_if(positions.begin(), positions.end(), [](float e) { return e <= 0.001f; });
+    const auto withinAngle = std::count_if(angles.begin(), angles.end(), [](float e) { return e <= 0.5f; });
+    std::printf("exact samples: %d of %d poses solved, %zu candidates (%td within 1 mm, %td within 0.5 deg); "
+                "position median %.3f mm, 95%% %.3f mm, worst %.3f mm; angle median %.3f deg, 95%% %.3f deg, "
+                "worst %.3f deg\n",
+                solved, trials, positions.size(), within, withinAngle, at(positions, 0.5) * 1000,
+                at(positions, 0.95) * 1000, positions.back() * 1000, at(angles, 0.5), at(angles, 0.95), angles.back());
     EXPECT_GE(solved, trials * 9 / 10);
-    EXPECT_LT(at(positions, 0.5), 0.001f);
-    EXPECT_LT(at(angles, 0.5), 0.5f);
+    EXPECT_LT(at(positions, 0.95), 0.001f);
+    EXPECT_LT(at(angles, 0.95), 0.5f);
 }
 
 TEST(PNPTest, OnePixelNoiseKeepsTheSpreadSmall) {

@@ -31,6 +31,10 @@ struct TemplateLimits {
     size_t maxComponentsPerObject = 64;
     size_t maxAssets = 4096;
     size_t maxNameLength = 256;  // names, ids, type names, template keys, resource paths
+    // When instantiating: nested instances within nested instances, and all objects of one
+    // instance, so that descriptions that nest each other many times cannot run away.
+    size_t maxInstanceNesting = 16;
+    size_t maxInstanceObjects = 100000;
 };
 
 struct TemplateError {

@@ -68,6 +68,7 @@ public:
     size_t AddFolder(const std::filesystem::path& folder);
 
     std::shared_ptr<ObjectTemplate> Find(std::string_view key) const;
+    const TemplateLimits& Limits() const { return limits; }
     size_t Count() const { return templates.size(); }
 
     // Loads {"resource": path} values; without one, such fields are reported and stay empty.

@@ -67,7 +67,16 @@ void TemplateBuilder::BuildObject(Scope& scope, SceneObject& target, const Templ
     }
     if (!entry.id.empty()) scope.objects[entry.id] = &target;
     AddComponents(scope, target, entry);
-    for (auto& child : entry.children) BuildObject(scope, target.CreateChild(child.name.value_or("")), child);
+    for (auto& child : entry.children) {
+        if (++objectCount > library.Limits().maxInstanceObjects) {
+            if (!objectLimitReported)
+                scope.problems.push_back(child.location + ": the instance stops at " +
+                                         std::to_string(library.Limits().maxInstanceObjects) + " objects");
+            objectLimitReported = true;
+            return;
+        }
+        BuildObject(scope, target.CreateChild(child.name.value_or("")), child);
+    }
 }
 
 void TemplateBuilder::ApplyNested(Scope& scope, SceneObject& target, const TemplateObject& entry) {
@@ -81,6 +90,9 @@ void TemplateBuilder::ApplyNested(Scope& scope, SceneObject& target, const Templ
         return scope.problems.push_back(where + ": the instance of \"" + key + "\" is refused, it would contain itself: " +
                                         chain + "\"" + key + "\"");
     }
+    if (keyStack.size() > library.Limits().maxInstanceNesting)
+        return scope.problems.push_back(where + ": the instance of \"" + key + "\" is refused, nested deeper than " +
+                                        std::to_string(library.Limits().maxInstanceNesting) + " instances");
     if (!nested->Root()) return scope.problems.push_back(where + ": \"" + key + "\" has no objects to instantiate");
     keyStack.push_back(key);
     BuildObject(NewScope(nested), target, *nested->Root());

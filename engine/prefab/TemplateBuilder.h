@@ -56,6 +56,8 @@ private:
     std::vector<PendingFields> pending;
     std::vector<std::string> keyStack;  // descriptions being built, outermost first
     SceneObject* instanceRoot = nullptr;
+    size_t objectCount = 0;
+    bool objectLimitReported = false;
     bool rootActive = true;
 };
 

@@ -263,6 +263,38 @@ TEST_F(PrefabLibraryTest, ANestedInstanceThatWouldContainItselfIsRefusedAndTheRe
     EXPECT_NE(self.problems[0].find("\"self\" > \"self\""), std::string::npos) << self.problems[0];
 }
 
+TEST_F(PrefabLibraryTest, NestingAndObjectLimitsStopARunawayInstance) {
+    eng::TemplateLimits limits;
+    limits.maxInstanceNesting = 3;
+    limits.maxInstanceObjects = 50;
+    eng::PrefabLibrary small(limits);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(small.Add("chain" + std::to_string(i), R"({"version": 1, "root": {"name": "C)" + std::to_string(i) +
+                                                                R"(", "children": [{"template": "chain)" +
+                                                                std::to_string(i + 1) + R"("}]}})"));
+    auto chain = small.Instantiate("chain0", *world);
+    ASSERT_NE(chain.root, nullptr);
+    ASSERT_EQ(chain.problems.size(), 1u);
+    EXPECT_EQ(chain.problems[0],
+              "\"chain3\": /root/children/0 (chain4): the instance of \"chain4\" is refused, nested deeper than 3 instances");
+    EXPECT_EQ(At(*chain.root, "C1/C2/C3").ChildCount(), 1u);
+    EXPECT_EQ(At(*chain.root, "C1/C2/C3").Child(0).ChildCount(), 0u);
+
+    std::string ten = R"({"template": "leaf"})";
+    for (int i = 1; i < 10; ++i) ten += R"(, {"template": "leaf"})";
+    ASSERT_TRUE(small.Add("wide", R"({"version": 1, "root": {"name": "Wide", "children": [)" + ten + "]}}"));
+    ASSERT_TRUE(small.Add("leaf", R"({"version": 1, "root": {"name": "Leaf", "children": [)" +
+                                      std::string(R"({"name": "x"},)") + R"({"name": "x"}, {"name": "x"}, {"name": "x"},
+                                      {"name": "x"}, {"name": "x"}, {"name": "x"}, {"name": "x"}, {"name": "x"}, {"name": "x"}]}})"));
+    auto wide = small.Instantiate("wide", *world);
+    ASSERT_NE(wide.root, nullptr);
+    size_t objects = 0;
+    wide.root->ForEachInHierarchy([&](eng::SceneObject&) { ++objects; });
+    EXPECT_EQ(objects, 51u) << "the root and 50 more";
+    ASSERT_EQ(wide.problems.size(), 1u);
+    EXPECT_NE(wide.problems[0].find("the instance stops at 50 objects"), std::string::npos) << wide.problems[0];
+}
+
 TEST_F(PrefabLibraryTest, UnknownTypesAreReportedByNameOnceEachAndTheRestIsBuilt) {
     Add("odd", R"({"version": 1, "root": {"name": "Odd", "components": [{"type": "Hologram"}, {"type": "Marker"}],
         "children": [

@@ -55,7 +55,9 @@ TemplateParseResult PrefabLibrary::Add(const std::string& key, std::string_view 
     }
     auto result = ObjectTemplate::Parse(key, text, limits);
     if (!result) {
-        for (auto& error : result.errors) Log::Error(std::string(kTag) + Quote(key) + " at " + error.Text());
+        for (auto& error : result.errors)
+            Log::Error(std::string(kTag) + Quote(key) + (error.location.empty() ? "" : " at " + error.location) + ": " +
+                       error.message);
         Log::Error(std::string(kTag) + Quote(key) + " was refused with " + std::to_string(result.errors.size()) +
                    (result.errors.size() == 1 ? " error" : " errors") +
                    (templates.count(key) ? "; the earlier description stays" : ""));

@@ -412,7 +412,7 @@ TEST_F(PrefabLibraryTest, AFolderIsReadWithKeysFromRelativePaths) {
     EXPECT_EQ(library.AddFolder(dir), 2u);
     EXPECT_NE(library.Find("exhibits/one"), nullptr);
     EXPECT_EQ(library.Find("exhibits/broken"), nullptr);
-    EXPECT_TRUE(log->ContainsSubstring("[Prefab] \"exhibits/broken\" at /: not valid JSON"));
+    EXPECT_TRUE(log->ContainsSubstring("[Prefab] \"exhibits/broken\": not valid JSON: parse error at line 1, column 24"));
     auto check = library.CheckTypes("root");
     EXPECT_TRUE(check.Complete());
     auto built = library.Instantiate("root", *world);

@@ -16,6 +16,7 @@ struct HostOptions {
     std::optional<std::string> launchUrl;
     std::string platform = "StandaloneWindows64";
     std::optional<std::string> logFile;
+    std::optional<std::string> visitFile;
     bool quiet = false;
     bool help = false;
 };

@@ -1,0 +1,674 @@
+#include "host/museum-server/MuseumServer.h"
+
+#include "host/museum-server/AnalyticsBatch.h"
+#include "host/museum-server/DocumentQuery.h"
+#include "host/museum-server/ImageCodec.h"
+#include "host/museum-server/SafePath.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <unordered_set>
+
+namespace museum {
+
+namespace {
+constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+constexpr std::uintmax_t kMaxPictureBytes = 32u * 1024u * 1024u;
+constexpr std::uintmax_t kMaxRemoteConfigBytes = 1024u * 1024u;
+constexpr int kListenBacklog = 1024;
+constexpr std::size_t kFileChunk = 64 * 1024;
+
+const std::array<const char*, 4> kPlatformFolders = {"Android", "iOS", "StandaloneWindows64", "Debug"};
+
+// Exposes the listening socket, to give it a deeper accept queue than the library's default,
+// which drops connections when a few hundred phones start at once.
+template <typename Base>
+class TunedServer : public Base {
+public:
+    using Base::Base;
+    int ListeningSocket() const { return this->svr_sock_; }
+};
+
+std::string Dump(const nlohmann::json& json) {
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string ContentTypeFor(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".json") return "application/json";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".txt") return "text/plain; charset=utf-8";
+    if (ext == ".hash") return "text/plain";
+    if (ext == ".wav") return "audio/wav";
+    if (ext == ".mp4") return "video/mp4";
+    return "application/octet-stream";
+}
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool ReadSmallFile(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = "missing";
+        return false;
+    }
+    if (size > limit) {
+        error = "larger than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    out.assign(static_cast<std::size_t>(size), '\0');
+    if (!in.read(out.data(), static_cast<std::streamsize>(size))) {
+        error = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// "w" or "h" of a picture request: absent, or an integer from 1 to 4096.
+bool ReadSide(const httplib::Request& request, const char* name, std::optional<int>& out) {
+    if (!request.has_param(name)) return true;
+    std::string text = request.get_param_value(name);
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < 1 || value > ImageCodec::kMaxOutputSide) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool IsImageId(std::string_view id) {
+    if (id.empty() || id.size() > 128) return false;
+    for (char c : id) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void Substitute(nlohmann::ordered_json& json, const std::vector<std::pair<std::string, std::string>>& values) {
+    if (json.is_string()) {
+        std::string text = json.get<std::string>();
+        for (const auto& [name, value] : values) {
+            for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+                text.replace(at, name.size(), value);
+            }
+        }
+        json = text;
+    } else if (json.is_structured()) {
+        for (auto& item : json) Substitute(item, values);
+    }
+}
+
+int PortOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// The library does not hand the connection's socket to a handler. For the drop hook it is found
+// among the process's sockets by its two port numbers, which identify one TCP connection, and
+// shut down; the library still owns and closes the descriptor.
+bool ShutdownConnection(const httplib::Request& request) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return false;
+    bool done = false;
+    while (dirent* entry = ::readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == ::dirfd(dir)) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+        sockaddr_storage peer{};
+        sockaddr_storage local{};
+        socklen_t peerLength = sizeof peer;
+        socklen_t localLength = sizeof local;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
+        if (PortOf(peer) == request.remote_port && PortOf(local) == request.local_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            done = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return done;
+}
+}  // namespace
+
+MuseumServer::MuseumServer(ServerOptions options, DocumentStore& store, std::string apiKey)
+    : options(std::move(options)), store(store), apiKeyCheck(apiKey), apiKey(std::move(apiKey)) {}
+
+MuseumServer::~MuseumServer() = default;
+
+std::string MuseumServer::BaseUrl() const {
+    std::string host = options.bindAddress;
+    if (host == "0.0.0.0" || host.empty()) host = "127.0.0.1";
+    if (host == "::") host = "::1";
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return std::string(options.UsesTls() ? "https://" : "http://") + host + ":" + std::to_string(port);
+}
+
+void MuseumServer::Log(const std::string& line) const {
+    std::lock_guard lock(logMutex);
+    std::cout << "[museum-server] " << line << std::endl;
+}
+
+MuseumServer::Reply MuseumServer::Error(int status, const std::string& message) {
+    Reply reply;
+    reply.status = status;
+    reply.body = Dump({{"error", message}});
+    return reply;
+}
+
+bool MuseumServer::Start(std::string& error) {
+    if (options.UsesTls()) {
+        auto server = std::make_unique<TunedServer<httplib::SSLServer>>(options.tlsCert.c_str(), options.tlsKey.c_str());
+        if (!server->is_valid()) {
+            error = "cannot load the TLS certificate " + options.tlsCert + " or key " + options.tlsKey;
+            return false;
+        }
+        http = std::move(server);
+    } else {
+        http = std::make_unique<TunedServer<httplib::Server>>();
+    }
+    const int threads = options.threads;
+    http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    http->set_payload_max_length(kMaxBodyBytes);
+    http->set_tcp_nodelay(true);
+    http->set_keep_alive_timeout(3);
+    http->set_keep_alive_max_count(100);
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) { Dispatch(request, response); };
+    http->Get(".*", handler);
+    http->Post(".*", handler);
+    http->Put(".*", handler);
+    http->Patch(".*", handler);
+    http->Delete(".*", handler);
+    http->Options(".*", handler);
+    // Statuses the library answers by itself (a body over the cap, a malformed request) get a
+    // reason too.
+    http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty() || response.is_chunked_content_provider_ || response.content_length_ > 0) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        std::string reason = response.status == 413   ? "the request body is larger than 1 MiB"
+                             : response.status == 414 ? "the request line is too long"
+                             : response.status == 400 ? "malformed request"
+                                                      : "request refused";
+        response.set_content(Dump({{"error", reason}}), "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    if (!options.quiet) {
+        http->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+            Log(request.remote_addr + " \"" + request.method + " " + request.path + "\" " +
+                std::to_string(response.status));
+        });
+    }
+    if (options.testHooks && !options.hooksFile.empty()) {
+        std::string text;
+        std::string readError;
+        if (!ReadSmallFile(options.hooksFile, kMaxBodyBytes, text, readError)) {
+            error = "hooks file " + options.hooksFile + ": " + readError;
+            return false;
+        }
+        auto json = nlohmann::json::parse(text, nullptr, false);
+        auto list = json.is_discarded() ? std::nullopt : FaultHook::ParseList(json, readError);
+        if (!list) {
+            error = "hooks file " + options.hooksFile + ": " + (json.is_discarded() ? "not valid JSON" : readError);
+            return false;
+        }
+        hooks.Add(std::move(*list));
+    }
+
+    if (options.EffectivePort() == 0) {
+        port = http->bind_to_any_port(options.bindAddress);
+        if (port <= 0) {
+            error = "cannot listen on " + options.bindAddress;
+            return false;
+        }
+    } else {
+        port = options.EffectivePort();
+        if (!http->bind_to_port(options.bindAddress, port)) {
+            error = "cannot listen on " + options.bindAddress + ":" + std::to_string(port);
+            return false;
+        }
+    }
+    int listening = options.UsesTls() ? static_cast<TunedServer<httplib::SSLServer>*>(http.get())->ListeningSocket()
+                                      : static_cast<TunedServer<httplib::Server>*>(http.get())->ListeningSocket();
+    ::listen(listening, kListenBacklog);
+
+    storedEvents = store.EventCount();
+    if (!options.portFile.empty()) {
+        std::string temp = options.portFile + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::trunc);
+            out << port << "\n";
+            if (!out.flush()) {
+                error = "cannot write the port file " + options.portFile;
+                return false;
+            }
+        }
+        if (std::rename(temp.c_str(), options.portFile.c_str()) != 0) {
+            error = "cannot write the port file " + options.portFile;
+            return false;
+        }
+    }
+    const char* role = options.role == ServerRole::Local ? "local" : "cloud";
+    Log(std::string(role) + " role listening on " + BaseUrl() + " (" + std::to_string(store.DocumentCount()) +
+        " documents" + (apiKeyCheck.Configured() ? ", Api-Key required" : ", no Api-Key") +
+        (options.testHooks ? ", TEST HOOKS ENABLED" : "") + ")");
+    if (options.bindAddress != "127.0.0.1" && options.bindAddress != "::1" && options.bindAddress != "localhost") {
+        Log("warning: listening beyond loopback on " + options.bindAddress);
+    }
+    return true;
+}
+
+bool MuseumServer::Run() { return http->listen_after_bind(); }
+
+void MuseumServer::Stop() {
+    hooks.Shutdown();
+    if (http) http->stop();
+}
+
+void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
+    Reply reply;
+    try {
+        if (options.testHooks && request.path.rfind("/_test/", 0) == 0) {
+            Send(TestControl(request), response, std::nullopt);
+            return;
+        }
+        RequestRecord record;
+        record.method = request.method;
+        record.path = request.path;
+        auto query = request.target.find('?');
+        if (query != std::string::npos) record.query = request.target.substr(query + 1);
+        record.apiKey = request.has_header("Api-Key") ? "present" : "absent";
+        record.contentType = request.get_header_value("Content-Type");
+        record.body = request.body;
+        record.bodyBytes = request.body.size();
+
+        std::optional<FaultHook> hook;
+        if (options.testHooks) hook = hooks.Take(request.method, request.path);
+        if (hook && hook->delayMs > 0) {
+            record.fault = "delay " + std::to_string(hook->delayMs) + " ms";
+            hooks.Sleep(std::chrono::milliseconds(hook->delayMs));
+        }
+        if (hook && hook->drop) {
+            record.fault += record.fault.empty() ? "drop" : ", drop";
+            record.status = 0;
+            hooks.Record(std::move(record));
+            ShutdownConnection(request);
+            response.status = 500;
+            return;
+        }
+        if (hook && (hook->status > 0 || hook->body)) {
+            reply.status = hook->status > 0 ? hook->status : 200;
+            reply.body = hook->body ? *hook->body : Dump({{"error", "injected fault"}});
+            reply.contentType = hook->contentType;
+            record.fault += (record.fault.empty() ? "" : ", ") + std::string("status ") + std::to_string(reply.status);
+        } else {
+            reply = Route(request, record);
+        }
+        std::optional<std::size_t> truncate;
+        if (hook && hook->truncateBytes) {
+            truncate = hook->truncateBytes;
+            record.fault += (record.fault.empty() ? "" : ", ") + std::string("truncate ") + std::to_string(*truncate);
+        }
+        record.status = reply.status;
+        if (options.testHooks) hooks.Record(std::move(record));
+        Send(reply, response, truncate);
+    } catch (const std::exception& exception) {
+        Log("error while answering " + request.method + " " + request.path + ": " + exception.what());
+        Send(Error(500, "internal error"), response, std::nullopt);
+    }
+}
+
+MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, RequestRecord& record) {
+    const std::string& path = request.path;
+    const std::string& method = request.method;
+    const bool read = method == "GET" || method == "HEAD";
+    const bool local = options.role == ServerRole::Local;
+    auto only = [&](bool allowed, const char* allow, auto&& handle) -> Reply {
+        if (allowed) return handle();
+        Reply reply = Error(405, method + " is not allowed here");
+        reply.headers.emplace_back("Allow", allow);
+        return reply;
+    };
+
+    if (path == "/find") return only(method == "POST", "POST", [&] { return Find(request, record); });
+    if (path == "/distinct") return only(method == "POST", "POST", [&] { return Distinct(request, record); });
+    if (path == "/analytics") return only(method == "POST", "POST", [&] { return Analytics(request); });
+    if (local) {
+        if (path == "/trigger_experience") {
+            return only(method == "POST", "POST", [&] { return TriggerExperience(request); });
+        }
+        auto parts = SplitPath(path);
+        if (parts.size() >= 3 && parts[0].empty()) {
+            for (const char* folder : kPlatformFolders) {
+                if (parts[1] == folder) return only(read, "GET, HEAD", [&] { return PlatformFile(request); });
+            }
+        }
+    } else {
+        if (path == "/remote-config") {
+            return only(method == "GET" || method == "POST", "GET, POST", [&] { return RemoteConfig(); });
+        }
+        if (path.rfind("/download/image/", 0) == 0) {
+            return only(method == "GET", "GET", [&] { return Image(request); });
+        }
+        if (path.rfind("/client_api/v1/environments/", 0) == 0) {
+            return only(read, "GET, HEAD", [&] { return ContentDeliveryFile(request); });
+        }
+    }
+    return Error(404, "unknown path");
+}
+
+bool MuseumServer::CheckApiKey(const httplib::Request& request, RequestRecord& record) const {
+    std::optional<std::string> presented;
+    if (request.has_header("Api-Key")) presented = request.get_header_value("Api-Key");
+    bool accepted = apiKeyCheck.Accepts(presented ? std::optional<std::string_view>(*presented) : std::nullopt);
+    if (presented) record.apiKey = accepted ? "accepted" : "rejected";
+    if (!accepted) {
+        Log(std::string("refused ") + request.path + ": Api-Key " + (presented ? "wrong" : "missing"));
+    }
+    return accepted;
+}
+
+MuseumServer::Reply MuseumServer::Find(const httplib::Request& request, RequestRecord& record) {
+    if (!CheckApiKey(request, record)) return Error(401, "missing or wrong Api-Key");
+    std::string error;
+    auto query = DocumentQuery::ParseFind(request.body, error);
+    if (!query) return Error(400, error);
+    std::vector<std::string> documents;
+    if (!store.Documents(query->collection, documents, error)) {
+        Log("database error: " + error);
+        return Error(500, "database error");
+    }
+    Reply reply;
+    reply.body.reserve(2);
+    reply.body += '[';
+    bool first = true;
+    for (const auto& text : documents) {
+        if (!query->MatchesAll() && !query->Matches(nlohmann::json::parse(text, nullptr, false))) continue;
+        if (!first) reply.body += ',';
+        reply.body += text;
+        first = false;
+    }
+    reply.body += ']';
+    return reply;
+}
+
+MuseumServer::Reply MuseumServer::Distinct(const httplib::Request& request, RequestRecord& record) {
+    if (!CheckApiKey(request, record)) return Error(401, "missing or wrong Api-Key");
+    std::string error;
+    auto query = DocumentQuery::ParseDistinct(request.body, error);
+    if (!query) return Error(400, error);
+    std::vector<std::string> documents;
+    if (!store.Documents(query->collection, documents, error)) {
+        Log("database error: " + error);
+        return Error(500, "database error");
+    }
+    nlohmann::ordered_json values = nlohmann::ordered_json::array();
+    std::unordered_set<std::string> seen;
+    for (const auto& text : documents) {
+        auto document = nlohmann::ordered_json::parse(text, nullptr, false);
+        if (!query->MatchesAll() && !query->Matches(nlohmann::json::parse(text, nullptr, false))) continue;
+        auto it = document.find(query->field);
+        if (it == document.end()) continue;
+        if (seen.insert(it->dump()).second) values.push_back(*it);
+    }
+    Reply reply;
+    reply.body = values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return reply;
+}
+
+MuseumServer::Reply MuseumServer::Analytics(const httplib::Request& request) {
+    std::string error;
+    auto events = AnalyticsBatch::Parse(request.body, error);
+    if (!events) return Error(400, error);
+    std::size_t before = storedEvents.fetch_add(events->size());
+    if (before + events->size() > options.maxEvents) {
+        storedEvents -= events->size();
+        Log("refused analytics events: the event store is full");
+        return Error(507, "the event store is full");
+    }
+    if (!store.AddEvents(*events, error)) {
+        storedEvents -= events->size();
+        Log("database error: " + error);
+        return Error(500, "database error");
+    }
+    Reply reply;
+    reply.body = Dump({{"accepted", events->size()}});
+    return reply;
+}
+
+MuseumServer::Reply MuseumServer::TriggerExperience(const httplib::Request& request) {
+    auto json = nlohmann::json::parse(request.body, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return Error(400, "the body must be a JSON object like {\"name\":\"vb\"}");
+    auto name = json.find("name");
+    if (name == json.end() || !name->is_string() || json.size() != 1) {
+        return Error(400, "the body must hold exactly a \"name\"");
+    }
+    const std::string& text = name->get_ref<const std::string&>();
+    if (text.size() > 64 || !SafePath::IsSafeComponent(text) || text.find(' ') != std::string::npos ||
+        text.find('.') != std::string::npos) {
+        return Error(400, "the experience name may hold letters, digits, \"_\" and \"-\"");
+    }
+    std::string error;
+    if (!store.AddTrigger(text, error)) {
+        Log("database error: " + error);
+        return Error(500, "database error");
+    }
+    Log("experience triggered: " + text);
+    Reply reply;
+    reply.body = Dump({{"ok", true}});
+    return reply;
+}
+
+MuseumServer::Reply MuseumServer::FileReply(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return Error(404, "no such file");
+    Reply reply;
+    reply.file = file;
+    reply.fileSize = std::filesystem::file_size(file, ec);
+    if (ec) return Error(404, "no such file");
+    reply.contentType = ContentTypeFor(file);
+    return reply;
+}
+
+MuseumServer::Reply MuseumServer::PlatformFile(const httplib::Request& request) {
+    auto file = SafePath::Resolve(options.localRoot, std::string_view(request.path).substr(1));
+    if (!file) return Error(404, "path not allowed");
+    return FileReply(*file);
+}
+
+MuseumServer::Reply MuseumServer::ContentDeliveryFile(const httplib::Request& request) {
+    // /client_api/v1/environments/production/buckets/<bucket>/release_by_badge/<badge>/entry_by_path/content/
+    auto parts = SplitPath(request.path);
+    if (parts.back().empty()) parts.pop_back();
+    static const std::array<std::string_view, 11> kShape = {
+        "", "client_api", "v1", "environments", "production", "buckets", "", "release_by_badge", "", "entry_by_path", "content"};
+    if (parts.size() != kShape.size()) return Error(404, "unknown path");
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        if (i == 6 || i == 8) continue;
+        if (parts[i] != kShape[i]) return Error(404, "unknown path");
+    }
+    if (!SafePath::IsSafeComponent(parts[6]) || !SafePath::IsSafeComponent(parts[8])) {
+        return Error(404, "bucket or badge not allowed");
+    }
+    if (!request.has_param("path")) return Error(404, "no \"path\" in the query");
+    std::string relative = std::string(parts[6]) + "/" + std::string(parts[8]) + "/" + request.get_param_value("path");
+    auto file = SafePath::Resolve(options.cdnRoot, relative);
+    if (!file) return Error(404, "path not allowed");
+    return FileReply(*file);
+}
+
+MuseumServer::Reply MuseumServer::Image(const httplib::Request& request) {
+    std::string_view id = std::string_view(request.path).substr(std::string_view("/download/image/").size());
+    if (!IsImageId(id)) return Error(404, "picture ids hold letters, digits, \"_\" and \"-\" only");
+    std::optional<int> width;
+    std::optional<int> height;
+    if (!ReadSide(request, "w", width) || !ReadSide(request, "h", height)) {
+        return Error(400, "\"w\" and \"h\" must be whole numbers from 1 to 4096");
+    }
+    std::filesystem::path folder = std::filesystem::path(options.dataDir) / "images";
+    std::string bytes;
+    std::string error = "missing";
+    bool found = false;
+    for (const char* extension : {".png", ".jpg", ".jpeg"}) {
+        std::filesystem::path file = folder / (std::string(id) + extension);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        if (!ReadSmallFile(file, kMaxPictureBytes, bytes, error)) {
+            Log("picture " + file.string() + ": " + error);
+            return Error(500, "the stored picture cannot be read");
+        }
+        found = true;
+        break;
+    }
+    if (!found) return Error(404, "no such picture");
+    ImageCodec::Format format = ImageCodec::Detect(bytes);
+    if (format == ImageCodec::Format::Unknown) {
+        Log("picture " + std::string(id) + " is neither PNG nor JPEG");
+        return Error(500, "the stored picture is damaged");
+    }
+    Reply reply;
+    reply.contentType = ImageCodec::MimeType(format);
+    if (!width && !height) {
+        reply.body = std::move(bytes);
+        return reply;
+    }
+    auto image = ImageCodec::Decode(bytes, error);
+    if (!image) {
+        Log("picture " + std::string(id) + ": " + error);
+        return Error(500, "the stored picture is damaged");
+    }
+    auto size = ImageCodec::TargetSize(image->width, image->height, width, height);
+    if (!size) return Error(400, "the scaled picture would be larger than 4096 pixels");
+    if (size->first == image->width && size->second == image->height) {
+        reply.body = std::move(bytes);
+        return reply;
+    }
+    auto encoded = ImageCodec::Encode(ImageCodec::Resize(*image, size->first, size->second), format, error);
+    if (!encoded) {
+        Log("picture " + std::string(id) + ": " + error);
+        return Error(500, "the picture cannot be scaled");
+    }
+    reply.body = std::move(*encoded);
+    return reply;
+}
+
+MuseumServer::Reply MuseumServer::RemoteConfig() {
+    std::filesystem::path file = std::filesystem::path(options.dataDir) / "remote-config.json";
+    std::string text;
+    std::string error;
+    if (!ReadSmallFile(file, kMaxRemoteConfigBytes, text, error)) {
+        Log("remote configuration " + file.string() + ": " + error);
+        return Error(503, "the server has no remote configuration");
+    }
+    auto config = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (config.is_discarded() || !config.is_object()) {
+        Log("remote configuration " + file.string() + " is not a JSON object");
+        return Error(500, "the remote configuration is damaged");
+    }
+    Substitute(config, {{"${cloud}", BaseUrl()}, {"${local}", options.localAddress}, {"${api_key}", apiKey}});
+    nlohmann::ordered_json answer;
+    answer["status"] = "success";
+    answer["config"] = std::move(config);
+    Reply reply;
+    reply.body = answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return reply;
+}
+
+MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
+    const std::string& method = request.method;
+    Reply reply;
+    if (request.path == "/_test/hooks") {
+        if (method == "GET") {
+            reply.body = Dump(hooks.List());
+        } else if (method == "POST") {
+            auto json = nlohmann::json::parse(request.body, nullptr, false);
+            std::string error = "not valid JSON";
+            auto list = json.is_discarded() ? std::nullopt : FaultHook::ParseList(json, error);
+            if (!list) return Error(400, error);
+            std::size_t added = list->size();
+            hooks.Add(std::move(*list));
+            reply.body = Dump({{"added", added}});
+        } else if (method == "DELETE") {
+            hooks.Clear();
+            reply.body = Dump({{"cleared", true}});
+        } else {
+            return Error(405, method + " is not allowed here");
+        }
+        return reply;
+    }
+    if (request.path == "/_test/requests") {
+        if (method == "GET") {
+            reply.body = Dump(hooks.Requests());
+        } else if (method == "DELETE") {
+            hooks.ClearRequests();
+            reply.body = Dump({{"cleared", true}});
+        } else {
+            return Error(405, method + " is not allowed here");
+        }
+        return reply;
+    }
+    return Error(404, "unknown test control path");
+}
+
+void MuseumServer::Send(const Reply& reply, httplib::Response& response, std::optional<std::size_t> truncateBytes) const {
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (!reply.file.empty()) {
+        auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);
+        const std::size_t size = static_cast<std::size_t>(reply.fileSize);
+        const std::size_t limit = truncateBytes ? std::min(*truncateBytes, size) : size;
+        response.set_content_provider(
+            size, reply.contentType, [in, limit](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset >= limit) return false;  // a truncated answer: close the connection here
+                std::array<char, kFileChunk> buffer;
+                std::size_t want = std::min({length, buffer.size(), limit - offset});
+                in->seekg(static_cast<std::streamoff>(offset));
+                in->read(buffer.data(), static_cast<std::streamsize>(want));
+                std::size_t got = static_cast<std::size_t>(in->gcount());
+                if (got == 0) return false;
+                return sink.write(buffer.data(), got);
+            });
+        return;
+    }
+    if (truncateBytes && *truncateBytes < reply.body.size()) {
+        auto body = std::make_shared<std::string>(reply.body.substr(0, *truncateBytes));
+        response.set_content_provider(
+            reply.body.size(), reply.contentType, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset >= body->size()) return false;
+                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            });
+        return;
+    }
+    response.set_content(reply.body, reply.contentType.c_str());
+}
+
+}  // namespace museum

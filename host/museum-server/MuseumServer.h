@@ -1,0 +1,98 @@
+#pragma once
+// The reference museum server: one HTTP(S) server in the local or the cloud role.
+//
+// Local role (the museum's own server, base address A):
+//   HEAD/GET A/<platform>/<file>     catalog and bundles; platform is "Android", "iOS",
+//                                    "StandaloneWindows64" or "Debug"; from <local-root>/<platform>/
+//   POST A/trigger_experience        {"name":"vb"}: starts an exhibit's show (kept in the database)
+// Cloud role (base address D, and the content-delivery host names routed to it):
+//   HEAD/GET /client_api/v1/environments/production/buckets/<bucket>/release_by_badge/<badge>/
+//            entry_by_path/content/?path=<file>   from <cdn-root>/<bucket>/<badge>/<file>
+//   GET D/download/image/<id>[?w=W&h=H]  a picture, scaled on request
+//   GET or POST D/remote-config          {"status":"success","config":{...}}
+// Both roles:
+//   POST /find, POST /distinct       the document-database API ("Api-Key" checked when configured)
+//   POST /analytics                  usage events to keep
+// With --test-hooks also the fault hooks and the control paths under /_test/ (FaultHooks.h).
+//
+// Clients cannot change documents; every path component is checked against an allow-list, and
+// anything unknown is a 404 with a short JSON reason.
+
+#include "host/museum-server/ApiKeyCheck.h"
+#include "host/museum-server/DocumentStore.h"
+#include "host/museum-server/FaultHooks.h"
+#include "host/museum-server/ServerOptions.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace museum {
+
+class MuseumServer {
+public:
+    MuseumServer(ServerOptions options, DocumentStore& store, std::string apiKey);
+    ~MuseumServer();
+    MuseumServer(const MuseumServer&) = delete;
+    MuseumServer& operator=(const MuseumServer&) = delete;
+
+    // Binds the port, writes the port file and prints the listening line.
+    bool Start(std::string& error);
+    // Serves until Stop; returns false when serving failed.
+    bool Run();
+    // Safe from any thread.
+    void Stop();
+
+    int Port() const { return port; }
+    std::string BaseUrl() const;
+
+private:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+        std::filesystem::path file;  // when set, the body is this file's content
+        std::uintmax_t fileSize = 0;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+
+    static Reply Error(int status, const std::string& message);
+    void Dispatch(const httplib::Request& request, httplib::Response& response);
+    Reply Route(const httplib::Request& request, RequestRecord& record);
+    Reply TestControl(const httplib::Request& request);
+    Reply Find(const httplib::Request& request, RequestRecord& record);
+    Reply Distinct(const httplib::Request& request, RequestRecord& record);
+    Reply Analytics(const httplib::Request& request);
+    Reply TriggerExperience(const httplib::Request& request);
+    Reply PlatformFile(const httplib::Request& request);
+    Reply ContentDeliveryFile(const httplib::Request& request);
+    Reply Image(const httplib::Request& request);
+    Reply RemoteConfig();
+    Reply FileReply(const std::filesystem::path& file);
+    bool CheckApiKey(const httplib::Request& request, RequestRecord& record) const;
+    void Send(const Reply& reply, httplib::Response& response, std::optional<std::size_t> truncateBytes) const;
+    void Log(const std::string& line) const;
+
+    ServerOptions options;
+    DocumentStore& store;
+    ApiKeyCheck apiKeyCheck;
+    std::string apiKey;  // handed out through "${api_key}" in the remote configuration only
+    FaultHooks hooks;
+    std::unique_ptr<httplib::Server> http;
+    int port = 0;
+    std::atomic<std::size_t> storedEvents{0};
+    mutable std::mutex logMutex;
+};
+
+}  // namespace museum

@@ -1,0 +1,54 @@
+#pragma once
+// The command line of museum-server.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace museum {
+
+enum class ServerRole { Local, Cloud };
+
+struct ServerOptions {
+    enum class Command { Serve, Import, Events, Triggers, MakeCert, Help };
+    Command command = Command::Serve;
+
+    // serve
+    ServerRole role = ServerRole::Local;
+    std::string bindAddress = "127.0.0.1";
+    int port = -1;  // -1: the role's default (local 8080, cloud 8443); 0: any free port
+    std::string portFile;
+    std::string dbFile;
+    std::string importDir;
+    std::string dataDir = ".";
+    std::string localRoot;  // default <data>/local
+    std::string cdnRoot;    // default <data>/cdn
+    std::string apiKeyFile;
+    std::string tlsCert;
+    std::string tlsKey;
+    bool plainHttp = false;
+    std::string localAddress = "http://127.0.0.1:8080";
+    int threads = 32;
+    std::size_t maxEvents = 1000000;
+    bool testHooks = false;
+    std::string hooksFile;
+    bool quiet = false;
+
+    // import: the files; make-cert: the host names
+    std::vector<std::string> inputs;
+    // events: only events of this name
+    std::string eventName;
+    // make-cert
+    std::string outDir;
+
+    int EffectivePort() const { return port >= 0 ? port : (role == ServerRole::Local ? 8080 : 8443); }
+    bool UsesTls() const { return !tlsCert.empty(); }
+
+    static constexpr const char* kApiKeyEnv = "MUSEUM_SERVER_API_KEY";
+};
+
+// Parses the arguments after the program name. On an error returns nothing and sets `error`.
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error);
+std::string ServerUsage();
+
+}  // namespace museum

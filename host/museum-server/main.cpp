@@ -1,0 +1,126 @@
+// museum-server: the reference museum server. See ServerOptions.cpp for the command line and
+// README.md beside this file for how to run it with the demo data.
+
+#include "host/museum-server/ApiKeyCheck.h"
+#include "host/museum-server/DocumentStore.h"
+#include "host/museum-server/MuseumServer.h"
+#include "host/museum-server/ServerOptions.h"
+#include "host/museum-server/TestCertificate.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+using museum::ServerOptions;
+
+int Fail(const std::string& message) {
+    std::cerr << "museum-server: " << message << std::endl;
+    return 1;
+}
+
+std::vector<std::filesystem::path> JsonFilesIn(const std::string& folder, std::string& error) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() == ".json" && entry.is_regular_file()) files.push_back(entry.path());
+    }
+    if (ec) error = "cannot list " + folder + ": " + ec.message();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool Import(museum::DocumentStore& store, const std::vector<std::filesystem::path>& files) {
+    std::string error;
+    auto imported = store.Import(files, error);
+    if (!imported) {
+        std::cerr << "museum-server: import failed, nothing changed: " << error << std::endl;
+        return false;
+    }
+    for (const auto& collection : *imported) {
+        std::cout << "imported " << collection.name << ": " << collection.documents << " documents" << std::endl;
+    }
+    return true;
+}
+
+int Serve(const ServerOptions& options) {
+    std::string error;
+    auto key = museum::ApiKeyCheck::Load(options.apiKeyFile, ServerOptions::kApiKeyEnv, error);
+    if (!key) return Fail(error);
+    auto store = museum::DocumentStore::Open(options.dbFile, /*create=*/!options.importDir.empty(), error);
+    if (!store) return Fail(error);
+    if (!options.importDir.empty()) {
+        auto files = JsonFilesIn(options.importDir, error);
+        if (!error.empty()) return Fail(error);
+        if (!Import(*store, files)) return 1;
+    }
+
+    // Signals are taken by one thread with sigwait; every other thread has them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    museum::MuseumServer server(options, *store, std::move(*key));
+    if (!server.Start(error)) return Fail(error);
+    std::thread signalWaiter([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.Stop();
+    });
+    bool ok = server.Run();
+    // Wake the signal thread if serving ended by itself.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
+    std::cout << "[museum-server] stopped" << std::endl;
+    return ok ? 0 : 1;
+}
+
+int PrintRows(const std::vector<nlohmann::ordered_json>& rows) {
+    for (const auto& row : rows) {
+        std::cout << row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    }
+    std::cout.flush();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = museum::ParseServerOptions(args, error);
+    if (!options) return Fail(error + "\n\n" + museum::ServerUsage());
+
+    switch (options->command) {
+        case ServerOptions::Command::Help:
+            std::cout << museum::ServerUsage();
+            return 0;
+        case ServerOptions::Command::Serve:
+            return Serve(*options);
+        case ServerOptions::Command::Import: {
+            auto store = museum::DocumentStore::Open(options->dbFile, /*create=*/true, error);
+            if (!store) return Fail(error);
+            std::vector<std::filesystem::path> files(options->inputs.begin(), options->inputs.end());
+            return Import(*store, files) ? 0 : 1;
+        }
+        case ServerOptions::Command::Events:
+        case ServerOptions::Command::Triggers: {
+            auto store = museum::DocumentStore::Open(options->dbFile, /*create=*/false, error);
+            if (!store) return Fail(error);
+            return PrintRows(options->command == ServerOptions::Command::Events ? store->Events(options->eventName)
+                                                                                 : store->Triggers());
+        }
+        case ServerOptions::Command::MakeCert:
+            if (!museum::TestCertificate::Write(options->outDir, options->inputs, error)) return Fail(error);
+            std::cout << "wrote " << options->outDir << "/cert.pem and " << options->outDir << "/key.pem" << std::endl;
+            return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,295 @@
+// The cloud role over TLS against a real museum-server process: the content-delivery paths,
+// pictures with scaling, the remote configuration and analytics events.
+
+#include "host/museum-server/ImageCodec.h"
+#include "tests/host/museum_server/HttpHelpers.h"
+#include "tests/support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace museum_test {
+namespace {
+
+using museum::ImageCodec;
+using museum::PixelImage;
+
+const char* const kCdnHost = "brodec-museum.cdn.test";
+const char* const kKey = "cloud-key-for-tests";
+const char* const kCdnRoot =
+    "/client_api/v1/environments/production/buckets/bucket-win/release_by_badge/latest/entry_by_path/content/";
+
+PixelImage Solid(int width, int height, int channels, std::uint8_t value) {
+    PixelImage image;
+    image.width = width;
+    image.height = height;
+    image.channels = channels;
+    image.pixels.assign(static_cast<std::size_t>(width) * height * channels, value);
+    return image;
+}
+
+std::string Encoded(const PixelImage& image, ImageCodec::Format format) {
+    std::string error;
+    auto bytes = ImageCodec::Encode(image, format, error);
+    EXPECT_TRUE(bytes) << error;
+    return bytes.value_or("");
+}
+
+class CloudRoleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scratch = std::make_unique<ScratchDir>();
+        auto cert = RunTool({"make-cert", "--out", (*scratch / "tls").string(), "127.0.0.1", "localhost",
+                             "*.cdn.test"});
+        ASSERT_EQ(cert.exitCode, 0) << cert.output;
+        scratch->Write("db/poi_content.json", R"([{"id":"p1","name":"poi_p1_name"}])");
+        scratch->Write("data/cdn/bucket-win/latest/catalog_muzeum.json", R"({"from":"cloud"})");
+        scratch->Write("data/cdn/bucket-win/latest/bundles/N CZ.bundle", "bundle bytes");
+        scratch->Write("data/cdn/bucket-win/latest/.secret", "hidden");
+        scratch->Write("data/images/wide.png", Encoded(Solid(400, 200, 3, 90), ImageCodec::Format::Png));
+        scratch->Write("data/images/alpha.png", Encoded(Solid(64, 32, 4, 200), ImageCodec::Format::Png));
+        scratch->Write("data/images/photo.jpg", Encoded(Solid(300, 150, 3, 128), ImageCodec::Format::Jpeg));
+        scratch->Write("data/images/broken.png", "\x89PNG\r\n\x1a\n not really");
+        scratch->Write("data/remote-config.json", R"({"projectId":"brodec-museum","catalogName":"catalog_muzeum.json",
+            "environments":{"production":{"version":"1.0.0","db_url":"${cloud}","api_key":"${api_key}",
+            "local_server_address":"${local}"}},"note":"keep ${unknown} as it is"})");
+        scratch->Write("key.txt", kKey);
+        server = std::make_unique<ServerProcess>(
+            scratch->path(),
+            std::vector<std::string>{"--role", "cloud", "--db", (*scratch / "museum.db").string(), "--import-dir",
+                                     (*scratch / "db").string(), "--data", (*scratch / "data").string(),
+                                     "--api-key-file", (*scratch / "key.txt").string(), "--tls-cert",
+                                     (*scratch / "tls/cert.pem").string(), "--tls-key",
+                                     (*scratch / "tls/key.pem").string(), "--local-address",
+                                     "http://127.0.0.1:18080", "--max-events", "11", "--test-hooks"});
+        std::string error;
+        ASSERT_TRUE(server->Start(error)) << error;
+    }
+    static void TearDownTestSuite() {
+        if (server) {
+            std::string log = server->Log();
+            EXPECT_EQ(server->Stop(), 0) << log;
+            EXPECT_EQ(log.find(kKey), std::string::npos) << "the key must never reach the log";
+        }
+        server.reset();
+        scratch.reset();
+    }
+
+    static std::unique_ptr<httplib::SSLClient> Client(const std::string& host = "127.0.0.1") {
+        return TlsClient(host, server->port(), (*scratch / "tls/cert.pem").string());
+    }
+
+    static std::unique_ptr<ScratchDir> scratch;
+    static std::unique_ptr<ServerProcess> server;
+};
+std::unique_ptr<ScratchDir> CloudRoleTest::scratch;
+std::unique_ptr<ServerProcess> CloudRoleTest::server;
+
+TEST_F(CloudRoleTest, ContentDeliveryPathsAreServedOverVerifiedTls) {
+    auto client = Client(kCdnHost);
+    auto catalog = client->Get((std::string(kCdnRoot) + "?path=catalog_muzeum.json").c_str());
+    ASSERT_TRUE(catalog) << httplib::to_string(catalog.error());
+    EXPECT_EQ(catalog->status, 200);
+    EXPECT_EQ(catalog->body, R"({"from":"cloud"})");
+    auto head = client->Head((std::string(kCdnRoot) + "?path=catalog_muzeum.json").c_str());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    auto bundle = client->Get((std::string(kCdnRoot) + "?path=bundles%2FN%20CZ.bundle").c_str());
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->status, 200);
+    EXPECT_EQ(bundle->body, "bundle bytes");
+
+    const std::string refused[] = {
+        std::string(kCdnRoot),
+        std::string(kCdnRoot) + "?path=..%2F..%2Fkey.txt",
+        std::string(kCdnRoot) + "?path=.secret",
+        std::string(kCdnRoot) + "?path=missing.json",
+        "/client_api/v1/environments/staging/buckets/bucket-win/release_by_badge/latest/entry_by_path/content/?path=catalog_muzeum.json",
+        "/client_api/v1/environments/production/buckets/../release_by_badge/latest/entry_by_path/content/?path=catalog_muzeum.json",
+        "/client_api/v1/environments/production/buckets/bucket-win/release_by_badge/latest/entry_by_path/other/?path=catalog_muzeum.json",
+        "/Android/catalog_muzeum.json",
+        "/trigger_experience",
+    };
+    for (const auto& path : refused) {
+        auto result = client->Get(path.c_str());
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << path;
+    }
+}
+
+TEST_F(CloudRoleTest, AClientThatDoesNotTrustTheCertificateIsRefused) {
+    httplib::SSLClient untrusting(kCdnHost, server->port());
+    untrusting.set_hostname_addr_map({{kCdnHost, "127.0.0.1"}});
+    untrusting.enable_server_certificate_verification(true);
+    untrusting.set_ca_cert_path((*scratch / "nothing.pem").string().c_str());
+    untrusting.set_connection_timeout(2);
+    untrusting.set_read_timeout(5);
+    EXPECT_FALSE(untrusting.Get("/remote-config"));
+
+    auto wrongHost = Client("other.example");
+    EXPECT_FALSE(wrongHost->Get("/remote-config")) << "the certificate does not name other.example";
+
+    httplib::Client plain("127.0.0.1", server->port());
+    plain.set_connection_timeout(2);
+    plain.set_read_timeout(5);
+    auto result = plain.Get("/remote-config");
+    EXPECT_TRUE(!result || result->status == 400);
+}
+
+TEST_F(CloudRoleTest, RemoteConfigurationComesInItsEnvelopeWithAddressesFilledIn) {
+    auto client = Client();
+    for (const char* method : {"GET", "POST"}) {
+        httplib::Request request;
+        request.method = method;
+        request.path = "/remote-config";
+        if (std::string(method) == "POST") request.body = R"({"userAttributes":{},"appAttributes":{}})";
+        auto result = client->send(request);
+        ASSERT_TRUE(result) << method;
+        ASSERT_EQ(result->status, 200) << method << ": " << result->body;
+        auto json = ParseJson(result->body);
+        EXPECT_EQ(json["status"], "success");
+        const auto& config = json["config"];
+        EXPECT_EQ(config["projectId"], "brodec-museum");
+        const auto& production = config["environments"]["production"];
+        EXPECT_EQ(production["db_url"], "https://127.0.0.1:" + std::to_string(server->port()));
+        EXPECT_EQ(production["api_key"], kKey);
+        EXPECT_EQ(production["local_server_address"], "http://127.0.0.1:18080");
+        EXPECT_EQ(config["note"], "keep ${unknown} as it is");
+    }
+}
+
+TEST_F(CloudRoleTest, PicturesAreScaledToTheRequestedSize) {
+    auto client = Client();
+    struct Case {
+        const char* path;
+        int width;
+        int height;
+        ImageCodec::Format format;
+    };
+    const Case cases[] = {
+        {"/download/image/wide", 400, 200, ImageCodec::Format::Png},
+        {"/download/image/wide?w=70&h=120&", 70, 120, ImageCodec::Format::Png},
+        {"/download/image/wide?w=100", 100, 50, ImageCodec::Format::Png},
+        {"/download/image/wide?h=120&", 240, 120, ImageCodec::Format::Png},
+        {"/download/image/wide?w=700&h=400", 700, 400, ImageCodec::Format::Png},
+        {"/download/image/wide?w=400&h=200", 400, 200, ImageCodec::Format::Png},
+        {"/download/image/alpha?w=16", 16, 8, ImageCodec::Format::Png},
+        {"/download/image/photo?w=350&h=200&", 350, 200, ImageCodec::Format::Jpeg},
+        {"/download/image/photo", 300, 150, ImageCodec::Format::Jpeg},
+    };
+    for (const auto& c : cases) {
+        auto result = client->Get(c.path);
+        ASSERT_TRUE(result) << c.path;
+        ASSERT_EQ(result->status, 200) << c.path << ": " << result->body;
+        EXPECT_EQ(ImageCodec::Detect(result->body), c.format) << c.path;
+        EXPECT_EQ(result->get_header_value("Content-Type"), ImageCodec::MimeType(c.format)) << c.path;
+        std::string error;
+        auto image = ImageCodec::Decode(result->body, error);
+        ASSERT_TRUE(image) << c.path << ": " << error;
+        EXPECT_EQ(image->width, c.width) << c.path;
+        EXPECT_EQ(image->height, c.height) << c.path;
+    }
+    // The stored picture goes out unchanged when no size is asked for.
+    auto original = client->Get("/download/image/wide");
+    ASSERT_TRUE(original);
+    EXPECT_EQ(original->body, Encoded(Solid(400, 200, 3, 90), ImageCodec::Format::Png));
+}
+
+TEST_F(CloudRoleTest, BadPictureRequestsGetAClearAnswer) {
+    auto client = Client();
+    struct Case {
+        const char* path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/download/image/wide?w=0", 400},
+        {"/download/image/wide?w=-5", 400},
+        {"/download/image/wide?w=abc", 400},
+        {"/download/image/wide?w=", 400},
+        {"/download/image/wide?h=4097", 400},
+        {"/download/image/wide?w=12.5", 400},
+        {"/download/image/wide?h=4096", 400},  // 8192 wide would be over the limit
+        {"/download/image/missing", 404},
+        {"/download/image/", 404},
+        {"/download/image/wide.png", 404},
+        {"/download/image/..%2Fkey", 404},
+        {"/download/image/a/b", 404},
+        {"/download/image/broken?w=10", 500},
+    };
+    for (const auto& c : cases) {
+        auto result = client->Get(c.path);
+        ASSERT_TRUE(result) << c.path;
+        EXPECT_EQ(result->status, c.status) << c.path << ": " << result->body;
+        EXPECT_TRUE(ParseJson(result->body).contains("error")) << c.path;
+    }
+}
+
+TEST_F(CloudRoleTest, DocumentDatabaseIsServedHereToo) {
+    auto client = Client();
+    httplib::Headers headers = {{"Api-Key", kKey}};
+    auto result = client->Post("/find", headers, R"({"collection":"poi_content","filter":{}})", "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, R"([{"id":"p1","name":"poi_p1_name"}])");
+    auto refused = client->Post("/find", R"({"collection":"poi_content","filter":{}})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+}
+
+TEST_F(CloudRoleTest, AnalyticsEventsAreKeptInOrder) {
+    auto client = Client();
+    struct Case {
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {R"({"name":"arCamPhoto","params":{"deviceModel":"Pixel"}})", 200},
+        {R"([{"name":"qrOpened","params":{"qrContent":"doc-1","deviceVolume":0.5,"usedLocalServer":true}},
+            {"name":"qrClosed","params":{"qrContent":"doc-1","qrWatchTime":12.25},"time":"2026-01-01T10:00:00Z"}])", 200},
+        {"{\"name\":\"faceFilterUsed\",\"params\":{\"faceFilter\":\"BaroqueWig\"}}\n\n{\"name\":\"faceFilterTriggered\"}\n", 200},
+        {"", 400},
+        {"nonsense", 400},
+        {R"({"params":{}})", 400},
+        {R"({"name":"bad name"})", 400},
+        {R"({"name":"x","params":{"nested":{"a":1}}})", 400},
+        {R"({"name":"x","params":[]})", 400},
+        {R"({"name":"x","extra":1})", 400},
+        // One bad event refuses the whole batch.
+        {R"([{"name":"arCamVideo"},{"name":"x","params":{"list":[1]}}])", 400},
+        {"{\"name\":\"ok\"}\n{broken\n", 400},
+    };
+    for (const auto& c : cases) {
+        auto result = client->Post("/analytics", c.body, "application/json");
+        ASSERT_TRUE(result) << c.body;
+        EXPECT_EQ(result->status, c.status) << c.body << ": " << result->body;
+    }
+    auto events = RunTool({"events", "--db", (*scratch / "museum.db").string()});
+    ASSERT_EQ(events.exitCode, 0) << events.output;
+    std::vector<nlohmann::ordered_json> rows;
+    std::istringstream lines(events.output);
+    for (std::string line; std::getline(lines, line);) rows.push_back(ParseJson(line));
+    ASSERT_EQ(rows.size(), 5u) << events.output;
+    const char* names[] = {"arCamPhoto", "qrOpened", "qrClosed", "faceFilterUsed", "faceFilterTriggered"};
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["name"], names[i]);
+    EXPECT_EQ(rows[1]["params"].dump(), R"({"qrContent":"doc-1","deviceVolume":0.5,"usedLocalServer":true})");
+    EXPECT_EQ(rows[2]["time"], "2026-01-01T10:00:00Z");
+    EXPECT_EQ(rows[4]["params"].dump(), "{}");
+
+    auto onlyQr = RunTool({"events", "--db", (*scratch / "museum.db").string(), "--name", "qrClosed"});
+    EXPECT_EQ(std::count(onlyQr.output.begin(), onlyQr.output.end(), '\n'), 1) << onlyQr.output;
+
+    // The store takes 11 events in all; a batch that would pass that is refused whole.
+    std::string seven = "[";
+    for (int i = 0; i < 7; ++i) seven += std::string(i ? "," : "") + R"({"name":"filler"})";
+    seven += "]";
+    auto full = client->Post("/analytics", seven, "application/json");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->status, 507);
+    auto fits = client->Post("/analytics", seven.substr(0, seven.rfind(',')) + "]", "application/json");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->status, 200) << fits->body;
+}
+
+}  // namespace
+}  // namespace museum_test

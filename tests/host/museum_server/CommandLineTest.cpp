@@ -1,0 +1,207 @@
+// The subcommands and start-up checks of museum-server: import, refusals before serving, the key
+// from the environment, and the demo data as shipped.
+
+#include "tests/host/museum_server/HttpHelpers.h"
+#include "tests/support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace museum_test {
+namespace {
+
+std::string FindAll(int port, const std::string& collection, const std::string& key = "") {
+    auto client = LocalClient(port);
+    auto result = PostJson(client, "/find", R"({"collection":")" + collection + R"(","filter":{}})", key);
+    return result ? std::to_string(result->status) + " " + result->body : "no answer";
+}
+
+TEST(ImportTest, ReplacesCollectionsAndLeavesEverythingAsItWasOnAnError) {
+    ScratchDir scratch;
+    std::string db = (scratch / "museum.db").string();
+    auto first = RunTool({"import", "--db", db, scratch.Write("a.json", R"([{"n":1},{"n":2}])").string(),
+                          scratch.Write("b.json", R"([{"m":"x"}])").string()});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("imported a: 2 documents"), std::string::npos) << first.output;
+
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* message;
+    };
+    const Case failures[] = {
+        {"not JSON", "a.json", "[{", "not valid JSON"},
+        {"not an array", "a.json", R"({"n":1})", "must hold a JSON array"},
+        {"not objects", "a.json", R"([{"n":1},2])", "document 1 is not a JSON object"},
+        {"bad collection name", "bad-name.json", "[]", "must be named"},
+        {"not .json", "a.txt", "[]", "must be named"},
+    };
+    for (const auto& c : failures) {
+        // A good file first: it must not be applied either.
+        auto good = scratch.Write("b.json", R"([{"m":"changed"}])");
+        auto bad = scratch.Write(std::string("bad/") + c.file, c.text);
+        auto result = RunTool({"import", "--db", db, good.string(), bad.string()});
+        EXPECT_NE(result.exitCode, 0) << c.name;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.name << ": " << result.output;
+        EXPECT_NE(result.output.find("nothing changed"), std::string::npos) << c.name;
+    }
+    auto missing = RunTool({"import", "--db", db, (scratch / "absent.json").string()});
+    EXPECT_NE(missing.exitCode, 0);
+
+    ServerProcess server(scratch.path(), {"--db", db});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    EXPECT_EQ(FindAll(server.port(), "a"), R"(200 [{"n":1},{"n":2}])");
+    EXPECT_EQ(FindAll(server.port(), "b"), R"(200 [{"m":"x"}])");
+
+    // A new import while the server runs replaces the collection for the next request.
+    auto again = RunTool({"import", "--db", db, scratch.Write("a.json", R"([{"n":3}])").string()});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(FindAll(server.port(), "a"), R"(200 [{"n":3}])");
+    EXPECT_EQ(FindAll(server.port(), "b"), R"(200 [{"m":"x"}])");
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(StartupTest, RefusesUnsafeOrIncompleteSettings) {
+    ScratchDir scratch;
+    std::string db = (scratch / "museum.db").string();
+    ASSERT_EQ(RunTool({"import", "--db", db, scratch.Write("a.json", "[]").string()}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"serve", "--db", db, "--api-key", "secret"}, "--api-key-file"},
+        {{"serve", "--db", db, "--api-key=secret"}, "--api-key-file"},
+        {{"serve", "--db", db, "--role", "cloud"}, "--tls-cert"},
+        {{"serve", "--db", db, "--tls-cert", "c.pem"}, "go together"},
+        {{"serve", "--db", db, "--role", "moon"}, "local or cloud"},
+        {{"serve", "--db", (scratch / "none.db").string()}, "does not exist"},
+        {{"serve"}, "--db"},
+        {{"serve", "--db", db, "--api-key-file", (scratch / "nokey").string()}, "cannot read the API key file"},
+        {{"serve", "--db", db, "--api-key-file", scratch.Write("empty", "\n").string()}, "is empty"},
+        {{"serve", "--db", db, "--port", "70000"}, "--port"},
+        {{"serve", "--db", db, "--role", "cloud", "--tls-cert", scratch.Write("c.pem", "x").string(), "--tls-key",
+          scratch.Write("k.pem", "x").string(), "--port", "0"},
+         "cannot load the TLS certificate"},
+        {{"frobnicate"}, "unknown command"},
+    };
+    for (const auto& c : cases) {
+        auto result = RunTool(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(result.exitCode, 1) << joined << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << joined << "\n" << result.output;
+        EXPECT_EQ(result.output.find("secret"), std::string::npos) << "a key given on the command line is not echoed";
+    }
+}
+
+TEST(StartupTest, KeyFromTheEnvironmentAndNoKeyAtAll) {
+    ScratchDir scratch;
+    std::string db = (scratch / "museum.db").string();
+    ASSERT_EQ(RunTool({"import", "--db", db, scratch.Write("a.json", R"([{"n":1}])").string()}).exitCode, 0);
+    {
+        ServerProcess server(scratch.path(), {"--db", db}, {{"MUSEUM_SERVER_API_KEY", "from-env"}});
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        EXPECT_EQ(FindAll(server.port(), "a").substr(0, 3), "401");
+        EXPECT_EQ(FindAll(server.port(), "a", "from-env"), R"(200 [{"n":1}])");
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    ServerProcess open(scratch.path(), {"--db", db});
+    std::string error;
+    ASSERT_TRUE(open.Start(error)) << error;
+    EXPECT_EQ(FindAll(open.port(), "a"), R"(200 [{"n":1}])");
+    EXPECT_EQ(FindAll(open.port(), "a", "anything"), R"(200 [{"n":1}])");
+    EXPECT_NE(open.Log().find("no Api-Key"), std::string::npos) << open.Log();
+    EXPECT_EQ(open.Stop(), 0);
+}
+
+TEST(StartupTest, PlainHttpCloudRoleNeedsToBeAskedFor) {
+    ScratchDir scratch;
+    std::string db = (scratch / "museum.db").string();
+    ServerProcess server(scratch.path(), {"--role", "cloud", "--plain-http", "--db", db, "--import-dir",
+                                          scratch.path().string()});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    auto client = LocalClient(server.port());
+    auto config = client.Get("/remote-config");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->status, 503) << "no remote-config.json in the data folder";
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// The demo data as shipped: every collection imports, and every picture a record names exists.
+TEST(DemoDataTest, CollectionsImportAndPicturesResolve) {
+    ScratchDir scratch;
+    std::filesystem::path demo = std::filesystem::path(SourceDir()) / "demo";
+    ServerProcess server(scratch.path(), {"--role", "cloud", "--plain-http", "--db", (scratch / "demo.db").string(),
+                                          "--import-dir", (demo / "db").string(), "--data", demo.string()});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    auto client = LocalClient(server.port());
+
+    auto collection = [&](const std::string& name) {
+        auto result = PostJson(client, "/find", R"({"collection":")" + name + R"(","filter":{}})");
+        EXPECT_TRUE(result && result->status == 200) << name;
+        return result ? ParseJson(result->body) : nlohmann::ordered_json();
+    };
+    auto localizations = collection("localizations");
+    std::map<std::string, std::set<std::string>> keysByLanguage;
+    for (const auto& entry : localizations) {
+        keysByLanguage[entry["language"].get<std::string>()].insert(entry["key"].get<std::string>());
+    }
+    ASSERT_EQ(keysByLanguage.size(), 2u);
+    EXPECT_EQ(keysByLanguage["cs"], keysByLanguage["en"]) << "every text in both languages";
+    const auto& keys = keysByLanguage["en"];
+
+    auto pictureExists = [&](std::string id) {
+        if (auto dot = id.rfind('.'); dot != std::string::npos) id.resize(dot);
+        auto result = client.Get(("/download/image/" + id + "?w=70&h=120&").c_str());
+        return result && result->status == 200;
+    };
+    auto categories = collection("poi_categories");
+    EXPECT_GE(categories.size(), 4u);
+    std::set<std::string> categoryIds;
+    for (const auto& category : categories) {
+        categoryIds.insert(category["id"].get<std::string>());
+        EXPECT_TRUE(keys.count(category["name"].get<std::string>())) << category.dump();
+        EXPECT_TRUE(pictureExists(category["image_id"].get<std::string>())) << category.dump();
+    }
+    auto places = collection("poi_content");
+    EXPECT_GE(places.size(), 8u);
+    for (const auto& place : places) {
+        EXPECT_TRUE(categoryIds.count(place["category"].get<std::string>())) << place.dump();
+        EXPECT_TRUE(keys.count(place["name"].get<std::string>())) << place.dump();
+        EXPECT_TRUE(keys.count(place["text"].get<std::string>())) << place.dump();
+        EXPECT_TRUE(pictureExists(place["image_id"].get<std::string>())) << place.dump();
+        EXPECT_NE(place["coordinates"].get<std::string>().find(','), std::string::npos) << place.dump();
+    }
+    std::set<std::string> contentTypes;
+    std::set<std::string> filterNames;
+    for (const auto& filter : collection("face_filters")) filterNames.insert(filter["name"].get<std::string>());
+    for (const auto& qr : collection("qr_content")) {
+        contentTypes.insert(qr["content_type"].get<std::string>());
+        EXPECT_TRUE(keys.count(qr["title"].get<std::string>())) << qr.dump();
+        EXPECT_TRUE(keys.count(qr["text"].get<std::string>())) << qr.dump();
+        if (qr.contains("image_id") && !qr["image_id"].get<std::string>().empty()) {
+            EXPECT_TRUE(pictureExists(qr["image_id"].get<std::string>())) << qr.dump();
+        }
+        if (qr["content_type"] == "face_filter") {
+            EXPECT_TRUE(filterNames.count(qr["face_filter"].get<std::string>()));
+        }
+    }
+    EXPECT_EQ(contentTypes, (std::set<std::string>{"embedded_web", "audio", "document", "external_web", "ghost",
+                                                   "unlock", "face_filter"}));
+    auto config = client.Get("/remote-config");
+    ASSERT_TRUE(config);
+    auto environments = ParseJson(config->body)["config"]["environments"];
+    for (const char* level : {"production", "staging", "development"}) {
+        EXPECT_EQ(environments[level]["db_url"], "http://127.0.0.1:" + std::to_string(server.port())) << level;
+        EXPECT_EQ(environments[level]["local_server_address"], "http://127.0.0.1:8080") << level;
+    }
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace museum_test

@@ -15,7 +15,11 @@ std::string_view LocalizationStatusName(LocalizationStatus status) {
     return "None";
 }
 
-LocalizationSystem::LocalizationSystem(Engine& e) : engine(e), strings(*this) {
+namespace {
+std::uint64_t lastInstanceId = 0;
+}
+
+LocalizationSystem::LocalizationSystem(Engine& e) : engine(e), instanceId(++lastInstanceId), strings(*this) {
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { OnFrame(); });
 }
 

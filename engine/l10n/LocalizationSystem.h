@@ -17,6 +17,7 @@
 //   locale again changes nothing and raises nothing; none is logged as a warning.
 // Main thread only; one system per engine.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     LocalizationSystem& operator=(const LocalizationSystem&) = delete;
 
     static LocalizationSystem& Get() { return Engine::Current().System<LocalizationSystem>(); }
+    // Unique for the process: tells one engine's system from a later one at the same address.
+    std::uint64_t InstanceId() const { return instanceId; }
 
     // Reads the settings of `source`; false (logged) when they cannot be read. Meant to be called
     // once, by the host, before the app asks for texts; a later call starts over.
@@ -83,6 +86,7 @@ private:
     void FinishInitialization();
 
     Engine& engine;
+    std::uint64_t instanceId;
     FrameHookId hook;
     std::shared_ptr<TableSource> source;
     LocalizationSettings settings;

@@ -14,7 +14,7 @@ function(guide_add_test_dir dir)
     file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${dir}")
     string(REPLACE "/" "_" name "test_${rel}")
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE guide_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE guide_test_support GTest::gtest GTest::gmock GTest::gtest_main guide_warnings)
     gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
         PROPERTIES ENVIRONMENT "GUIDE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -64,8 +64,9 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty base versions tell the engine that a class has no per-frame work of its own.
+    virtual void Update() { baseUpdateRan = true; }
+    virtual void LateUpdate() { baseLateUpdateRan = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
@@ -81,6 +82,8 @@ private:
     bool started = false;
     bool enableDelivered = false;  // OnEnable was called and OnDisable not yet
     bool destroyScheduled = false;
+    bool baseUpdateRan = false;
+    bool baseLateUpdateRan = false;
     int executionOrder = 0;
 };
 

@@ -223,19 +223,24 @@ void Engine::OnActiveChanged(SceneObject& object, bool nowActive) {
 
 // --- per frame ----------------------------------------------------------------------------------
 
+void Engine::InsertInOrder(std::vector<Ref<Component>>& list, const Ref<Component>& ref, int order) {
+    auto at = std::upper_bound(list.begin(), list.end(), order, [](int o, const Ref<Component>& r) {
+        Component* other = r.Get();
+        return other && o < other->executionOrder;
+    });
+    list.insert(at, ref);
+}
+
 void Engine::MergePendingLive() {
-    if (!pendingLive.empty()) {
-        for (auto& ref : pendingLive) {
-            Component* c = ref.Get();
-            if (!c) continue;
-            auto at = std::upper_bound(live.begin(), live.end(), c->executionOrder, [](int order, const Ref<Component>& r) {
-                Component* other = r.Get();
-                return other && order < other->executionOrder;
-            });
-            live.insert(at, ref);
-        }
-        pendingLive.clear();
+    if (pendingLive.empty()) return;
+    for (auto& ref : pendingLive) {
+        Component* c = ref.Get();
+        if (!c) continue;
+        InsertInOrder(live, ref, c->executionOrder);
+        InsertInOrder(updaters, ref, c->executionOrder);
+        InsertInOrder(lateUpdaters, ref, c->executionOrder);
     }
+    pendingLive.clear();
 }
 
 void Engine::RunStarts() {
@@ -257,13 +262,31 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunUpdates(bool late) {
-    const size_t count = live.size();
+    auto& callers = late ? lateUpdaters : updaters;
+    bool sawIdle = false;
+    const size_t count = callers.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = live[i].Get();
-        if (!c || !c->started || !c->enabled || !c->owner->activeInHierarchy) continue;
-        if (late) Guarded(*c, "LateUpdate", [&] { c->LateUpdate(); });
-        else Guarded(*c, "Update", [&] { c->Update(); });
+        Component* c = callers[i].Get();
+        if (!c) {
+            sawIdle = true;
+            continue;
+        }
+        if (!c->started || !c->enabled || !c->owner->activeInHierarchy) continue;
+        if (late) {
+            Guarded(*c, "LateUpdate", [&] { c->LateUpdate(); });
+            if (c->baseLateUpdateRan) {
+                callers[i].Reset();
+                sawIdle = true;
+            }
+        } else {
+            Guarded(*c, "Update", [&] { c->Update(); });
+            if (c->baseUpdateRan) {
+                callers[i].Reset();
+                sawIdle = true;
+            }
+        }
     }
+    if (sawIdle) callers.erase(std::remove_if(callers.begin(), callers.end(), [](auto& r) { return !r; }), callers.end());
 }
 
 void Engine::SetApplicationFocus(bool hasFocus) {
@@ -297,6 +320,7 @@ void Engine::Destroy(SceneObject& object) {
 }
 
 void Engine::MarkTreeDead(SceneObject& object) {
+    destroyedSinceCompaction = true;
     for (auto& c : object.components) c->MarkDead();
     for (auto& child : object.children) MarkTreeDead(*child);
     object.MarkDead();
@@ -331,6 +355,7 @@ void Engine::DestroyComponentNow(Component& c) {
     sequences->StopAll(&c);
     if (c.awoken) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
     sequences->StopAll(&c);
+    destroyedSinceCompaction = true;
     c.MarkDead();
     auto& list = c.owner->components;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
@@ -352,7 +377,10 @@ void Engine::RunDestroys() {
             else if (auto* component = dynamic_cast<Component*>(target)) DestroyComponentNow(*component);
         }
     }
-    live.erase(std::remove_if(live.begin(), live.end(), [](auto& r) { return !r; }), live.end());
+    if (destroyedSinceCompaction) {
+        destroyedSinceCompaction = false;
+        live.erase(std::remove_if(live.begin(), live.end(), [](auto& r) { return !r; }), live.end());
+    }
 }
 
 void Destroy(Component& component) { Engine::Current().Destroy(component); }

@@ -136,6 +136,7 @@ private:
     void DisableTree(SceneObject& object);
     void EnableTree(SceneObject& object, std::vector<Component*>& toAwake);
     void MergePendingLive();
+    static void InsertInOrder(std::vector<Ref<Component>>& list, const Ref<Component>& ref, int order);
     void RunStarts();
     void RunUpdates(bool late);
     void RunDestroys();
@@ -151,6 +152,10 @@ private:
     std::unique_ptr<SceneManager> scenes;
 
     std::vector<Ref<Component>> live;         // awake components in run order
+    // The components whose Update / LateUpdate is their own; a component leaves a list the first
+    // time the base class's empty implementation runs.
+    std::vector<Ref<Component>> updaters;
+    std::vector<Ref<Component>> lateUpdaters;
     std::vector<Ref<Component>> pendingLive;  // woken this frame; merged before the start phase
     std::vector<Ref<Component>> pendingStart;
     std::vector<Ref<Object>> pendingDestroy;
@@ -169,6 +174,7 @@ private:
     FramePhase phase = FramePhase::Input;
     bool inFrame = false;
     bool shutDown = false;
+    bool destroyedSinceCompaction = false;
     Engine* previous = nullptr;
 };
 

@@ -47,10 +47,13 @@ void SceneObject::SetSiblingIndex(size_t index) {
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
 }
 
-void SceneObject::SetParent(SceneObject* newParent) {
+void SceneObject::SetParent(SceneObject* newParent, bool keepWorldPlacement) {
     if (newParent == parent) return;
     for (auto* p = newParent; p; p = p->parent)
         if (p == this) return;  // cannot move under itself
+    Vector3 worldPosition = transform.Position();
+    Quaternion worldRotation = transform.Rotation();
+    Vector3 worldScale = transform.LossyScale();
     auto& from = parent ? parent->children : scene->roots;
     auto it = std::find_if(from.begin(), from.end(), [&](auto& c) { return c.get() == this; });
     std::unique_ptr<SceneObject> self = std::move(*it);
@@ -60,6 +63,14 @@ void SceneObject::SetParent(SceneObject* newParent) {
     Scene* newScene = newParent ? newParent->scene : scene;
     ForEachInHierarchy([&](SceneObject& o) { o.scene = newScene; });
     (newParent ? newParent->children : newScene->roots).push_back(std::move(self));
+    if (keepWorldPlacement) {
+        transform.SetPosition(worldPosition);
+        transform.SetRotation(worldRotation);
+        Vector3 parentScale = newParent ? newParent->transform.LossyScale() : Vector3::One;
+        auto divide = [](float a, float b) { return b == 0 ? a : a / b; };
+        transform.localScale = {divide(worldScale.x, parentScale.x), divide(worldScale.y, parentScale.y),
+                                divide(worldScale.z, parentScale.z)};
+    }
 
     bool wasActive = activeInHierarchy;
     UpdateActiveInHierarchy(newParent ? newParent->activeInHierarchy : true);

@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/Transform.h"
 
 namespace eng {
 
@@ -32,7 +33,8 @@ public:
     SceneObject& CreateChild(std::string childName);
     SceneObject* FindChild(std::string_view childName) const;
     // Moves this object under `newParent` (null: to the root of its scene), as the last sibling.
-    void SetParent(SceneObject* newParent);
+    // With `keepWorldPlacement` the world position, rotation and scale stay as they were.
+    void SetParent(SceneObject* newParent, bool keepWorldPlacement = true);
     void SetSiblingIndex(size_t index);
     size_t SiblingIndex() const;
     // Number of ancestors up to the root (a root object has 0).
@@ -41,6 +43,9 @@ public:
     bool ActiveSelf() const { return activeSelf; }
     bool ActiveInHierarchy() const { return activeInHierarchy; }
     void SetActive(bool value);
+
+    Transform& GetTransform() { return transform; }
+    const Transform& GetTransform() const { return transform; }
 
     int Layer() const { return layer; }
     void SetLayer(int value) { layer = value; }
@@ -101,6 +106,7 @@ private:
     bool live = false;
     bool destroyScheduled = false;
     int layer = 0;
+    Transform transform{*this};
 };
 
 template <class T>

@@ -8,6 +8,10 @@
 
 namespace eng {
 
+namespace {
+constexpr double kTimeSlack = 1e-9;
+}
+
 SequenceRunner::SequenceRunner(Engine& engine) : engine(engine) {}
 
 SequenceRunner::~SequenceRunner() {
@@ -30,6 +34,7 @@ SequenceHandle SequenceRunner::Start(Sequence sequence, const Object* owner) {
     state->current = handle;
     handle.promise().state = state.get();
     auto& ref = *state;
+    if (owner) ++ownedCounts[owner];
     states.push_back(std::move(state));
     Resume(ref);
     return {ref.id};
@@ -52,6 +57,7 @@ void SequenceRunner::Stop(SequenceHandle handle) {
 }
 
 void SequenceRunner::StopAll(const Object* owner) {
+    if (auto it = ownedCounts.find(owner); it == ownedCounts.end() || it->second == 0) return;
     for (size_t i = 0; i < states.size(); ++i)
         if (states[i]->owner == owner) Cancel(*states[i]);
 }
@@ -95,8 +101,9 @@ bool SequenceRunner::IsReady(detail::SequenceState& state, Phase phase) {
     if (time.frameCount < state.notBeforeFrame) return false;
     if ((state.wait == WaitKind::EndOfFrame) != (phase == Phase::EndOfFrame)) return false;
     switch (state.wait) {
-        case WaitKind::Seconds: return time.time >= state.until;
-        case WaitKind::SecondsRealtime: return time.unscaledTime >= state.until;
+        // The slack absorbs the rounding of summed frame steps (30 x 1/60 s is a hair under 0.5 s).
+        case WaitKind::Seconds: return time.time >= state.until - kTimeSlack;
+        case WaitKind::SecondsRealtime: return time.unscaledTime >= state.until - kTimeSlack;
         case WaitKind::Until:
         case WaitKind::While: {
             bool wanted = state.wait == WaitKind::Until;
@@ -144,9 +151,12 @@ void SequenceRunner::RunPhase(Phase phase) {
 }
 
 void SequenceRunner::Compact() {
-    states.erase(std::remove_if(states.begin(), states.end(),
-                                [](auto& s) { return (s->finished || s->cancelled) && !s->running && !s->root; }),
-                 states.end());
+    auto gone = [](auto& s) { return (s->finished || s->cancelled) && !s->running && !s->root; };
+    for (auto& s : states) {
+        if (!gone(s) || !s->owner) continue;
+        if (auto it = ownedCounts.find(s->owner); it != ownedCounts.end() && --it->second <= 0) ownedCounts.erase(it);
+    }
+    states.erase(std::remove_if(states.begin(), states.end(), gone), states.end());
 }
 
 }  // namespace eng

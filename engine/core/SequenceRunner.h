@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -64,6 +65,7 @@ private:
 
     Engine& engine;
     std::vector<std::unique_ptr<detail::SequenceState>> states;
+    std::unordered_map<const Object*, int> ownedCounts;  // states per owner, so StopAll is cheap
     std::uint64_t lastId = 0;
     bool inEndOfFrame = false;
 };

@@ -3,7 +3,7 @@
 
 #include "host/museum-server/ImageCodec.h"
 #include "tests/host/museum_server/HttpHelpers.h"
-#include "tests/host/museum_server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // from the environment, and the demo data as shipped.
 
 #include "tests/host/museum_server/HttpHelpers.h"
-#include "tests/host/museum_server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +187,9 @@ TEST(DemoDataTest, CollectionsImportAndPicturesResolve) {
         if (qr.contains("image_id") && !qr["image_id"].get<std::string>().empty()) {
             EXPECT_TRUE(pictureExists(qr["image_id"].get<std::string>())) << qr.dump();
         }
-        if (qr["content_type"] == "face_filter") EXPECT_TRUE(filterNames.count(qr["face_filter"].get<std::string>()));
+        if (qr["content_type"] == "face_filter") {
+            EXPECT_TRUE(filterNames.count(qr["face_filter"].get<std::string>()));
+        }
     }
     EXPECT_EQ(contentTypes, (std::set<std::string>{"embedded_web", "audio", "document", "external_web", "ghost",
                                                    "unlock", "face_filter"}));

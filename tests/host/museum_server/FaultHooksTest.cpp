@@ -1,7 +1,7 @@
 // The fault hooks of a real museum-server process started with --test-hooks.
 
 #include "tests/host/museum_server/HttpHelpers.h"
-#include "tests/host/museum_server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,9 @@ protected:
         ASSERT_TRUE(server->Start(error)) << error;
     }
     static void TearDownTestSuite() {
-        if (server) EXPECT_EQ(server->Stop(), 0) << server->Log();
+        if (server) {
+            EXPECT_EQ(server->Stop(), 0) << server->Log();
+        }
         server.reset();
         scratch.reset();
     }
@@ -142,7 +144,9 @@ TEST_F(FaultHooksTest, TruncateSendsPartOfTheBody) {
                                                   })
                                      : PostJson(client, "/find", kFind);
         EXPECT_FALSE(result) << what << " should fail as a short read";
-        if (std::string(what) == "catalog") EXPECT_EQ(received, std::string(kCatalog).substr(0, 10));
+        if (std::string(what) == "catalog") {
+            EXPECT_EQ(received, std::string(kCatalog).substr(0, 10));
+        }
     }
     auto client = Client();
     auto whole = client.Get("/Android/catalog_muzeum.json");

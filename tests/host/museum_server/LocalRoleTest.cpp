@@ -2,7 +2,7 @@
 // the platform folders and the experience trigger.
 
 #include "tests/host/museum_server/HttpHelpers.h"
-#include "tests/host/museum_server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +242,9 @@ TEST_F(LocalRoleTest, UnknownPathsAndMethodsAreRefused) {
         auto result = client.send(request);
         ASSERT_TRUE(result) << c.method << " " << c.path;
         EXPECT_EQ(result->status, c.status) << c.method << " " << c.path;
-        if (c.status >= 400) EXPECT_TRUE(ParseJson(result->body).contains("error")) << c.path << ": " << result->body;
+        if (c.status >= 400) {
+            EXPECT_TRUE(ParseJson(result->body).contains("error")) << c.path << ": " << result->body;
+        }
     }
 }
 

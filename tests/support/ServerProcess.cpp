@@ -1,4 +1,4 @@
-#include "tests/host/museum_server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

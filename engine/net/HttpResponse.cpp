@@ -1,0 +1,31 @@
+#include "engine/net/HttpResponse.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace eng {
+
+std::string_view HttpResultName(HttpResult result) {
+    switch (result) {
+        case HttpResult::Success: return "Success";
+        case HttpResult::ConnectionError: return "ConnectionError";
+        case HttpResult::ProtocolError: return "ProtocolError";
+        case HttpResult::DataError: return "DataError";
+        case HttpResult::Aborted: return "Aborted";
+    }
+    return "?";
+}
+
+std::string HttpResponse::Header(std::string_view name) const {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    auto wanted = lower(name);
+    for (auto& [key, value] : headers)
+        if (key == wanted) return value;
+    return {};
+}
+
+}  // namespace eng

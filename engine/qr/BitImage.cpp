@@ -1,0 +1,25 @@
+#include "engine/qr/BitImage.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace eng {
+
+BitImage::BitImage(int width, int height) : width(width), height(height) {
+    if (width < 0 || height < 0) throw std::invalid_argument("BitImage: negative size");
+    bits.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+bool BitImage::At(int x, int y) const {
+    if (!Contains(x, y))
+        throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
+                                std::to_string(width) + " x " + std::to_string(height) + " image");
+    return Black(x, y);
+}
+
+void BitImage::Set(int x, int y, bool black) {
+    if (!Contains(x, y)) throw std::out_of_range("BitImage::Set outside the image");
+    Row(y)[x] = black ? 1 : 0;
+}
+
+}  // namespace eng

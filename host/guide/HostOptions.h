@@ -1,0 +1,27 @@
+#pragma once
+// The command line of the desktop host.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace guidehost {
+
+struct HostOptions {
+    std::string dataDir = "guide-data";
+    std::string cacheDir;  // default: <dataDir>/cache
+    std::optional<double> runForSeconds;
+    bool realTime = false;
+    double stepSeconds = 1.0 / 60.0;
+    std::optional<std::string> launchUrl;
+    std::string platform = "StandaloneWindows64";
+    std::optional<std::string> logFile;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. On an error returns nothing and sets `error`.
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error);
+std::string HostUsage();
+
+}  // namespace guidehost

@@ -1,0 +1,3 @@
+# Tests that start the real museum-server learn its path from here.
+target_compile_definitions(guide_test_support PRIVATE MUSEUM_SERVER_BIN="$<TARGET_FILE:museum-server>")
+add_dependencies(guide_test_support museum-server)

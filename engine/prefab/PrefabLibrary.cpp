@@ -47,9 +47,11 @@ PrefabLibrary::PrefabLibrary(TemplateLimits limits) : limits(limits) {}
 PrefabLibrary::~PrefabLibrary() = default;
 
 TemplateParseResult PrefabLibrary::Add(const std::string& key, std::string_view text) {
-    if (key.empty() || key.size() > limits.maxNameLength) {
+    bool control = std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (key.empty() || key.size() > limits.maxNameLength || control) {
         TemplateParseResult refused;
-        refused.errors.push_back({"", "a description key must be 1 to " + std::to_string(limits.maxNameLength) + " bytes"});
+        refused.errors.push_back({"", "a description key must be 1 to " + std::to_string(limits.maxNameLength) +
+                                          " bytes without control characters"});
         Log::Error(std::string(kTag) + "a description was refused: " + refused.errors.back().message);
         return refused;
     }

@@ -387,6 +387,9 @@ TEST_F(PrefabLibraryTest, ABadDescriptionIsRefusedAndTheStoredOneStays) {
     auto built = library.Instantiate("pair", *world);
     ASSERT_NE(built.root, nullptr);
     EXPECT_EQ(built.root->Name(), "Pair");
+    EXPECT_FALSE(library.Add("", R"({"version": 1, "root": {"name": "a"}})"));
+    EXPECT_FALSE(library.Add("two\nlines", R"({"version": 1, "root": {"name": "a"}})"));
+    EXPECT_EQ(library.Count(), 1u);
     EXPECT_EQ(library.Instantiate("nothing", *world).root, nullptr);
     EXPECT_TRUE(log->Contains(eng::LogLevel::Error, "[Prefab] no description \"nothing\" to instantiate"));
 }

@@ -183,6 +183,8 @@ TEST_F(PrefabLibraryTest, TwoInstancesAreIndependentAndShareTheDataAssets) {
     EXPECT_EQ(firstA->partner.Get(), At(*a.root, "Right").GetComponent<Linker>()) << "each instance refers to its own parts";
     EXPECT_EQ(firstB->partner.Get(), At(*b.root, "Right").GetComponent<Linker>());
     EXPECT_EQ(firstA->palette, firstB->palette) << "data assets are made once per description";
+    EXPECT_EQ(firstB->awakeCount, 1) << "a root instance wakes once, complete";
+    EXPECT_TRUE(firstB->partnerAtAwake);
     At(*a.root, "Right").SetName("Moved");
     firstA->speed = 9;
     EXPECT_NE(b.root->FindChild("Right"), nullptr);

@@ -235,7 +235,7 @@ eng::Sequence FlexibleContentDelivery::CheckUrl(std::string url, std::function<v
         auto response = std::make_shared<std::optional<eng::HttpResponse>>();
         eng::HttpClient::Get().Send(eng::HttpRequest::Head(url, timeout), *this,
                                     [response](const eng::HttpResponse& r) { *response = r; });
-        co_await eng::Until([response] { return response->has_value(); });
+        co_await eng::Until([&response] { return response->has_value(); });
         // Only a 2xx answer counts: redirects are not followed, and an error status is no catalog.
         if ((*response)->Succeeded() && (*response)->status >= 200 && (*response)->status < 300) {
             eng::Log::Info("[CheckUrl] " + url + " is available.");

@@ -162,6 +162,17 @@ int FlexibleContentDelivery::ClampedTimeout() const {
     return std::clamp(pingTimeoutInSeconds, MIN_PING_TIMEOUT, MAX_PING_TIMEOUT);
 }
 
+std::optional<std::string> FlexibleContentDelivery::LocalCatalogUrlToCheck() {
+    try {
+        return GetLocalContentServerCatalogPath();
+    } catch (const std::exception& e) {
+        // Without an address there is no local server to ask.
+        eng::Log::Error(std::string("[FCD] The local server cannot be asked: ") + e.what());
+        localServerAvailability = ServerAvailability::Unavailable;
+        return std::nullopt;
+    }
+}
+
 void FlexibleContentDelivery::PingLocalServer() {
     eng::Log::Info("[FCD] Checking if local content server check is enabled.");
     if (!checkLocalContentServer) {
@@ -174,17 +185,10 @@ void FlexibleContentDelivery::PingLocalServer() {
         return;
     }
     eng::Log::Info("[FCD] Pinging local server.");
-    std::string url;
-    try {
-        url = GetLocalContentServerCatalogPath();
-    } catch (const std::exception& e) {
-        // Without an address there is no local server to ask.
-        eng::Log::Error(std::string("[FCD] The local server cannot be asked: ") + e.what());
-        localServerAvailability = ServerAvailability::Unavailable;
-        return;
-    }
+    auto url = LocalCatalogUrlToCheck();
+    if (!url) return;
     localServerAvailability = ServerAvailability::Requested;
-    auto started = StartSequence(CheckUrl(url, [this](bool available) {
+    auto started = StartSequence(CheckUrl(*url, [this](bool available) {
         eng::Log::Info(std::string("[FCD] Ping result received: ") + (available ? "Available" : "Unavailable"));
         localServerAvailability = available ? ServerAvailability::Available : ServerAvailability::Unavailable;
     }, ClampedTimeout()));
@@ -209,16 +213,12 @@ void FlexibleContentDelivery::RecheckLocalServerAvailability(std::function<void(
         if (callback) callback(true);
         return;
     }
-    std::string url;
-    try {
-        url = GetLocalContentServerCatalogPath();
-    } catch (const std::exception& e) {
-        eng::Log::Error(std::string("[FCD] The local server cannot be asked: ") + e.what());
-        localServerAvailability = ServerAvailability::Unavailable;
+    auto url = LocalCatalogUrlToCheck();
+    if (!url) {
         if (callback) callback(false);
         return;
     }
-    StartSequence(CheckUrl(url, [this, callback](bool available) {
+    StartSequence(CheckUrl(*url, [this, callback](bool available) {
         localServerAvailability = available ? ServerAvailability::Available : ServerAvailability::Unavailable;
         if (callback) callback(available);
     }, ClampedTimeout()));

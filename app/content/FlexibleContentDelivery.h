@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,8 @@ protected:
 
 private:
     int ClampedTimeout() const;
+    // The local catalog's URL, or nothing (logged, state Unavailable) when no address is loaded.
+    std::optional<std::string> LocalCatalogUrlToCheck();
     void LoadCatalog();
     void CacheAddressableKeys();
     void FinishInitialization(bool success);

@@ -101,6 +101,8 @@ std::optional<BundleArchive> BundleArchive::Open(const std::filesystem::path& pa
         std::string name = Text(&header[0], 100);
         std::string prefix = Text(&header[345], 155);
         if (!prefix.empty()) name = prefix + "/" + name;
+        // "tar -C folder ." writes every name under "./".
+        while (name.rfind("./", 0) == 0) name.erase(0, 2);
         const char type = header[156];
         const std::uint64_t data = position + kBlock;
         if (*size > fileSize - data) {

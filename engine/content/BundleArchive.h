@@ -9,7 +9,7 @@
 //
 // Only regular files and folders are accepted: links, devices and the GNU or pax extensions make
 // the bundle damaged, as do a bad header checksum, an entry past the end of the file, a path that
-// is absolute or climbs out ("..") and a name listed twice.
+// is absolute or climbs out ("..") and a name listed twice. A leading "./" is dropped from names.
 
 #include <cstdint>
 #include <filesystem>

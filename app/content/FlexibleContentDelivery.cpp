@@ -361,6 +361,14 @@ void FlexibleContentDelivery::CacheAddressableKeys() {
     eng::Log::Info(fmt::format("[FCD] Cached {} Addressable keys containing target words", keys.size()));
 }
 
+eng::AssetOperation FlexibleContentDelivery::LoadAddressable(const std::string& key, const std::string& type) {
+    auto op = eng::ContentSystem::Get().LoadAssetAsync(key, type);
+    op.OnCompleted([key](const eng::AssetOperation& done) {
+        if (done.Succeeded()) AddCachedAddressableKey(key);
+    });
+    return op;
+}
+
 void FlexibleContentDelivery::AddCachedAddressableKey(const std::string& key) {
     if (key.empty() || key.find(',') != std::string::npos) {
         // A comma would split the key in two when the list is read back.

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Sequence.h"
@@ -70,6 +71,11 @@ public:
     static RuntimePlatform CurrentPlatform();
     // "Debug" in debug builds, else "Android", "iOS" or "StandaloneWindows64" (every other one).
     static std::string PlatformFolder();
+
+    // Asks the content system for the asset `key` (of the catalog type `type` when not empty);
+    // a successful load records the key among the cached ones. Give it back with
+    // eng::ContentSystem::Release(key).
+    static eng::AssetOperation LoadAddressable(const std::string& key, const std::string& type = "");
 
     // Records a key that was loaded (after a successful load by key).
     static void AddCachedAddressableKey(const std::string& key);

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "engine/content/ContentSystem.h"
+#include "engine/content/Sha256.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/core/SceneManager.h"
@@ -32,8 +35,19 @@ const char* const kCdnHost = "brodec-museum.cdn.test";
 const char* const kKey = "cloud-key-for-content-tests";
 const char* const kLocalCatalogPath = "/StandaloneWindows64/catalog_muzeum.json";
 
-std::string CatalogOf(const std::string& key) {
-    return R"({"format":1,"bundles":[{"name":"ar_main.bundle","size":12,"sha256":")" + std::string(64, 'c') +
+// A bundle holding "ar/root.json" with `text`, packed by tar as the content build does.
+std::string BundleWith(const museum_test::ScratchDir& scratch, const std::string& name, const std::string& text) {
+    scratch.Write("src-" + name + "/ar/root.json", text);
+    std::string tar = (scratch / (name + ".tar")).string();
+    std::string command = "tar --format=ustar -cf '" + tar + "' -C '" + (scratch / ("src-" + name)).string() + "' ar/root.json";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(tar, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string CatalogOf(const std::string& key, const std::string& bundle = "") {
+    return R"({"format":1,"bundles":[{"name":"ar_main.bundle","size":)" + std::to_string(bundle.size()) +
+           R"(,"sha256":")" + eng::Sha256::Hex(bundle) +
            R"(","loadPath":"{FlexibleContentDelivery.FlexiblePath}"}],"assets":[{"key":")" + key +
            R"(","type":"ContentInfo","bundle":"ar_main.bundle","entry":"ar/root.json"}]})";
 }
@@ -51,9 +65,13 @@ protected:
         ASSERT_EQ(cert.exitCode, 0) << cert.output;
         scratch->Write("db/poi_content.json", "[]");
         scratch->Write("key.txt", kKey);
-        scratch->Write(std::string("local/data/local") + kLocalCatalogPath, CatalogOf("LocalContent"));
+        std::string localBundle = BundleWith(*scratch, "local", "from the museum");
+        std::string cloudBundle = BundleWith(*scratch, "cloud", "from the cloud");
+        scratch->Write(std::string("local/data/local") + kLocalCatalogPath, CatalogOf("LocalContent", localBundle));
+        scratch->Write("local/data/local/StandaloneWindows64/ar_main.bundle", localBundle);
         scratch->Write("local/data/local/Debug/catalog_muzeum.json", CatalogOf("DebugContent"));
-        scratch->Write("cloud/data/cdn/bucket-win/latest/catalog_muzeum.json", CatalogOf("CloudContent"));
+        scratch->Write("cloud/data/cdn/bucket-win/latest/catalog_muzeum.json", CatalogOf("CloudContent", cloudBundle));
+        scratch->Write("cloud/data/cdn/bucket-win/latest/ar_main.bundle", cloudBundle);
         scratch->Write("cloud/data/remote-config.json", R"({"projectId":"brodec-museum","catalogName":"catalog_muzeum.json",
             "bucketId-Win":"bucket-win","bucketId-Debug":"bucket-debug",
             "environments":{"production":{"version":"1.0.0","badge":"latest","db_url":"${cloud}",
@@ -184,6 +202,12 @@ protected:
         return client;
     }
     std::string Flexible() { return FlexibleContentDelivery::FlexiblePath(); }
+    // The text of the first key's root entry, loaded through the content delivery.
+    std::string LoadFirstKey() {
+        auto op = FlexibleContentDelivery::LoadAddressable(engine->System<eng::ContentSystem>().Keys().at(0), "ContentInfo");
+        RunUntil([&] { return op.IsDone(); });
+        return op.Succeeded() ? *op.Result()->bytes : "failed: " + op.Error();
+    }
     std::string BundleUrl() {
         auto& content = engine->System<eng::ContentSystem>();
         auto found = content.Locate(content.Keys().at(0));
@@ -227,6 +251,10 @@ TEST_F(FlexibleContentDeliveryTest, LocalServerUpGivesTheLocalCatalogAndBundles)
         EXPECT_TRUE(log->Contains(line)) << line;
     EXPECT_TRUE(log->Contains("[FCD] Load content catalog: " + LocalAddress() + kLocalCatalogPath));
     EXPECT_EQ(Requests(*local, "HEAD", kLocalCatalogPath), 1);
+
+    EXPECT_EQ(LoadFirstKey(), "from the museum");
+    EXPECT_EQ(Requests(*local, "GET", "/StandaloneWindows64/ar_main.bundle"), 1);
+    EXPECT_EQ(eng::Prefs::GetString("CachedAddressableKeys"), ",LocalContent");
 }
 
 TEST_F(FlexibleContentDeliveryTest, LocalServerRefusedFallsBackToTheCloud) {
@@ -250,6 +278,7 @@ TEST_F(FlexibleContentDeliveryTest, LocalServerRefusedFallsBackToTheCloud) {
     EXPECT_EQ(engine->System<eng::ContentSystem>().Keys(), std::vector<std::string>{"CloudContent"});
     EXPECT_EQ(Flexible(), RemoteRoot());
     EXPECT_EQ(BundleUrl(), RemoteRoot() + "ar_main.bundle");
+    EXPECT_EQ(LoadFirstKey(), "from the cloud");
 }
 
 TEST_F(FlexibleContentDeliveryTest, LocalCatalogFaultsFallBackAndBundlesFollowTheCloudCatalog) {
@@ -280,6 +309,7 @@ TEST_F(FlexibleContentDeliveryTest, LocalCatalogFaultsFallBackAndBundlesFollowTh
         EXPECT_EQ(fcd->catalogSource(), Source::Remote);
         EXPECT_EQ(engine->System<eng::ContentSystem>().Keys(), std::vector<std::string>{"CloudContent"});
         EXPECT_EQ(BundleUrl(), RemoteRoot() + "ar_main.bundle");
+        EXPECT_EQ(LoadFirstKey(), "from the cloud");
         EXPECT_TRUE(log->Contains("[FCD] Catalog load failed: Failed"));
         EXPECT_TRUE(log->ContainsSubstring(c.error));
         // A delayed request is recorded once it was answered.

@@ -88,6 +88,17 @@ void DataServerFixture::ConfigureLocales(const std::string& localesJson) {
     ASSERT_TRUE(eng::LocalizationSystem::Get().Configure(tables));
 }
 
+std::shared_ptr<eng::StringTable> DataServerFixture::LoadTable(const std::string& collection, const std::string& code) {
+    std::shared_ptr<eng::StringTable> table;
+    bool answered = false;
+    eng::LocalizationSystem::Get().Strings().GetTableAsync(collection, code, nullptr, [&](const auto& t) {
+        table = t;
+        answered = true;
+    });
+    EXPECT_TRUE(RunUntil([&] { return answered; }));
+    return table;
+}
+
 std::string TableFile(const std::string& collection, const std::string& code, const std::string& entries) {
     return R"({"format":1,"collection":")" + collection + R"(","locale":")" + code + R"(","entries":[)" + entries +
            "]}";

@@ -12,6 +12,7 @@
 
 #include "engine/core/FrameRunner.h"
 #include "engine/l10n/MemoryTableSource.h"
+#include "engine/l10n/StringTable.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
 
@@ -38,6 +39,8 @@ protected:
     // Configures the localization system with these locales (code and display name).
     void ConfigureLocales(const std::string& localesJson = R"([{"code":"cs","name":"Čeština"},{"code":"en","name":"English"}])");
     std::shared_ptr<eng::MemoryTableSource> tables = std::make_shared<eng::MemoryTableSource>();
+    // Asks the string database for a table and runs frames until it answers (null: missing).
+    std::shared_ptr<eng::StringTable> LoadTable(const std::string& collection, const std::string& code);
 
     // Runs frames until `done` or `limit` of wall time; false when it timed out.
     template <class F>

@@ -25,16 +25,6 @@ protected:
         ASSERT_TRUE(L10n().Configure(std::make_shared<eng::FileTableSource>(folder)));
     }
     static eng::LocalizationSystem& L10n() { return eng::LocalizationSystem::Get(); }
-    std::shared_ptr<eng::StringTable> LoadTable(const std::string& collection, const std::string& code) {
-        std::shared_ptr<eng::StringTable> table;
-        bool answered = false;
-        L10n().Strings().GetTableAsync(collection, code, nullptr, [&](const auto& t) {
-            table = t;
-            answered = true;
-        });
-        EXPECT_TRUE(RunUntil([&] { return answered; }));
-        return table;
-    }
 };
 
 TEST_F(DemoTablesTest, EveryTableLoadsAndTheAudioTableCoversTheDocuments) {

@@ -37,16 +37,6 @@ protected:
         db->Init(BaseUrl(), kApiKey);
         LocalizationSetup::Init(*db);
     }
-    std::shared_ptr<eng::StringTable> LoadTable(const std::string& collection, const std::string& code) {
-        std::shared_ptr<eng::StringTable> table;
-        bool answered = false;
-        L10n().Strings().GetTableAsync(collection, code, nullptr, [&](const auto& t) {
-            table = t;
-            answered = true;
-        });
-        EXPECT_TRUE(RunUntil([&] { return answered; }));
-        return table;
-    }
     static eng::LocalizationSystem& L10n() { return eng::LocalizationSystem::Get(); }
     static std::string Value(const eng::StringTable& table, const std::string& key) {
         auto* entry = table.Find(key);

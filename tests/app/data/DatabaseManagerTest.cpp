@@ -10,6 +10,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/net/HttpClient.h"
 #include "tests/app/data/DataServerFixture.h"
 
 namespace data_test {
@@ -270,6 +271,31 @@ TEST_F(DatabaseManagerTest, FetchesBeforeInitAndUnsafeCodesSendNothing) {
     RunWall(std::chrono::milliseconds(200));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(Requests().size(), 2u);  // only the two of Init
+}
+
+TEST_F(DatabaseManagerTest, AnswersForADestroyedCallerOrManagerAreDropped) {
+    InitAndWaitForTranslations();
+    AddHooks(R"({"path":"/find","delayMs":600})");
+    engine->Scenes().Define("Map", [](eng::SceneBuilder& s) { s.Object("places").Add<eng::Behaviour>(); });
+    auto* caller = engine->Scenes().LoadScene("Map").Root(0).GetComponent<eng::Behaviour>();
+    int calls = 0;
+    db->FetchPOIData([&](const auto&) { ++calls; }, caller);
+    db->FetchQRContent([&](const auto&) { ++calls; });
+    db->FetchCategories([&](const auto&) { ++calls; }, db);
+    eng::Destroy(*caller);
+    Step();
+    Settle([&] { return calls == 2; });
+    EXPECT_EQ(calls, 2);  // only the calls whose owners are alive
+    EXPECT_TRUE(log->Contains("POI Data fetched - Count: " + std::to_string(DemoCollection("poi_content").size())));
+
+    // The manager itself goes while a request is out: no answer, no callback, nothing pending.
+    db->FetchFaceFilters([&](const auto&) { ++calls; });
+    Step();
+    eng::Destroy(db->GetSceneObject());
+    Step();
+    RunWall(std::chrono::milliseconds(900));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(eng::HttpClient::Get().PendingCount(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/l10n/LocalizationSystem.h"
+#include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/l10n/StringTable.h"
 #include "tests/app/data/DataServerFixture.h"
 
@@ -100,9 +101,15 @@ TEST_F(LocalizationPatcherTest, WithoutTheDatabaseTheTableStaysAsDelivered) {
 TEST_F(LocalizationPatcherTest, TranslationsArrivingAfterTheTableLoadedAreAppliedWhenTheyArrive) {
     AddHooks(R"({"path":"/find","delayMs":1200})");
     StartDatabase();
+    engine->Scenes().Define("UI", [](eng::SceneBuilder& s) {
+        s.Object("title").Add<eng::LocalizeStringEvent>().StringReference = {"CloudLocalization", "poi_town_hall_name"};
+    });
+    auto* shown = engine->Scenes().LoadScene("UI").Root(0).GetComponent<eng::LocalizeStringEvent>();
     auto table = LoadTable("CloudLocalization", "cs");
     ASSERT_TRUE(table);
     EXPECT_EQ(Value(*table, "poi_town_hall_name"), "Radnice (dodáno)");
+    ASSERT_TRUE(RunUntil([&] { return shown->HasString(); }));
+    EXPECT_EQ(shown->CurrentString(), "Radnice (dodáno)");
     EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "Localization data for locale 'cs' not found."));
     EXPECT_EQ(LocalizationPatcher::FetchingLocales(), std::vector<std::string>{"cs"});
     EXPECT_FALSE(LocalizationPatcher::LocalizationPatched());
@@ -123,6 +130,7 @@ TEST_F(LocalizationPatcherTest, TranslationsArrivingAfterTheTableLoadedAreApplie
     EXPECT_EQ(Value(*table, "poi_town_hall_name"), DemoText("poi_town_hall_name", "cs"));
     EXPECT_EQ(Value(*table, "delivered_only"), "zůstává");
     EXPECT_EQ(changed, 1);
+    EXPECT_EQ(shown->CurrentString(), DemoText("poi_town_hall_name", "cs"));  // the text on screen follows
     auto expectedCalls = Rebuilds();
     expectedCalls.insert(expectedCalls.begin(), "QR");
     EXPECT_EQ(calls, expectedCalls);

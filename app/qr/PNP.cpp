@@ -248,28 +248,47 @@ std::vector<Vector3> PNP::P3PRoots(const PinholeCamera& camera, Vector2 screenCe
                 return (left.GetPoint(xL) - right.GetPoint(xR)).Magnitude() - dLR;
             };
             float xL = 0, xR = 0;
-            float previousQ = 0;
-            std::optional<float> previous;
-            for (int step = 1; step <= kRootScanSteps; ++step) {
-                const float q = upper * step / kRootScanSteps;
-                const auto value = evaluate(q, xL, xR);
-                if (value && previous && ((*value > 0) != (*previous > 0))) {
-                    float lo = previousQ, hi = q;
-                    const bool rising = *value > 0;
-                    bool continuous = true;
-                    for (int k = 0; k < iterations && continuous; ++k) {
-                        const float mid = (lo + hi) / 2;
-                        const auto m = evaluate(mid, xL, xR);
-                        // A gap (a sphere missed) inside the bracket: the sign jumped across it,
-                        // there is no root here.
-                        if (!m) continuous = false;
-                        else ((*m > 0) == rising ? hi : lo) = mid;
-                    }
-                    const float q0 = (lo + hi) / 2;
-                    if (continuous && evaluate(q0, xL, xR)) roots.push_back({q0, xL, xR});
+            // Refines a sign change between lo and hi.
+            auto bisect = [&](float lo, float hi, bool risingAtHi) {
+                for (int k = 0; k < iterations; ++k) {
+                    const float mid = (lo + hi) / 2;
+                    const auto m = evaluate(mid, xL, xR);
+                    // A gap (a sphere missed) inside the bracket: the sign jumped across it, there
+                    // is no root here.
+                    if (!m) return;
+                    ((*m > 0) == risingAtHi ? hi : lo) = mid;
                 }
-                previous = value;
-                previousQ = q;
+                const float q0 = (lo + hi) / 2;
+                if (evaluate(q0, xL, xR)) roots.push_back({q0, xL, xR});
+            };
+            // Sign changes between consecutive samples of [from, to].
+            auto scan = [&](float from, float to, int steps, std::vector<std::optional<float>>* values) {
+                std::optional<float> previous = evaluate(from, xL, xR);
+                if (values) values->push_back(previous);
+                for (int step = 1; step <= steps; ++step) {
+                    const float q = from + (to - from) * step / steps;
+                    const auto value = evaluate(q, xL, xR);
+                    if (values) values->push_back(value);
+                    if (value && previous && ((*value > 0) != (*previous > 0)))
+                        bisect(from + (to - from) * (step - 1) / steps, q, *value > 0);
+                    previous = value;
+                }
+            };
+            std::vector<std::optional<float>> values;
+            const float step = upper / kRootScanSteps;
+            scan(step, upper, kRootScanSteps - 1, &values);
+            // Two roots closer than a step leave no sign change but a dip of |error| toward zero:
+            // such a dip is scanned again finely.
+            // Near the end of a range where a sphere meets its ray the error changes fast, so the
+            // steps at such an edge are scanned again too.
+            for (std::size_t i = 1; i + 1 < values.size(); ++i) {
+                const auto &a = values[i - 1], &b = values[i], &c = values[i + 1];
+                if (!b) continue;
+                const float q = step * (1 + static_cast<float>(i));
+                const bool edge = !a || !c;
+                const bool dip = a && c && (*a > 0) == (*b > 0) && (*b > 0) == (*c > 0) &&
+                                 std::fabs(*b) < std::fabs(*a) && std::fabs(*b) <= std::fabs(*c);
+                if (edge || dip) scan(q - step, q + step, 32, nullptr);
             }
         }
     return roots;

@@ -76,9 +76,10 @@ public:
 
     // Every solution of the three-point problem: for each choice of near and far intersections the
     // centre's depth range is scanned in `kRootScanSteps` steps for sign changes of the length
-    // error, and each change is refined by `iterations` bisection steps. Each result holds the
+    // error, each dip of the error toward zero is scanned again finely (two close roots leave no
+    // sign change), and each change is refined by `iterations` bisection steps. Each result holds the
     // distances (centre, left, right) along the rays.
-    static constexpr int kRootScanSteps = 256;
+    static constexpr int kRootScanSteps = 128;
     static std::vector<eng::Vector3> P3PRoots(const PinholeCamera& camera, eng::Vector2 screenCentre,
                                               eng::Vector2 screenLeft, eng::Vector2 screenRight,
                                               eng::Vector2 planeCentre, eng::Vector2 planeLeft,

@@ -129,6 +129,36 @@ TEST(PNPTest, NoBracketGivesZeroDistances) {
     EXPECT_EQ(t.z, 0);
 }
 
+TEST(PNPTest, EveryThreePointSolutionIsFound) {
+    // Three corners of codes in random poses: the true distances along the rays are among the roots.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> tilt(-60, 60), roll(-180, 180), distance(0.2f, 1.0f);
+    int solved = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto view = QrCameraView::Facing(kCamera, distance(rng), 0.15f, 25).Tilted(tilt(rng), roll(rng));
+        const double d = 25, w = 0.15;
+        // Grid points (first axis down the print): apex (3.5, 3.5), next (d - 3.5, 3.5), previous (3.5, d - 3.5).
+        const std::pair<double, double> grid[3] = {{3.5, 3.5}, {d - 3.5, 3.5}, {3.5, d - 3.5}};
+        Vector2 screen[3], plane[3];
+        float truth[3];
+        for (int k = 0; k < 3; ++k) {
+            const auto [mx, my] = grid[k];
+            screen[k] = view.ModuleToScreen(my, mx);
+            plane[k] = {static_cast<float>(mx * w / d - w / 2), static_cast<float>(my * w / d - w / 2)};
+            truth[k] = view.ModuleToWorld(my, mx).Magnitude();
+        }
+        const auto roots = PNP::P3PRoots(kCamera, screen[0], screen[1], screen[2], plane[0], plane[1], plane[2]);
+        bool found = false;
+        for (const auto& t : roots)
+            found = found || (std::fabs(t.x - truth[0]) < 1e-3f && std::fabs(t.y - truth[1]) < 1e-3f &&
+                              std::fabs(t.z - truth[2]) < 1e-3f);
+        solved += found ? 1 : 0;
+    }
+    // Roots closer together than the fine scan resolves are the rare miss.
+    std::printf("three-point solutions: the true one found in %d of 40\n", solved);
+    EXPECT_GE(solved, 38);
+}
+
 TEST(PNPTest, WeightIsTwiceTheAreaOfTheSamples) {
     const auto view = QrCameraView::Facing(kCamera, 0.5f, 0.2f, 25);
     const Vector3 C{0, 0, 1}, L{0, -1, 1}, R{1, 0, 1};

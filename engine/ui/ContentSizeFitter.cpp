@@ -6,15 +6,6 @@
 
 namespace eng {
 
-template <>
-struct EnumNames<ContentSizeFitter::FitMode> {
-    static const std::vector<std::pair<std::string, int>>& Values() {
-        static const std::vector<std::pair<std::string, int>> names = {
-            {"Unconstrained", 0}, {"MinSize", 1}, {"PreferredSize", 2}};
-        return names;
-    }
-};
-
 void ContentSizeFitter::VisitFields(FieldVisitor& v) {
     v.Field(horizontalFit, "horizontalFit");
     v.Field(verticalFit, "verticalFit");

@@ -3,6 +3,7 @@
 // axis, when a layout rebuild runs.
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldVisitor.h"
 
 namespace eng {
 
@@ -15,6 +16,15 @@ public:
 
     void VisitFields(FieldVisitor& v) override;
     void SetLayout(int axis);
+};
+
+template <>
+struct EnumNames<ContentSizeFitter::FitMode> {
+    static const std::vector<std::pair<std::string, int>>& Values() {
+        static const std::vector<std::pair<std::string, int>> names = {
+            {"Unconstrained", 0}, {"MinSize", 1}, {"PreferredSize", 2}};
+        return names;
+    }
 };
 
 }  // namespace eng

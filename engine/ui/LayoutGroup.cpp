@@ -8,16 +8,6 @@
 
 namespace eng {
 
-template <>
-struct EnumNames<TextAnchor> {
-    static const std::vector<std::pair<std::string, int>>& Values() {
-        static const std::vector<std::pair<std::string, int>> names = {
-            {"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3}, {"MiddleCenter", 4},
-            {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}};
-        return names;
-    }
-};
-
 namespace {
 const LayoutElement* ElementOf(const RectTransform& rect) {
     auto* e = rect.GetComponent<LayoutElement>();

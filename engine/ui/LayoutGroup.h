@@ -13,6 +13,7 @@
 // The layout is applied by LayoutRebuilder (immediately or at the next layout pass).
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldVisitor.h"
 #include "engine/ui/RectTransform.h"
 
 namespace eng {
@@ -33,6 +34,16 @@ enum class TextAnchor {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight,
+};
+
+template <>
+struct EnumNames<TextAnchor> {
+    static const std::vector<std::pair<std::string, int>>& Values() {
+        static const std::vector<std::pair<std::string, int>> names = {
+            {"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3}, {"MiddleCenter", 4},
+            {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}};
+        return names;
+    }
 };
 
 class HorizontalOrVerticalLayoutGroup : public Component {

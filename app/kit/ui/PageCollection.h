@@ -24,6 +24,11 @@ class PageCollection : public eng::Behaviour {
 public:
     using Callback = Page::Callback;
 
+    // Starts after the pages: a page's own start-up (hidden on start) would otherwise undo the
+    // states the collection gives its pages.
+    static constexpr int kExecutionOrder = 100;
+    int ExecutionOrder() const override { return kExecutionOrder; }
+
     eng::Event<> OnPageSwitchStarted;
     eng::Event<> OnPageSwitched;
     eng::Event<> OnPageSwitchEnded;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutElement.h"
+#include "engine/ui/PointerInput.h"
 #include "tests/app/kit/ui/KitFixture.h"
 
 namespace {
@@ -184,6 +187,37 @@ TEST_F(PageTest, APageWithItsOwnStartNeverFlipsItsStateSoToggleAlwaysShows) {
     own.Toggle();
     RunFor(0.5);
     EXPECT_EQ(GroupOf("Own").alpha, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class PageInputTest : public test::KitFixture {};
+
+TEST_F(PageInputTest, AHiddenPageTakesNoTapsAndAPageBeingShownTakesThemAtOnce) {
+    Load([](eng::SceneObject& canvas) {
+        auto& page = AddPage(canvas, "Popup");
+        auto& rect = *page.GetRectTransform();
+        rect.sizeDelta = {400, 400};
+        page.GetSceneObject().Add<eng::Graphic>();
+        page.GetSceneObject().Add<eng::Button>();
+    });
+    Step();
+    int clicks = 0;
+    Get<eng::Button>("Popup").onClick.Add([&] { ++clicks; });
+    auto& input = eng::PointerInput::Get();
+    ASSERT_TRUE(input.TapPath("Canvas/Popup"));
+    Step();
+    EXPECT_EQ(clicks, 0);
+    PageAt("Popup").Show();
+    ASSERT_TRUE(input.TapPath("Canvas/Popup"));
+    Step();
+    EXPECT_EQ(clicks, 1);
+    PageAt("Popup").Hide();
+    ASSERT_TRUE(input.TapPath("Canvas/Popup"));
+    Step();
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

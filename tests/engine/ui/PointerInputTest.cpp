@@ -170,6 +170,15 @@ TEST_F(PointerInputTest, TapsByObjectPathHitTheCentreAndUnknownPathsAreLogged) {
     EXPECT_FALSE(Input().TapPath("Canvas/Nothing"));
     EXPECT_TRUE(log->Contains(eng::LogLevel::Error, "[UI] Cannot tap \"Canvas/Nothing\": there is no such object"));
     EXPECT_EQ(Input().PendingEvents(), 0u);
+
+    std::string error;
+    auto& plain = scene->Root(0).CreateChild("Plain");
+    EXPECT_FALSE(Input().Tap(plain, &error));
+    EXPECT_EQ(error, "[UI] Cannot tap Plain: it has no RectTransform");
+
+    Input().Up({1, 1});  // no press to end
+    Step();
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "[UI] Pointer released without a press; ignored"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/PointerInput.h"
 #include "tests/app/kit/ui/KitFixture.h"
 
@@ -173,6 +174,19 @@ TEST_F(PageTest, AnInstantSetEndsAFadeStillWaitingForItsFrameAndClearsTheBusyFla
     EXPECT_EQ(group->alpha, 1.0f);
     EXPECT_EQ(events.back(), "AfterShow(P)");
     EXPECT_FALSE(log->Contains(eng::LogLevel::Error, Page::kRefused));
+}
+
+TEST_F(PageTest, ShowingBeginsWithALayoutRebuildOnlyWhenThePageAsksForIt) {
+    auto& rebuilds = eng::LayoutRebuilder::Get();
+    auto& rect = *page->GetRectTransform();
+    page->ShowInstantly();
+    EXPECT_EQ(rebuilds.RebuildCount(rect), 0);
+    page->RebuildBeforeShow = true;
+    page->HideInstantly();
+    EXPECT_EQ(rebuilds.RebuildCount(rect), 0);
+    page->Show();
+    EXPECT_EQ(rebuilds.RebuildCount(rect), 1);
+    EXPECT_EQ(rebuilds.ImmediateRebuildCount(), 1);
 }
 
 TEST_F(PageTest, APageWithItsOwnStartNeverFlipsItsStateSoToggleAlwaysShows) {

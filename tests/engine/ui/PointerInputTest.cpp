@@ -12,6 +12,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Toggle.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -161,6 +162,22 @@ TEST_F(PointerInputTest, ButtonsClickOnlyWhileInteractableAndAThrowingHandlerIsL
     button.interactable = false;
     TapAt({450, 450});
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerInputTest, ATogglesTapFlipsItAndEveryChangeIsRaisedOnce) {
+    auto& toggle = scene->Find("Back")->Add<eng::Toggle>();
+    std::vector<bool> values;
+    toggle.onValueChanged.Add([&](bool on) { values.push_back(on); });
+    TapAt({450, 450});
+    EXPECT_FALSE(toggle.IsOn());
+    toggle.SetIsOn(false);  // no change, nothing raised
+    toggle.SetIsOnWithoutNotify(true);
+    group->interactable = false;  // the panel's group does not cover the back
+    TapAt({450, 450});
+    EXPECT_EQ(values, (std::vector<bool>{false, false}));
+    toggle.interactable = false;
+    TapAt({450, 450});
+    EXPECT_EQ(values.size(), 2u);
 }
 
 TEST_F(PointerInputTest, TapsByObjectPathHitTheCentreAndUnknownPathsAreLogged) {

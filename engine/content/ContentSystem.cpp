@@ -369,10 +369,15 @@ AssetOperation ContentSystem::LoadAssetAsync(const std::string& key, const std::
         return it->second.op;
     }
     pendingLoads.emplace(key, PendingLoad{op, 1});
-    CatalogHandle catalog = found->catalog;
-    CatalogAsset asset = *found->asset;
     std::vector<CatalogBundle> bundles;
-    for (const CatalogBundle* bundle : catalog->BundlesFor(asset)) bundles.push_back(*bundle);
+    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) bundles.push_back(*bundle);
+    FetchAndRead(key, *found->asset, std::move(bundles), true);
+    return op;
+}
+
+void ContentSystem::FetchAndRead(const std::string& key, const CatalogAsset& asset, std::vector<CatalogBundle> bundles,
+                                 bool mayRefetch) {
+    auto op = pendingLoads.at(key).op;
     EnsureBundles(
         bundles,
         [this, op, bundles]() mutable {
@@ -380,35 +385,44 @@ AssetOperation ContentSystem::LoadAssetAsync(const std::string& key, const std::
             op.SetDownloadPercent(share);
             op.SetPercent(share * 0.99f);
         },
-        [this, key, asset, own = bundles.front()](const std::string& error) {
-            if (!error.empty()) {
-                auto it = pendingLoads.find(key);
-                if (it == pendingLoads.end()) return;
-                auto pendingOp = it->second.op;
-                pendingLoads.erase(it);
-                Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
-                pendingOp.Fail(error);
-                return;
+        [this, key, asset, bundles, mayRefetch](const std::string& error) {
+            if (error.empty()) {
+                FinishLoad(key, asset, bundles, mayRefetch);
+            } else {
+                FailLoad(key, error);
             }
-            FinishLoad(key, asset, own);
         });
-    return op;
 }
 
-void ContentSystem::FinishLoad(const std::string& key, const CatalogAsset& asset, const CatalogBundle& bundle) {
+void ContentSystem::FailLoad(const std::string& key, const std::string& error) {
     auto it = pendingLoads.find(key);
     if (it == pendingLoads.end()) return;
-    PendingLoad pending = it->second;
+    auto op = it->second.op;
     pendingLoads.erase(it);
+    Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
+    op.Fail(error);
+}
+
+void ContentSystem::FinishLoad(const std::string& key, const CatalogAsset& asset,
+                               const std::vector<CatalogBundle>& bundles, bool mayRefetch) {
+    auto it = pendingLoads.find(key);
+    if (it == pendingLoads.end()) return;
+    const CatalogBundle& own = bundles.front();
     std::string error;
-    auto archive = cache.Open(bundle, error);
+    auto archive = cache.Open(own, error);
+    if (!archive && mayRefetch && !cache.Has(own)) {
+        // The cached file was damaged and is gone: fetch it again, once.
+        FetchAndRead(key, asset, bundles, false);
+        return;
+    }
     std::optional<std::string> bytes;
     if (archive) bytes = archive->Read(asset.entry, error);
     if (!bytes) {
-        Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
-        pending.op.Fail(error);
+        FailLoad(key, error);
         return;
     }
+    PendingLoad pending = it->second;
+    pendingLoads.erase(it);
     LoadedAsset result{key, asset.type, std::make_shared<const std::string>(std::move(*bytes))};
     loaded[key] = Loaded{result, pending.references};
     pending.op.Succeed(result);

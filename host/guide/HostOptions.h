@@ -16,6 +16,10 @@ struct HostOptions {
     std::optional<std::string> launchUrl;
     std::string platform = "StandaloneWindows64";
     std::optional<std::string> logFile;
+    std::optional<std::string> visitFile;
+    std::string demoDir = "demo";
+    std::string serverBinary;  // default: the museum-server of the same build
+    std::string serverKeyFile;
     bool quiet = false;
     bool help = false;
 };

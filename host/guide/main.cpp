@@ -11,12 +11,31 @@
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
 #include "host/guide/FileLogSink.h"
+#include "host/guide/DemoServers.h"
 #include "host/guide/HostOptions.h"
+#include "host/guide/VisitPlayer.h"
 
 namespace {
 
+bool NeedsServers(const guidehost::VisitScenario& scenario) {
+    if (!scenario.servers.empty()) return true;
+    for (const auto& step : scenario.steps)
+        if (std::holds_alternative<guidehost::ServerStep>(step.action)) return true;
+    return false;
+}
+
 int RunApp(const guidehost::HostOptions& options) {
     namespace fs = std::filesystem;
+    std::optional<guidehost::VisitScenario> scenario;
+    if (options.visitFile) {
+        std::string error;
+        scenario = guidehost::LoadVisitScenario(*options.visitFile, error);
+        if (!scenario) {
+            std::fprintf(stderr, "guide: the visit cannot be played: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     std::error_code ec;
     fs::create_directories(options.dataDir, ec);
     if (ec) {
@@ -43,25 +62,66 @@ int RunApp(const guidehost::HostOptions& options) {
     platform.cachePath = fs::absolute(options.cacheDir).string();
     platform.platformName = options.platform;
     platform.launchUrl = options.launchUrl;
+    if (scenario && scenario->launchUrl) platform.launchUrl = scenario->launchUrl;
     engine.GetPrefs().Open(fs::path(platform.persistentDataPath) / "prefs.json");
+
+    std::unique_ptr<guidehost::DemoServers> servers;
+    guidehost::VisitHooks hooks;
+    if (scenario && NeedsServers(*scenario)) {
+        guidehost::DemoServerSettings settings;
+        settings.serverBinary =
+            options.serverBinary.empty() ? guidehost::DemoServers::DefaultServerBinary() : options.serverBinary;
+        settings.demoDir = options.demoDir;
+        settings.workDir = fs::path(options.dataDir) / "servers";
+        settings.apiKeyFile = options.serverKeyFile;
+        servers = std::make_unique<guidehost::DemoServers>(settings);
+        std::string error;
+        if (!servers->Prepare(error)) {
+            std::fprintf(stderr, "guide: the visit's servers cannot run: %s\n", error.c_str());
+            return 2;
+        }
+        hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {
+            return servers->SetRole(role, up, error);
+        };
+    }
+    std::unique_ptr<guidehost::VisitPlayer> visit;
+    if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 
     AppScenes::Register(engine.Scenes());
     engine.Scenes().LoadScene(AppScenes::kStart);
+    if (visit) visit->Start();
 
     eng::FrameRunnerOptions runOptions;
     runOptions.stepSeconds = options.stepSeconds;
     runOptions.realTime = options.realTime;
     if (options.runForSeconds) runOptions.maxSeconds = *options.runForSeconds;
     eng::FrameRunner runner(engine, runOptions);
-    auto stop = runner.Run();
+    auto stop = runner.Run([&] { return visit && visit->Finished(); });
 
     const auto& time = engine.GetTime();
     eng::Log::Info("[HOST] stopped " +
-                   std::string(stop == eng::FrameRunnerStop::Quit ? "because the app quit" : "at the time limit") +
+                   std::string(stop == eng::FrameRunnerStop::Quit        ? "because the app quit"
+                               : stop == eng::FrameRunnerStop::Condition ? "when the visit finished"
+                                                                        : "at the time limit") +
                    " after " + std::to_string(time.frameCount) + " frames, " + std::to_string(time.unscaledTime) +
                    " s of virtual time");
+    int status = 0;
+    if (visit) {
+        if (visit->State() == guidehost::VisitState::Running)
+            eng::Log::Error("[VISIT] " + visit->Scenario().name + " did not reach its end: the run stopped at " +
+                            (visit->CurrentStep() <= static_cast<int>(visit->Scenario().steps.size())
+                                 ? guidehost::DescribeStep(visit->Scenario().steps[visit->CurrentStep() - 1])
+                                 : std::string("its end")));
+        if (visit->State() != guidehost::VisitState::Ended) {
+            std::fprintf(stderr, "guide: the visit \"%s\" did not reach its end%s%s\n", visit->Scenario().name.c_str(),
+                         visit->FailureText().empty() ? "" : ": ", visit->FailureText().c_str());
+            status = 1;
+        }
+    }
+    visit.reset();
     engine.Shutdown();
-    return 0;
+    servers.reset();
+    return status;
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "tests/support/ServerProcess.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "host/guide/ChildProcess.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -12,62 +10,10 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace museum_test {
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Spawns the server binary with stdout and stderr going to `logFile`.
-pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const std::filesystem::path& logFile) {
-    std::vector<std::string> argStore;
-    argStore.push_back(ServerBinary());
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : argStore) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        std::string name = entry.substr(0, entry.find('='));
-        if (env.count(name) == 0 && name != "MUSEUM_SERVER_API_KEY") envStore.push_back(entry);
-    }
-    for (const auto& [name, value] : env) envStore.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : envStore) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Waits for `pid` until `deadline`; returns the exit code, or -1 when it is still running.
-int WaitUntil(pid_t pid, Clock::time_point deadline) {
-    while (true) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0 || Clock::now() >= deadline) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+const std::vector<std::string> kKeyVariable = {"MUSEUM_SERVER_API_KEY"};
 }  // namespace
 
 ScratchDir::ScratchDir() {
@@ -103,14 +49,9 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::map<std::str
     ScratchDir scratch;
     std::filesystem::path log = scratch / "tool.log";
     ToolResult result;
-    pid_t pid = Spawn(args, env, log);
-    if (pid < 0) return result;
-    result.exitCode = WaitUntil(pid, Clock::now() + std::chrono::seconds(30));
-    if (result.exitCode < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    result.output = ReadAll(log);
+    // The key reaches a tool only when a test gives it.
+    result.exitCode = guidehost::ChildProcess::Run(ServerBinary(), args, log, 30, env, kKeyVariable);
+    result.output = guidehost::ReadTextFile(log);
     return result;
 }
 
@@ -129,19 +70,16 @@ bool ServerProcess::Start(std::string& error) {
     std::vector<std::string> full = {"serve"};
     full.insert(full.end(), args.begin(), args.end());
     full.insert(full.end(), {"--port", "0", "--port-file", portFile.string()});
-    pid = Spawn(full, env, logFile);
-    if (pid < 0) {
+    if (!process.Start(ServerBinary(), full, logFile, env, kKeyVariable)) {
         error = "cannot start " + ServerBinary();
         return false;
     }
-    auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < deadline) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(portFile);
         if (in >> listeningPort && listeningPort > 0) return true;
-        int code = WaitUntil(pid, Clock::now());
+        int code = process.WaitForExit(0);
         if (code >= 0) {
-            exitCode = code;
-            pid = -1;
             error = "the server exited with " + std::to_string(code) + ":\n" + Log();
             return false;
         }
@@ -152,25 +90,10 @@ bool ServerProcess::Start(std::string& error) {
     return false;
 }
 
-int ServerProcess::Stop() {
-    if (pid < 0) return exitCode;
-    kill(pid, SIGTERM);
-    exitCode = WaitUntil(pid, Clock::now() + std::chrono::seconds(10));
-    if (exitCode < 0) {
-        kill(pid, SIGKILL);
-        exitCode = WaitUntil(pid, Clock::now() + std::chrono::seconds(5));
-    }
-    pid = -1;
-    return exitCode;
-}
+int ServerProcess::Stop() { return process.Stop(10); }
 
-int ServerProcess::WaitForExit() {
-    if (pid < 0) return exitCode;
-    exitCode = WaitUntil(pid, Clock::now() + std::chrono::seconds(15));
-    if (exitCode >= 0) pid = -1;
-    return exitCode;
-}
+int ServerProcess::WaitForExit() { return process.WaitForExit(15); }
 
-std::string ServerProcess::Log() const { return ReadAll(logFile); }
+std::string ServerProcess::Log() const { return guidehost::ReadTextFile(logFile); }
 
 }  // namespace museum_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
+#include "host/guide/ChildProcess.h"
 
 namespace museum_test {
 
@@ -62,9 +62,8 @@ private:
     std::map<std::string, std::string> env;
     std::filesystem::path portFile;
     std::filesystem::path logFile;
-    pid_t pid = -1;
+    guidehost::ChildProcess process;
     int listeningPort = 0;
-    int exitCode = -1;
 };
 
 }  // namespace museum_test

@@ -1,0 +1,198 @@
+#include "host/guide/VisitPlayer.h"
+
+#include <mutex>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/native/DiskSpace.h"
+#include "engine/native/NativeServices.h"
+#include "engine/native/PermissionRequester.h"
+
+namespace guidehost {
+
+// Keeps the log lines the app writes, for the steps that wait for one. Lines are matched in
+// order: a step looks only at lines after the one the previous step matched. The player's own
+// lines quote the texts it waits for, so they are left out.
+class VisitPlayer::LogTap final : public eng::LogSink {
+public:
+    void Write(eng::LogLevel, std::string_view text) override {
+        if (text.starts_with("[VISIT]")) return;
+        std::lock_guard lock(mutex);
+        if (lines.size() >= kKeep) {
+            lines.pop_front();
+            if (cursor > 0) --cursor;
+        }
+        lines.emplace_back(text);
+    }
+
+    bool Find(const std::string& part) {
+        std::lock_guard lock(mutex);
+        for (size_t i = cursor; i < lines.size(); ++i) {
+            if (lines[i].find(part) != std::string::npos) {
+                cursor = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kKeep = 100000;
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    size_t cursor = 0;
+};
+
+VisitPlayer::VisitPlayer(eng::Engine& engine, VisitScenario scenarioIn, VisitHooks hooksIn)
+    : engine(engine), scenario(std::move(scenarioIn)), hooks(std::move(hooksIn)), logTap(std::make_shared<LogTap>()) {
+    eng::Log::AddSink(logTap);
+    auto& native = engine.System<eng::NativeServices>();
+    auto requester = std::make_unique<eng::ScriptedPermissionRequester>(scenario.defaultPermission);
+    for (const auto& [name, answers] : scenario.permissions) requester->Script(name, answers);
+    permissions = requester.get();
+    native.SetPermissions(std::move(requester));
+    if (scenario.freeDiskBytes) {
+        auto fixed = std::make_unique<eng::FixedDiskSpace>(*scenario.freeDiskBytes);
+        disk = fixed.get();
+        native.SetDisk(std::move(fixed));
+    }
+}
+
+VisitPlayer::~VisitPlayer() {
+    if (hook) engine.RemoveFrameHook(hook);
+    eng::Log::RemoveSink(logTap);
+}
+
+void VisitPlayer::Start() {
+    started = engine.GetTime().unscaledTime;
+    eng::Log::Info("[VISIT] " + scenario.name + ": " + std::to_string(scenario.steps.size()) + " steps");
+    for (const auto& [role, up] : scenario.servers) {
+        std::string error;
+        if (!hooks.setServer) {
+            Fail("the " + role + " server cannot be set: this host has no server control");
+            return;
+        }
+        if (!hooks.setServer(role, up, error)) {
+            Fail("the " + role + " server could not be " + (up ? "started" : "stopped") + ": " + error);
+            return;
+        }
+    }
+    hook = engine.AddFrameHook(eng::FramePhase::Input, [this] { OnFrame(); });
+}
+
+void VisitPlayer::Fail(const std::string& text) {
+    if (state != VisitState::Running) return;
+    state = VisitState::Failed;
+    failure = text;
+    eng::Log::Error("[VISIT] " + scenario.name + " did not reach its end: " + text);
+}
+
+bool VisitPlayer::SeenInLog(const std::string& text) { return logTap->Find(text); }
+
+void VisitPlayer::OnFrame() {
+    if (state != VisitState::Running) return;
+    double now = engine.GetTime().unscaledTime;
+    if (now - started > scenario.timeLimitSeconds) {
+        Fail("the visit's time limit of " + std::to_string(scenario.timeLimitSeconds) + " s passed at " +
+             (next < scenario.steps.size() ? DescribeStep(scenario.steps[next]) : std::string("its end")));
+        return;
+    }
+    // Steps that need no waiting run in the same frame, one after the other.
+    while (state == VisitState::Running && next < scenario.steps.size()) {
+        const VisitStep& step = scenario.steps[next];
+        if (stepStarted < 0) stepStarted = now;
+        if (!RunStep(step)) {
+            if (state == VisitState::Running && now - stepStarted > step.timeoutSeconds)
+                Fail(DescribeStep(step) + ": not done within " + std::to_string(step.timeoutSeconds) + " s");
+            return;
+        }
+        if (state != VisitState::Running) return;
+        eng::Log::Info("[VISIT] done: " + DescribeStep(step));
+        stepStarted = -1;
+        if (std::holds_alternative<EndStep>(step.action)) {
+            state = VisitState::Ended;
+            eng::Log::Info("[VISIT] " + scenario.name + " reached its end");
+            return;
+        }
+        ++next;
+    }
+    if (state == VisitState::Running) {
+        state = VisitState::Ended;
+        eng::Log::Info("[VISIT] " + scenario.name + " reached its end");
+    }
+}
+
+bool VisitPlayer::RunStep(const VisitStep& step) {
+    double now = engine.GetTime().unscaledTime;
+    if (auto* wait = std::get_if<WaitStep>(&step.action)) return now - stepStarted >= wait->seconds;
+    if (auto* log = std::get_if<WaitForLogStep>(&step.action)) return SeenInLog(log->text);
+    if (auto* end = std::get_if<EndStep>(&step.action)) return SeenInLog(end->text);
+    if (auto* wait = std::get_if<WaitForObjectStep>(&step.action)) {
+        eng::SceneObject* o = FindObject(engine, wait->path);
+        bool active = o && o->ActiveInHierarchy();
+        return active == wait->active;
+    }
+    if (auto* tap = std::get_if<TapStep>(&step.action)) {
+        // A tap waits (up to its time-out) for its target to be there and active.
+        eng::SceneObject* o = FindObject(engine, tap->path);
+        if (!o || !o->ActiveInHierarchy()) return false;
+        std::string error;
+        if (!hooks.tap) {
+            Fail(DescribeStep(step) + ": this host has no pointer input");
+        } else if (!hooks.tap(*o, error)) {
+            Fail(DescribeStep(step) + ": " + error);
+        }
+        return true;
+    }
+    if (auto* p = std::get_if<PermissionStep>(&step.action)) {
+        permissions->Script(p->permission, p->answers);
+        return true;
+    }
+    if (auto* d = std::get_if<FreeDiskStep>(&step.action)) {
+        if (disk) {
+            disk->Set(d->bytes);
+        } else {
+            auto fixed = std::make_unique<eng::FixedDiskSpace>(d->bytes);
+            disk = fixed.get();
+            engine.System<eng::NativeServices>().SetDisk(std::move(fixed));
+        }
+        return true;
+    }
+    if (auto* s = std::get_if<ServerStep>(&step.action)) {
+        std::string error;
+        if (!hooks.setServer) {
+            Fail(DescribeStep(step) + ": this host has no server control");
+        } else if (!hooks.setServer(s->role, s->up, error)) {
+            Fail(DescribeStep(step) + ": " + error);
+        }
+        return true;
+    }
+    Fail(DescribeStep(step) + ": this step kind is not played by this host");
+    return true;
+}
+
+eng::SceneObject* VisitPlayer::FindObject(eng::Engine& engine, const std::string& path) {
+    auto colon = path.find(':');
+    if (colon == std::string::npos) return nullptr;
+    eng::Scene* scene = engine.Scenes().GetSceneByName(path.substr(0, colon));
+    if (!scene) return nullptr;
+    std::string_view rest = std::string_view(path).substr(colon + 1);
+    eng::SceneObject* current = nullptr;
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        std::string_view name = rest.substr(0, slash);
+        if (!current) {
+            for (size_t i = 0; i < scene->RootCount() && !current; ++i)
+                if (scene->Root(i).Name() == name && scene->Root(i).IsAlive()) current = &scene->Root(i);
+        } else {
+            current = current->FindChild(name);
+        }
+        if (!current) return nullptr;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return current;
+}
+
+}  // namespace guidehost

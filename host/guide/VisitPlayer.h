@@ -1,0 +1,75 @@
+#pragma once
+// Plays a visit scenario on a running engine: one step after the other, checked once a frame in
+// the input phase, each waiting step bounded by its time-out in engine time. The visit ends well
+// at its end step (or after its last step) and fails with a text naming the step otherwise.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "host/guide/VisitScenario.h"
+
+namespace eng {
+class ScriptedPermissionRequester;
+class FixedDiskSpace;
+class SceneObject;
+}  // namespace eng
+
+namespace guidehost {
+
+enum class VisitState { Running, Ended, Failed };
+
+struct VisitHooks {
+    // Taps the object at a path; false with `error` when it cannot.
+    std::function<bool(eng::SceneObject& target, std::string& error)> tap;
+    // Brings a server role up or down; false with `error` when it cannot.
+    std::function<bool(const std::string& role, bool up, std::string& error)> setServer;
+};
+
+class VisitPlayer {
+public:
+    // Sets the scenario's device state (permissions, free disk) on the engine's native services.
+    VisitPlayer(eng::Engine& engine, VisitScenario scenario, VisitHooks hooks);
+    ~VisitPlayer();
+    VisitPlayer(const VisitPlayer&) = delete;
+    VisitPlayer& operator=(const VisitPlayer&) = delete;
+
+    // Applies the launch state (servers) and starts checking steps every frame.
+    void Start();
+
+    VisitState State() const { return state; }
+    bool Finished() const { return state != VisitState::Running; }
+    // Why the visit failed, naming the step.
+    const std::string& FailureText() const { return failure; }
+    int CurrentStep() const { return static_cast<int>(next) + 1; }
+    const VisitScenario& Scenario() const { return scenario; }
+
+    // Finds "Scene:Root/Child/..." among the loaded scenes; null when absent.
+    static eng::SceneObject* FindObject(eng::Engine& engine, const std::string& path);
+
+private:
+    class LogTap;
+
+    void OnFrame();
+    // True when the current step is done; sets `failure` when it failed.
+    bool RunStep(const VisitStep& step);
+    bool SeenInLog(const std::string& text);
+    void Fail(const std::string& text);
+
+    eng::Engine& engine;
+    VisitScenario scenario;
+    VisitHooks hooks;
+    std::shared_ptr<LogTap> logTap;
+    eng::ScriptedPermissionRequester* permissions = nullptr;
+    eng::FixedDiskSpace* disk = nullptr;
+    eng::FrameHookId hook = 0;
+    VisitState state = VisitState::Running;
+    std::string failure;
+    size_t next = 0;
+    double stepStarted = -1;
+    double started = 0;
+};
+
+}  // namespace guidehost

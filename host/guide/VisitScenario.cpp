@@ -1,0 +1,322 @@
+#include "host/guide/VisitScenario.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace guidehost {
+namespace {
+
+using nlohmann::json;
+
+// Reading stops at the first problem; `where` names the place for the error text.
+class Reader {
+public:
+    Reader(const VisitScenarioLimits& limits, std::string& error) : limits(limits), error(error) {}
+
+    bool Failed() const { return !error.empty(); }
+
+    void Fail(const std::string& where, const std::string& text) {
+        if (error.empty()) error = where + ": " + text;
+    }
+
+    std::string Text(const json& value, const std::string& where) {
+        if (!value.is_string()) {
+            Fail(where, "expected a text");
+            return {};
+        }
+        const auto& s = value.get_ref<const std::string&>();
+        if (s.size() > limits.maxText) {
+            Fail(where, "longer than " + std::to_string(limits.maxText) + " characters");
+            return {};
+        }
+        return s;
+    }
+
+    double Seconds(const json& value, const std::string& where) {
+        if (!value.is_number()) {
+            Fail(where, "expected a number of seconds");
+            return 0;
+        }
+        double s = value.get<double>();
+        if (!std::isfinite(s) || s < 0 || s > 86400) {
+            Fail(where, "expected seconds from 0 to 86400");
+            return 0;
+        }
+        return s;
+    }
+
+    std::uint64_t Bytes(const json& value, const std::string& where) {
+        if (!value.is_number_unsigned()) {
+            Fail(where, "expected a whole number of bytes");
+            return 0;
+        }
+        return value.get<std::uint64_t>();
+    }
+
+    bool Flag(const json& value, const std::string& where) {
+        if (!value.is_boolean()) {
+            Fail(where, "expected true or false");
+            return false;
+        }
+        return value.get<bool>();
+    }
+
+    eng::PermissionAnswer Answer(const json& value, const std::string& where) {
+        std::string name = Text(value, where);
+        if (name == "granted") return eng::PermissionAnswer::Granted;
+        if (name == "denied") return eng::PermissionAnswer::Denied;
+        if (name == "ask") return eng::PermissionAnswer::ShouldAsk;
+        if (!Failed()) Fail(where, "expected \"granted\", \"denied\" or \"ask\"");
+        return eng::PermissionAnswer::Denied;
+    }
+
+    std::vector<eng::PermissionAnswer> Answers(const json& value, const std::string& where) {
+        std::vector<eng::PermissionAnswer> out;
+        if (value.is_string()) {
+            out.push_back(Answer(value, where));
+            return out;
+        }
+        if (!value.is_array() || value.size() > 100) {
+            Fail(where, "expected an answer or a list of at most 100 answers");
+            return out;
+        }
+        for (size_t i = 0; i < value.size() && !Failed(); ++i)
+            out.push_back(Answer(value[i], where + "[" + std::to_string(i) + "]"));
+        return out;
+    }
+
+    std::string Role(const json& value, const std::string& where) {
+        std::string role = Text(value, where);
+        if (!Failed() && role != "local" && role != "cloud") Fail(where, "expected \"local\" or \"cloud\"");
+        return role;
+    }
+
+    // Keys of `object` must all be in `known`.
+    void OnlyKeys(const json& object, std::initializer_list<const char*> known, const std::string& where) {
+        for (auto it = object.begin(); it != object.end() && !Failed(); ++it) {
+            bool found = false;
+            for (const char* k : known) found = found || it.key() == k;
+            if (!found) Fail(where, "unknown key \"" + it.key().substr(0, 64) + "\"");
+        }
+    }
+
+    VisitStep Step(const json& value, const std::string& where) {
+        VisitStep step;
+        if (!value.is_object()) {
+            Fail(where, "expected an object");
+            return step;
+        }
+        static const char* const kActions[] = {"wait", "waitForLog", "waitForObject", "tap",
+                                               "permission", "freeDisk", "server", "end"};
+        const char* action = nullptr;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "timeout") {
+                step.timeoutSeconds = Seconds(*it, where + ".timeout");
+            } else if (it.key() == "note") {
+                step.note = Text(*it, where + ".note");
+            } else {
+                bool known = false;
+                for (const char* a : kActions) known = known || it.key() == a;
+                if (!known) {
+                    Fail(where, "unknown step \"" + it.key().substr(0, 64) + "\"");
+                } else if (action) {
+                    Fail(where, "one action per step (\"" + std::string(action) + "\" and \"" + it.key() + "\")");
+                } else {
+                    for (const char* a : kActions)
+                        if (it.key() == a) action = a;
+                }
+            }
+            if (Failed()) return step;
+        }
+        if (!action) {
+            Fail(where, "a step needs an action");
+            return step;
+        }
+        const json& arg = value.at(action);
+        std::string at = where + "." + action;
+        std::string_view a = action;
+        if (a == "wait") {
+            step.action = WaitStep{Seconds(arg, at)};
+        } else if (a == "waitForLog") {
+            step.action = WaitForLogStep{NonEmpty(arg, at)};
+        } else if (a == "waitForObject") {
+            WaitForObjectStep s;
+            if (arg.is_object()) {
+                OnlyKeys(arg, {"path", "active"}, at);
+                s.path = NonEmpty(arg.contains("path") ? arg["path"] : json(), at + ".path");
+                if (arg.contains("active")) s.active = Flag(arg["active"], at + ".active");
+            } else {
+                s.path = NonEmpty(arg, at);
+            }
+            step.action = s;
+        } else if (a == "tap") {
+            step.action = TapStep{NonEmpty(arg, at)};
+        } else if (a == "permission") {
+            PermissionStep s;
+            if (!arg.is_object()) {
+                Fail(at, "expected {\"name\": ..., \"answers\": ...}");
+            } else {
+                OnlyKeys(arg, {"name", "answers"}, at);
+                s.permission = NonEmpty(arg.contains("name") ? arg["name"] : json(), at + ".name");
+                s.answers = Answers(arg.contains("answers") ? arg["answers"] : json(), at + ".answers");
+            }
+            step.action = s;
+        } else if (a == "freeDisk") {
+            step.action = FreeDiskStep{Bytes(arg, at)};
+        } else if (a == "server") {
+            ServerStep s;
+            if (!arg.is_object()) {
+                Fail(at, "expected {\"role\": ..., \"up\": ...}");
+            } else {
+                OnlyKeys(arg, {"role", "up"}, at);
+                s.role = Role(arg.contains("role") ? arg["role"] : json(), at + ".role");
+                s.up = Flag(arg.contains("up") ? arg["up"] : json(), at + ".up");
+            }
+            step.action = s;
+        } else {
+            step.action = EndStep{NonEmpty(arg, at)};
+        }
+        return step;
+    }
+
+    std::string NonEmpty(const json& value, const std::string& where) {
+        std::string s = Text(value, where);
+        if (!Failed() && s.empty()) Fail(where, "must not be empty");
+        return s;
+    }
+
+    VisitScenario Scenario(const json& doc) {
+        VisitScenario out;
+        if (!doc.is_object()) {
+            Fail("scenario", "expected a JSON object");
+            return out;
+        }
+        OnlyKeys(doc, {"format", "name", "description", "launchUrl", "freeDiskBytes", "permissions", "servers",
+                       "timeLimit", "steps"},
+                 "scenario");
+        if (Failed()) return out;
+        if (!doc.contains("format") || doc["format"] != "museum-guide-visit/1") {
+            Fail("format", "expected \"museum-guide-visit/1\"");
+            return out;
+        }
+        out.name = doc.contains("name") ? NonEmpty(doc["name"], "name") : std::string("visit");
+        if (doc.contains("description")) out.description = Text(doc["description"], "description");
+        if (doc.contains("launchUrl")) out.launchUrl = Text(doc["launchUrl"], "launchUrl");
+        if (doc.contains("freeDiskBytes")) out.freeDiskBytes = Bytes(doc["freeDiskBytes"], "freeDiskBytes");
+        if (doc.contains("timeLimit")) out.timeLimitSeconds = Seconds(doc["timeLimit"], "timeLimit");
+        if (doc.contains("permissions")) {
+            const json& p = doc["permissions"];
+            if (!p.is_object() || p.size() > 100) {
+                Fail("permissions", "expected an object of at most 100 permissions");
+            } else {
+                for (auto it = p.begin(); it != p.end() && !Failed(); ++it) {
+                    std::string where = "permissions." + it.key().substr(0, 64);
+                    if (it.key() == "default")
+                        out.defaultPermission = Answer(*it, where);
+                    else
+                        out.permissions[it.key()] = Answers(*it, where);
+                }
+            }
+        }
+        if (doc.contains("servers")) {
+            const json& s = doc["servers"];
+            if (!s.is_object()) {
+                Fail("servers", "expected {\"local\": true|false, \"cloud\": true|false}");
+            } else {
+                OnlyKeys(s, {"local", "cloud"}, "servers");
+                for (auto it = s.begin(); it != s.end() && !Failed(); ++it)
+                    out.servers[it.key()] = Flag(*it, "servers." + it.key());
+            }
+        }
+        if (Failed()) return out;
+        if (!doc.contains("steps") || !doc["steps"].is_array()) {
+            Fail("steps", "expected a list of steps");
+            return out;
+        }
+        const json& steps = doc["steps"];
+        if (steps.size() > limits.maxSteps) {
+            Fail("steps", "more than " + std::to_string(limits.maxSteps) + " steps");
+            return out;
+        }
+        for (size_t i = 0; i < steps.size() && !Failed(); ++i) {
+            VisitStep step = Step(steps[i], "steps[" + std::to_string(i) + "]");
+            step.index = static_cast<int>(i) + 1;
+            out.steps.push_back(std::move(step));
+        }
+        return out;
+    }
+
+private:
+    const VisitScenarioLimits& limits;
+    std::string& error;
+};
+
+}  // namespace
+
+std::optional<VisitScenario> ParseVisitScenario(const std::string& text, std::string& error,
+                                                const VisitScenarioLimits& limits) {
+    error.clear();
+    if (text.size() > limits.maxFileBytes) {
+        error = "scenario: larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        return std::nullopt;
+    }
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        error = "scenario: not valid JSON";
+        return std::nullopt;
+    }
+    Reader reader(limits, error);
+    VisitScenario scenario = reader.Scenario(doc);
+    if (reader.Failed()) return std::nullopt;
+    return scenario;
+}
+
+std::optional<VisitScenario> LoadVisitScenario(const std::string& path, std::string& error,
+                                               const VisitScenarioLimits& limits) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::string text;
+    text.resize(limits.maxFileBytes + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    auto scenario = ParseVisitScenario(text, error, limits);
+    if (!scenario) error = path + ": " + error;
+    return scenario;
+}
+
+std::string DescribeStep(const VisitStep& step) {
+    struct Describe {
+        std::string operator()(const WaitStep& s) const { return "wait " + Num(s.seconds) + " s"; }
+        std::string operator()(const WaitForLogStep& s) const { return "wait for the log line \"" + s.text + "\""; }
+        std::string operator()(const WaitForObjectStep& s) const {
+            return "wait for " + s.path + (s.active ? " to be active" : " to be inactive or gone");
+        }
+        std::string operator()(const TapStep& s) const { return "tap " + s.path; }
+        std::string operator()(const PermissionStep& s) const {
+            std::string answers;
+            for (auto a : s.answers) answers += std::string(answers.empty() ? "" : ", ") + eng::PermissionAnswerName(a);
+            return "answer " + s.permission + " with " + answers;
+        }
+        std::string operator()(const FreeDiskStep& s) const {
+            return "free disk space " + std::to_string(s.bytes) + " bytes";
+        }
+        std::string operator()(const ServerStep& s) const {
+            return "the " + s.role + " server " + (s.up ? "answers" : "goes down");
+        }
+        std::string operator()(const EndStep& s) const { return "end at the log line \"" + s.text + "\""; }
+        static std::string Num(double v) {
+            std::ostringstream o;
+            o << v;
+            return o.str();
+        }
+    };
+    return "step " + std::to_string(step.index) + " (" + std::visit(Describe{}, step.action) + ")";
+}
+
+}  // namespace guidehost

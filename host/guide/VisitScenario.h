@@ -1,0 +1,82 @@
+#pragma once
+// A visit scenario: what the visitor and the world do during one run of the host, as a list of
+// steps played in order (the format is written down in demo/visits/README.md).
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/native/PermissionRequester.h"
+
+namespace guidehost {
+
+// Each step kind is one struct; a new kind is one more alternative of VisitStep::Action.
+struct WaitStep {
+    double seconds = 0;
+};
+struct WaitForLogStep {
+    std::string text;  // a part of one log line
+};
+struct WaitForObjectStep {
+    std::string path;  // "Scene:Root/Child/..."
+    bool active = true;
+};
+struct TapStep {
+    std::string path;
+};
+struct PermissionStep {
+    std::string permission;
+    std::vector<eng::PermissionAnswer> answers;
+};
+struct FreeDiskStep {
+    std::uint64_t bytes = 0;
+};
+struct ServerStep {
+    std::string role;  // "local" or "cloud"
+    bool up = true;
+};
+struct EndStep {
+    std::string text;  // the log line that marks the scripted end
+};
+
+struct VisitStep {
+    using Action = std::variant<WaitStep, WaitForLogStep, WaitForObjectStep, TapStep, PermissionStep, FreeDiskStep,
+                                ServerStep, EndStep>;
+    Action action;
+    double timeoutSeconds = 30;  // virtual time a waiting step may take
+    std::string note;
+    int index = 0;  // position in the file, from 1
+};
+
+struct VisitScenario {
+    std::string name;
+    std::string description;
+    std::optional<std::string> launchUrl;
+    std::optional<std::uint64_t> freeDiskBytes;
+    eng::PermissionAnswer defaultPermission = eng::PermissionAnswer::Granted;
+    std::map<std::string, std::vector<eng::PermissionAnswer>> permissions;
+    std::map<std::string, bool> servers;  // role -> up at launch
+    double timeLimitSeconds = 600;
+    std::vector<VisitStep> steps;
+};
+
+struct VisitScenarioLimits {
+    std::size_t maxFileBytes = 1 << 20;
+    std::size_t maxSteps = 10000;
+    std::size_t maxText = 4096;
+};
+
+// Parses a scenario from its JSON text. On an error returns nothing and sets `error` to a text
+// that names the place ("steps[3].tap: ...").
+std::optional<VisitScenario> ParseVisitScenario(const std::string& text, std::string& error,
+                                                const VisitScenarioLimits& limits = {});
+std::optional<VisitScenario> LoadVisitScenario(const std::string& path, std::string& error,
+                                               const VisitScenarioLimits& limits = {});
+
+// A short human text for a step, for progress and failure lines.
+std::string DescribeStep(const VisitStep& step);
+
+}  // namespace guidehost

@@ -5,21 +5,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/data/FaceFilter.h"
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Sequence.h"
 
 class FlexibleContentDelivery;
+class UI_IntroErrorBlob;
 
 class ContentStreamingManager : public eng::Behaviour {
 public:
     static constexpr float spaceOvermeasureFactor = 1.3f;
 
     eng::Ref<FlexibleContentDelivery> flexibleContentDelivery;
+    eng::Ref<::UI_IntroErrorBlob> UI_IntroErrorBlob;
     std::function<void()> OnFaceFilterChanged;
     std::vector<FaceFilter> faceFilters;
     // The catalog key of the AR content root.
@@ -43,6 +48,15 @@ public:
     bool IsEnoughAvailableSpace(const std::string& reference);
     void ShowSpaceError();
 
+    // Loads the content root at `reference` with progress; `onFinish` gets the loaded asset.
+    void DownloadContent(const std::string& reference, std::function<void(const eng::LoadedAsset&)> onFinish,
+                         std::function<void(float)> onProgress);
+    // Loads one asset by key with progress; an empty operation when it cannot start.
+    std::optional<eng::AssetOperation> HandleDownload(const std::string& reference, const std::string& type,
+                                                      std::function<void(const eng::LoadedAsset&)> onFinish,
+                                                      std::function<void()> onFail,
+                                                      std::function<void(float)> onProgress);
+
     void SetFaceTrackingID(const std::string& id, bool forceOpen);
     // The known face filter named by CurrentFaceFilterName, or null.
     const FaceFilter* CurrentFaceFilter() const;
@@ -50,11 +64,15 @@ public:
 
 protected:
     void Awake() override;
-    void Update() override;
 
 private:
     bool PredetermineCanDownload(const std::string& reference);
     void DownloadARContent();
+    eng::Sequence ReportProgress(eng::AssetOperation operation, std::function<void(float)> onProgress);
+    void Report(float value, const std::function<void(float)>& onProgress);
+
+    std::optional<eng::AssetOperation> m_currentOperation;
+    std::optional<eng::LoadedAsset> currentInfo;
 
     static inline std::string currentFaceFilterName;
     int lastCount = 0;

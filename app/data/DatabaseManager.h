@@ -48,16 +48,29 @@ public:
     std::vector<DB_LocalizationData> GetLocalization(const std::string& localeName,
                                                      const ListCallback<DB_LocalizationData>& callback);
 
-    void FetchLocalization(const std::string& language, ListCallback<DB_LocalizationData> callback);
-    void FetchQRContent(ListCallback<DB_QRContent> callback);
-    void FetchPOIData(ListCallback<DB_POI> callback);
-    void FetchCategories(ListCallback<POICategory> callback);
-    void FetchFaceFilters(ListCallback<FaceFilter> callback);
+    // `owner` (if given): the callback is skipped when it has been destroyed by the time the
+    // answer comes.
+    void FetchLocalization(const std::string& language, ListCallback<DB_LocalizationData> callback,
+                           const eng::Object* owner = nullptr);
+    void FetchQRContent(ListCallback<DB_QRContent> callback, const eng::Object* owner = nullptr);
+    void FetchPOIData(ListCallback<DB_POI> callback, const eng::Object* owner = nullptr);
+    void FetchCategories(ListCallback<POICategory> callback, const eng::Object* owner = nullptr);
+    void FetchFaceFilters(ListCallback<FaceFilter> callback, const eng::Object* owner = nullptr);
 
 private:
     template <class T>
     void FindAll(const char* collection, const std::string& filter, const char* fetchedLabel,
                  std::function<void(std::vector<T>&)> handle);
+    // `callback` bound to the life of `owner`; empty stays empty.
+    template <class T>
+    static ListCallback<T> Bind(ListCallback<T> callback, const eng::Object* owner) {
+        if (!callback || !owner) return callback;
+        std::weak_ptr<eng::detail::LifeToken> token = owner->LifeToken();
+        return [token, callback = std::move(callback)](const std::vector<T>& list) {
+            auto alive = token.lock();
+            if (alive && alive->alive) callback(list);
+        };
+    }
     bool CheckClient() const;
 
     bool isInitialized = false;

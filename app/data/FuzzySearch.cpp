@@ -8,11 +8,35 @@
 
 namespace {
 
-// Bit-parallel edit distance (Myers, in Hyyro's form) of a pattern of 1 to 64 units against any
-// text: one machine word per text unit instead of a table row.
-class BitParallelPattern {
+// One column step of the bit-parallel edit distance (Myers, in Hyyro's form) for a pattern of
+// 1 to 64 units; `eq` has the bits of the pattern positions equal to the text unit.
+struct BitParallelState {
+    std::uint64_t pv = ~std::uint64_t{0};
+    std::uint64_t mv = 0;
+    std::uint64_t last;
+    int score;
+
+    explicit BitParallelState(std::size_t patternLength)
+        : last(std::uint64_t{1} << (patternLength - 1)), score(static_cast<int>(patternLength)) {}
+
+    void Step(std::uint64_t eq) {
+        std::uint64_t xv = eq | mv;
+        std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+        std::uint64_t ph = mv | ~(xh | pv);
+        std::uint64_t mh = pv & xh;
+        if (ph & last) ++score;
+        if (mh & last) --score;
+        ph = (ph << 1) | 1;  // the first row grows by one per text unit
+        mh <<= 1;
+        pv = mh | ~(xv | ph);
+        mv = ph & xv;
+    }
+};
+
+// The query as the pattern (1 to 64 units): one machine word per unit of each term.
+class QueryPattern {
 public:
-    explicit BitParallelPattern(std::u16string_view pattern) : length(pattern.size()) {
+    explicit QueryPattern(std::u16string_view pattern) : length(pattern.size()) {
         ascii.fill(0);
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             char16_t c = pattern[i];
@@ -30,24 +54,9 @@ public:
     }
 
     int Distance(std::u16string_view text) const {
-        std::uint64_t pv = ~std::uint64_t{0};
-        std::uint64_t mv = 0;
-        const std::uint64_t last = std::uint64_t{1} << (length - 1);
-        int score = static_cast<int>(length);
-        for (char16_t c : text) {
-            std::uint64_t eq = Mask(c);
-            std::uint64_t xv = eq | mv;
-            std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-            std::uint64_t ph = mv | ~(xh | pv);
-            std::uint64_t mh = pv & xh;
-            if (ph & last) ++score;
-            if (mh & last) --score;
-            ph = (ph << 1) | 1;  // the first row grows by one per text unit
-            mh <<= 1;
-            pv = mh | ~(xv | ph);
-            mv = ph & xv;
-        }
-        return score;
+        BitParallelState state(length);
+        for (char16_t c : text) state.Step(Mask(c));
+        return state.score;
     }
 
 private:
@@ -61,6 +70,36 @@ private:
     std::size_t length;
     std::array<std::uint64_t, 128> ascii;
     std::vector<std::pair<char16_t, std::uint64_t>> other;
+};
+
+// A long query against terms of 1 to 64 units: each term is the pattern (the distance is
+// symmetric) and the query the text. The query's distinct units are numbered once; per term only
+// the masks of those units are built.
+class LongQuery {
+public:
+    explicit LongQuery(std::u16string_view query) : unitIndex(65536, 0) {
+        symbols.reserve(query.size());
+        for (char16_t c : query) {
+            if (unitIndex[c] == 0) unitIndex[c] = static_cast<std::uint16_t>(++distinct);
+            symbols.push_back(unitIndex[c]);
+        }
+        masks.assign(distinct + 1, 0);
+    }
+
+    int Distance(std::u16string_view term) {
+        for (std::size_t j = 0; j < term.size(); ++j) masks[unitIndex[term[j]]] |= std::uint64_t{1} << j;
+        masks[0] = 0;  // units the query does not have never match
+        BitParallelState state(term.size());
+        for (std::uint16_t symbol : symbols) state.Step(masks[symbol]);
+        for (char16_t c : term) masks[unitIndex[c]] = 0;
+        return state.score;
+    }
+
+private:
+    std::vector<std::uint16_t> unitIndex;  // unit -> 1-based number among the query's units, 0: none
+    std::vector<std::uint16_t> symbols;    // the query as those numbers
+    std::vector<std::uint64_t> masks;
+    std::size_t distinct = 0;
 };
 
 }  // namespace
@@ -150,14 +189,24 @@ std::optional<std::string> FuzzySearch::FindClosest(std::string_view query) cons
     }
     if (best) return best->text;
 
-    std::optional<BitParallelPattern> pattern;
-    if (!q.empty() && q.size() <= 64) pattern.emplace(q);
+    std::optional<QueryPattern> shortQuery;
+    std::optional<LongQuery> longQuery;
+    if (q.size() <= 64)
+        shortQuery.emplace(q);  // never empty here: an empty query is in every term
+    else
+        longQuery.emplace(q);
     int bestDistance = std::numeric_limits<int>::max();
     for (const auto& term : terms) {
         // The distance is at least the difference in length; such a term cannot beat the best.
         std::size_t gap = term.units.size() > q.size() ? term.units.size() - q.size() : q.size() - term.units.size();
         if (gap >= static_cast<std::size_t>(bestDistance)) continue;
-        int distance = pattern ? pattern->Distance(term.units) : Levenshtein(term.units, q);
+        int distance;
+        if (shortQuery)
+            distance = shortQuery->Distance(term.units);
+        else if (!term.units.empty() && term.units.size() <= 64)
+            distance = longQuery->Distance(term.units);
+        else
+            distance = term.units.empty() ? static_cast<int>(q.size()) : Levenshtein(term.units, q);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = &term;

@@ -5,8 +5,9 @@
 //   among all terms when none contains it, the smallest edit distance wins, the earliest on ties.
 // - Distances are counted in UTF-16 code units (texts are UTF-8; invalid bytes count as U+FFFD).
 // - Every call looks at every term; no index is kept. A term that contains the query is exactly
-//   |term| - |query| edits away, and other terms are measured with a bit-parallel distance for
-//   queries up to 64 units, so the answer is the one the plain table gives, only sooner.
+//   |term| - |query| edits away, and other terms are measured with a bit-parallel distance (the
+//   query or the term as the pattern, whichever has at most 64 units), so the answer is the one
+//   the plain table gives, only sooner.
 
 #include <cstddef>
 #include <optional>

@@ -28,7 +28,7 @@ struct PendingTransfer {
 eng::HttpRequest MongoDBClient::BuildFindRequest(const std::string& collection, const std::string& filterJson) const {
     std::string body = "{\"collection\":\"" + collection + "\",\"filter\":" + filterJson + "}";
     std::replace(body.begin(), body.end(), '\'', '"');
-    auto request = eng::HttpRequest::Post(_baseUrl + "/find", std::move(body), kTimeoutSeconds);
+    auto request = eng::HttpRequest::Post(_baseUrl + "/find", std::move(body), timeoutSeconds);
     request.headers.emplace_back("Content-Type", "application/json");
     if (!_apiKey.empty()) request.headers.emplace_back("Api-Key", _apiKey);
     request.maxResponseBytes = RecordParser::kMaxBodyBytes;
@@ -39,7 +39,7 @@ eng::HttpRequest MongoDBClient::BuildDistinctRequest(const std::string& collecti
                                                      const std::string& fieldName) const {
     auto request = eng::HttpRequest::Post(
         _baseUrl + "/distinct", "{\"collection\":\"" + collection + "\",\"field\":\"" + fieldName + "\"}",
-        kTimeoutSeconds);
+        timeoutSeconds);
     request.headers.emplace_back("Content-Type", "application/json");
     if (!_apiKey.empty()) request.headers.emplace_back("Api-Key", _apiKey);
     request.maxResponseBytes = RecordParser::kMaxBodyBytes;
@@ -68,7 +68,10 @@ eng::Sequence MongoDBClient::Run(eng::HttpRequest request, Callback callback, Op
     PendingTransfer transfer;
     transfer.client = &eng::HttpClient::Get();
     transfer.handle = transfer.client->SendUnowned(request, [response](const eng::HttpResponse& r) { *response = r; });
-    co_await eng::Until([response] { return response->has_value(); });
+    // Only trivially copyable captures inside the awaited expression: GCC 12 may destroy a
+    // temporary's captures twice there.
+    const std::optional<eng::HttpResponse>* arrived = response.get();
+    co_await eng::Until([arrived] { return arrived->has_value(); });
     const eng::HttpResponse& answer = **response;
     if (!answer.Succeeded()) {
         if (operation == Operation::Find)

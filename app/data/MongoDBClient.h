@@ -10,7 +10,7 @@
 // - On success (a completed transfer with a status below 400) the callback gets the body, even
 //   an empty one. Anything else ends the step without the callback and logs the transport's
 //   error text: at information level for Find, as an error for FindDistinct.
-// - Every request has a time-out of kTimeoutSeconds, so a hung server is reported as a failure.
+// - Every request has a time-out (kTimeoutSeconds unless the constructor is given another), so a hung server is reported as a failure.
 // - Collection and field names must pass MongoFilter::IsSafeName; a name that does not is logged
 //   and nothing is sent. The filter text is sent as the caller wrote it (build it from checked
 //   parts, MongoFilter::Equals).
@@ -27,7 +27,8 @@ public:
     using Callback = std::function<void(const std::string&)>;
     static constexpr double kTimeoutSeconds = 30;
 
-    MongoDBClient(std::string baseUrl, std::string apiKey) : _baseUrl(std::move(baseUrl)), _apiKey(std::move(apiKey)) {}
+    MongoDBClient(std::string baseUrl, std::string apiKey, double timeoutSeconds = kTimeoutSeconds)
+        : _baseUrl(std::move(baseUrl)), _apiKey(std::move(apiKey)), timeoutSeconds(timeoutSeconds) {}
 
     eng::Sequence Find(std::string collection, std::string filterJson, Callback callback) const;
     eng::Sequence FindDistinct(std::string collection, std::string fieldName, Callback callback) const;
@@ -45,4 +46,5 @@ private:
 
     std::string _baseUrl;
     std::string _apiKey;
+    double timeoutSeconds;
 };

@@ -47,15 +47,19 @@ PrefabLibrary::PrefabLibrary(TemplateLimits limits) : limits(limits) {}
 PrefabLibrary::~PrefabLibrary() = default;
 
 TemplateParseResult PrefabLibrary::Add(const std::string& key, std::string_view text) {
-    if (key.empty() || key.size() > limits.maxNameLength) {
+    bool control = std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (key.empty() || key.size() > limits.maxNameLength || control) {
         TemplateParseResult refused;
-        refused.errors.push_back({"", "a description key must be 1 to " + std::to_string(limits.maxNameLength) + " bytes"});
+        refused.errors.push_back({"", "a description key must be 1 to " + std::to_string(limits.maxNameLength) +
+                                          " bytes without control characters"});
         Log::Error(std::string(kTag) + "a description was refused: " + refused.errors.back().message);
         return refused;
     }
     auto result = ObjectTemplate::Parse(key, text, limits);
     if (!result) {
-        for (auto& error : result.errors) Log::Error(std::string(kTag) + Quote(key) + " at " + error.Text());
+        for (auto& error : result.errors)
+            Log::Error(std::string(kTag) + Quote(key) + (error.location.empty() ? "" : " at " + error.location) + ": " +
+                       error.message);
         Log::Error(std::string(kTag) + Quote(key) + " was refused with " + std::to_string(result.errors.size()) +
                    (result.errors.size() == 1 ? " error" : " errors") +
                    (templates.count(key) ? "; the earlier description stays" : ""));

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/services/BoundedJson.h"
 
 namespace guidehost {
 
@@ -19,6 +20,14 @@ DemoServers::DemoServers(DemoServerSettings settingsIn) : settings(std::move(set
 
 DemoServers::~DemoServers() {
     for (auto& [role, process] : processes) process->Stop(5);
+}
+
+std::string DemoServers::ProjectId() const {
+    std::string error;
+    auto config = eng::BoundedJson::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), {}, error);
+    if (!config || !config->is_object() || !config->contains("projectId") || !(*config)["projectId"].is_string())
+        return {};
+    return (*config)["projectId"].get<std::string>();
 }
 
 int DemoServers::UnusedLoopbackPort() {

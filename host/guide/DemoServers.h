@@ -19,7 +19,7 @@ struct DemoServerSettings {
     std::filesystem::path demoDir;      // db/, images/, remote-config.json, packed content
     std::filesystem::path workDir;      // databases, certificate, port files, server logs
     std::filesystem::path apiKeyFile;   // empty: the servers ask for no key
-    std::vector<std::string> certificateNames = {"127.0.0.1", "localhost"};
+    std::vector<std::string> certificateNames = {"127.0.0.1", "localhost", "*.cdn.test"};
 };
 
 class DemoServers {
@@ -39,6 +39,10 @@ public:
     // The certificate a client trusts to reach the cloud role.
     std::filesystem::path CaFile() const { return settings.workDir / "tls" / "cert.pem"; }
     std::filesystem::path LogFile(const std::string& role) const { return settings.workDir / (role + ".log"); }
+
+    // The project id of the demo's remote configuration (its content-delivery host starts with
+    // it); empty when the file has none.
+    std::string ProjectId() const;
 
     // A loopback port nothing listens on right now.
     static int UnusedLoopbackPort();

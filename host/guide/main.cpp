@@ -13,6 +13,8 @@
 #include "host/guide/FileLogSink.h"
 #include "host/guide/DemoServers.h"
 #include "host/guide/HostOptions.h"
+#include "host/guide/ServiceWiring.h"
+#include "app/content/RemoteConfigManagerUtils.h"
 #include "host/guide/VisitPlayer.h"
 
 namespace {
@@ -83,6 +85,8 @@ int RunApp(const guidehost::HostOptions& options) {
         hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {
             return servers->SetRole(role, up, error);
         };
+        guidehost::ApplyServiceWiring(engine, guidehost::DemoWiring(
+            *servers, servers->ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
     }
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));

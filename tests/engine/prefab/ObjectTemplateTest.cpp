@@ -132,6 +132,18 @@ TEST(ObjectTemplateTest, RefusesATextOverTheSizeLimitBeforeReadingIt) {
     EXPECT_NE(parsed.errors[0].message.find("more than 64"), std::string::npos) << parsed.errors[0].message;
 }
 
+TEST(ObjectTemplateTest, EveryTruncationIsRefusedWithAnError) {
+    const std::string text = R"({"version": 1, "main": "a", "assets": [{"id": "a", "type": "T", "fields": {"x": [1, {"asset": "a2"}]}},
+        {"id": "a2", "type": "T"}], "root": {"name": "R", "rotation": [0, 0, 0, 1],
+        "components": [{"id": "c", "type": "T", "fields": {"s": "\u00e9\"}"}}], "children": [{"template": "k"}]}})";
+    ASSERT_TRUE(ObjectTemplate::Parse("whole", text)) << Errors(ObjectTemplate::Parse("whole", text));
+    for (size_t length = 0; length < text.size(); ++length) {
+        auto parsed = ObjectTemplate::Parse("cut", std::string_view(text).substr(0, length));
+        EXPECT_FALSE(parsed) << length;
+        EXPECT_FALSE(parsed.errors.empty()) << length;
+    }
+}
+
 TEST(ObjectTemplateTest, BracketsInsideTextsDoNotCountAsNesting) {
     eng::TemplateLimits limits;
     limits.maxJsonDepth = 8;

@@ -183,6 +183,8 @@ TEST_F(PrefabLibraryTest, TwoInstancesAreIndependentAndShareTheDataAssets) {
     EXPECT_EQ(firstA->partner.Get(), At(*a.root, "Right").GetComponent<Linker>()) << "each instance refers to its own parts";
     EXPECT_EQ(firstB->partner.Get(), At(*b.root, "Right").GetComponent<Linker>());
     EXPECT_EQ(firstA->palette, firstB->palette) << "data assets are made once per description";
+    EXPECT_EQ(firstB->awakeCount, 1) << "a root instance wakes once, complete";
+    EXPECT_TRUE(firstB->partnerAtAwake);
     At(*a.root, "Right").SetName("Moved");
     firstA->speed = 9;
     EXPECT_NE(b.root->FindChild("Right"), nullptr);
@@ -387,6 +389,9 @@ TEST_F(PrefabLibraryTest, ABadDescriptionIsRefusedAndTheStoredOneStays) {
     auto built = library.Instantiate("pair", *world);
     ASSERT_NE(built.root, nullptr);
     EXPECT_EQ(built.root->Name(), "Pair");
+    EXPECT_FALSE(library.Add("", R"({"version": 1, "root": {"name": "a"}})"));
+    EXPECT_FALSE(library.Add("two\nlines", R"({"version": 1, "root": {"name": "a"}})"));
+    EXPECT_EQ(library.Count(), 1u);
     EXPECT_EQ(library.Instantiate("nothing", *world).root, nullptr);
     EXPECT_TRUE(log->Contains(eng::LogLevel::Error, "[Prefab] no description \"nothing\" to instantiate"));
 }
@@ -412,7 +417,7 @@ TEST_F(PrefabLibraryTest, AFolderIsReadWithKeysFromRelativePaths) {
     EXPECT_EQ(library.AddFolder(dir), 2u);
     EXPECT_NE(library.Find("exhibits/one"), nullptr);
     EXPECT_EQ(library.Find("exhibits/broken"), nullptr);
-    EXPECT_TRUE(log->ContainsSubstring("[Prefab] \"exhibits/broken\" at /: not valid JSON"));
+    EXPECT_TRUE(log->ContainsSubstring("[Prefab] \"exhibits/broken\": not valid JSON: parse error at line 1, column 24"));
     auto check = library.CheckTypes("root");
     EXPECT_TRUE(check.Complete());
     auto built = library.Instantiate("root", *world);

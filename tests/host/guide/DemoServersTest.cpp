@@ -22,6 +22,7 @@ TEST(DemoServersTest, RolesServeTheDemoAndKeepTheirPortsAcrossARestart) {
     ASSERT_TRUE(servers.SetRole("local", true, error)) << error;
     ASSERT_TRUE(servers.SetRole("cloud", true, error)) << error;
     EXPECT_TRUE(servers.IsUp("local"));
+    EXPECT_EQ(servers.ProjectId(), "brodec-museum");
 
     auto local = museum_test::LocalClient(servers.Port("local"));
     auto found = museum_test::PostJson(local, "/find", R"({"collection": "poi_categories", "filter": {}})");

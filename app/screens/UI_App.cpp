@@ -27,9 +27,6 @@ void UI_App::Show() {
     Page->Show();
 }
 
-Kit::UI::Page* UI_App::WrappedPage() const { return Page.Get(); }
-void UI_App::SetWrappedPage(Kit::UI::Page* page) { Page = eng::Ref<Kit::UI::Page>(page); }
-
 void UI_App::VisitFields(eng::FieldVisitor& v) {
     v.Field(Page, "Page");
     eng::Behaviour::VisitFields(v);

@@ -10,7 +10,7 @@ namespace Kit::UI {
 class Page;
 }
 
-class UI_App : public eng::Behaviour, public IPageWrapping {
+class UI_App : public eng::Behaviour, public PageWrapping<UI_App> {
 public:
     static eng::Ref<UI_App> Instance;
 
@@ -19,8 +19,6 @@ public:
     // Shows the shell's page (once, from the intro's hand-over).
     void Show();
 
-    Kit::UI::Page* WrappedPage() const override;
-    void SetWrappedPage(Kit::UI::Page* page) override;
     void VisitFields(eng::FieldVisitor& v) override;
 
 protected:

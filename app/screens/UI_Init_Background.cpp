@@ -15,9 +15,6 @@ void UI_Init_Background::SetProgress(float progress) {
     rect->anchoredPosition.x = UI_Intro_Background::SlidePosition(rect->GetRect().width, progress);
 }
 
-Kit::UI::Page* UI_Init_Background::WrappedPage() const { return Page.Get(); }
-void UI_Init_Background::SetWrappedPage(Kit::UI::Page* page) { Page = eng::Ref<Kit::UI::Page>(page); }
-
 void UI_Init_Background::VisitFields(eng::FieldVisitor& v) {
     v.Field(Page, "Page");
     v.Field(BackgroundRect, "BackgroundRect");

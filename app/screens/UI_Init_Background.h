@@ -12,15 +12,13 @@ namespace eng {
 class RectTransform;
 }
 
-class UI_Init_Background : public eng::Behaviour, public IPageWrapping {
+class UI_Init_Background : public eng::Behaviour, public PageWrapping<UI_Init_Background> {
 public:
     eng::Ref<Kit::UI::Page> Page;
     eng::Ref<eng::RectTransform> BackgroundRect;
 
     void SetProgress(float progress);
 
-    Kit::UI::Page* WrappedPage() const override;
-    void SetWrappedPage(Kit::UI::Page* page) override;
     void VisitFields(eng::FieldVisitor& v) override;
 
 protected:

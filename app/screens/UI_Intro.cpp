@@ -293,9 +293,6 @@ std::function<void()> UI_Intro::WhileAlive(void (UI_Intro::*action)()) {
     };
 }
 
-Kit::UI::Page* UI_Intro::WrappedPage() const { return Page.Get(); }
-void UI_Intro::SetWrappedPage(Kit::UI::Page* page) { Page = eng::Ref<Kit::UI::Page>(page); }
-
 void UI_Intro::VisitFields(eng::FieldVisitor& v) {
     v.Field(Page, "Page");
     v.Field(Background, "Background");

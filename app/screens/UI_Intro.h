@@ -39,7 +39,7 @@ class UI_IntroErrorBlob;
 class UI_Intro_Background;
 class UI_LanguageSelectSettings;
 
-class UI_Intro : public eng::Behaviour, public IPageWrapping {
+class UI_Intro : public eng::Behaviour, public PageWrapping<UI_Intro> {
 public:
     using StageCallback = std::function<void()>;
     using StageCallbackId = std::uint64_t;
@@ -110,8 +110,6 @@ public:
     // "a,,b," -> {"a", "b"}.
     static std::vector<std::string> SplitCachedKeys(const std::string& text);
 
-    Kit::UI::Page* WrappedPage() const override;
-    void SetWrappedPage(Kit::UI::Page* page) override;
     void VisitFields(eng::FieldVisitor& v) override;
     int ExecutionOrder() const override { return kExecutionOrder; }
 

@@ -44,9 +44,6 @@ void UI_Intro_Background::FadeProgress(float progress) {
     eng::UiTweens::AnchorPosTo(*rect, target, AnimationLength).SetEase(Ease);
 }
 
-Kit::UI::Page* UI_Intro_Background::WrappedPage() const { return Page.Get(); }
-void UI_Intro_Background::SetWrappedPage(Kit::UI::Page* page) { Page = eng::Ref<Kit::UI::Page>(page); }
-
 void UI_Intro_Background::VisitFields(eng::FieldVisitor& v) {
     v.Field(Page, "Page");
     v.Field(BackgroundRect, "BackgroundRect");

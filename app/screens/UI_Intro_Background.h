@@ -14,7 +14,7 @@ namespace eng {
 class RectTransform;
 }
 
-class UI_Intro_Background : public eng::Behaviour, public IPageWrapping {
+class UI_Intro_Background : public eng::Behaviour, public PageWrapping<UI_Intro_Background> {
 public:
     eng::Ref<Kit::UI::Page> Page;
     eng::Ref<eng::RectTransform> BackgroundRect;
@@ -29,7 +29,5 @@ public:
     void SetProgress(float progress);
     void FadeProgress(float progress);
 
-    Kit::UI::Page* WrappedPage() const override;
-    void SetWrappedPage(Kit::UI::Page* page) override;
     void VisitFields(eng::FieldVisitor& v) override;
 };

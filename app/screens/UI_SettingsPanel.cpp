@@ -21,9 +21,6 @@ void UI_SettingsPanel::Hide() {
     if (Page) Page->Hide();
 }
 
-Kit::UI::Page* UI_SettingsPanel::WrappedPage() const { return Page.Get(); }
-void UI_SettingsPanel::SetWrappedPage(Kit::UI::Page* page) { Page = eng::Ref<Kit::UI::Page>(page); }
-
 void UI_SettingsPanel::VisitFields(eng::FieldVisitor& v) {
     v.Field(app, "app");
     v.Field(Page, "Page");

@@ -11,7 +11,7 @@ class Page;
 }
 class UI_App;
 
-class UI_SettingsPanel : public eng::Behaviour, public IPageWrapping {
+class UI_SettingsPanel : public eng::Behaviour, public PageWrapping<UI_SettingsPanel> {
 public:
     eng::Ref<::UI_App> app;
     eng::Ref<Kit::UI::Page> Page;
@@ -20,8 +20,6 @@ public:
     void Show();
     void Hide();
 
-    Kit::UI::Page* WrappedPage() const override;
-    void SetWrappedPage(Kit::UI::Page* page) override;
     void VisitFields(eng::FieldVisitor& v) override;
 
 protected:

@@ -254,7 +254,7 @@ void InitManager::InitUI() {
         } else {
             eng::Log::Error("[INIT] The UI scene brought no UI_Intro");
         }
-        SetEnabled(m->initSceneCanvas, false);
+        ::SetEnabled(m->initSceneCanvas, false);
         eng::Log::Info("[INIT] Init process done successfully");
     });
 }
@@ -281,7 +281,7 @@ void InitManager::InitAR() {
         } else {
             eng::Log::Error("[INIT] The AR scene brought no ContentStreamingManager");
         }
-        SetEnabled(m->initSceneCamera, false);
+        ::SetEnabled(m->initSceneCamera, false);
     });
 }
 
@@ -289,7 +289,7 @@ void InitManager::InitMap() {
     eng::Log::Info("[INIT] Start Map");
     eng::Ref<InitManager> self(this);
     OpenScene("Map", [self] {
-        if (auto* m = self.Get()) SetEnabled(m->initSceneCamera, false);
+        if (auto* m = self.Get()) ::SetEnabled(m->initSceneCamera, false);
     });
 }
 
@@ -297,7 +297,7 @@ void InitManager::UnloadMap() {
     eng::Log::Info("[UNLOAD] Close Map");
     eng::Ref<InitManager> self(this);
     CloseScene("Map", [self] {
-        if (auto* m = self.Get()) SetEnabled(m->initSceneCamera, true);
+        if (auto* m = self.Get()) ::SetEnabled(m->initSceneCamera, true);
     });
 }
 

@@ -27,8 +27,10 @@ bool Graphic::IsDrawn() const {
 float Graphic::EffectiveAlpha() const { return color.a * CanvasGroup::EffectiveAlpha(GetSceneObject()); }
 
 bool Graphic::IsRaycastHit(Vector2 screenPoint) const {
-    return raycastTarget && IsDrawn() && CanvasGroup::EffectiveBlocksRaycasts(GetSceneObject()) &&
-           GetRectTransform()->ContainsScreenPoint(screenPoint);
+    if (!raycastTarget) return false;
+    auto* rect = GetRectTransform();  // the point test first: it rules out most graphics
+    return rect && rect->ContainsScreenPoint(screenPoint) && IsDrawn() &&
+           CanvasGroup::EffectiveBlocksRaycasts(GetSceneObject());
 }
 
 }  // namespace eng

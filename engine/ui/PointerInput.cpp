@@ -77,10 +77,12 @@ void PointerInput::Tap(Vector2 p) {
     Up(p);
 }
 
-bool PointerInput::Tap(const SceneObject& object) {
+bool PointerInput::Tap(const SceneObject& object, std::string* error) {
     auto* rect = object.GetComponent<RectTransform>();
     if (!rect) {
-        Log::Error("[UI] Cannot tap " + object.Name() + ": it has no RectTransform");
+        std::string text = "[UI] Cannot tap " + object.Name() + ": it has no RectTransform";
+        Log::Error(text);
+        if (error) *error = text;
         return false;
     }
     Tap(rect->WorldCenter());

@@ -24,6 +24,7 @@
 // look at that flag. A handler that throws is logged and the other handlers still run.
 
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,8 +51,9 @@ public:
     void Move(Vector2 screenPoint);
     void Up(Vector2 screenPoint);
     void Tap(Vector2 screenPoint);
-    // Taps the centre of the object's rectangle; false (with an error line) without one.
-    bool Tap(const SceneObject& object);
+    // Taps the centre of the object's rectangle; false (with an error line, also given in
+    // `error` when asked for) without one.
+    bool Tap(const SceneObject& object, std::string* error = nullptr);
     // Taps the object at "Root/Child/..." (names from a root object of any loaded scene).
     bool TapPath(std::string_view path);
 

@@ -1,6 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Platform.h"
@@ -28,18 +30,57 @@ RectTransform* RectTransform::ParentRect() const {
     return parent ? parent->GetComponent<RectTransform>() : nullptr;
 }
 
+void RectTransform::Resolve(Rect& rect, Vector2& pivotInParent, Matrix4x4* localToWorld) const {
+    // The chain from this rectangle up to the first one that is measured against the screen (a
+    // root canvas) or against nothing (no rectangle above), resolved from the top down in one pass.
+    const RectTransform* chain[64];
+    size_t depth = 0;
+    std::vector<const RectTransform*> deep;  // only for unusually deep trees
+    for (const RectTransform* r = this; r;) {
+        if (depth < std::size(chain)) chain[depth] = r;
+        else deep.push_back(r);
+        ++depth;
+        if (r->IsScreenRoot()) break;
+        r = r->ParentRect();
+    }
+    auto at = [&](size_t i) { return i < std::size(chain) ? chain[i] : deep[i - std::size(chain)]; };
+
+    Rect parent = Rect::Zero;
+    Matrix4x4 world = Matrix4x4::Identity;
+    for (size_t i = depth; i-- > 0;) {
+        const RectTransform& r = *at(i);
+        Vector2 size, pivotPosition;
+        if (i == depth - 1 && r.IsScreenRoot()) {
+            size = Vector2(static_cast<float>(Platform::ScreenWidth()), static_cast<float>(Platform::ScreenHeight()));
+            rect = Rect(size * -0.5f, size);
+            pivotPosition = size * 0.5f;
+        } else {
+            size = parent.Size() * (r.anchorMax - r.anchorMin) + r.sizeDelta;
+            rect = Rect(-(r.pivot * size), size);
+            Vector2 anchor = r.anchorMin + (r.anchorMax - r.anchorMin) * r.pivot;
+            pivotPosition = parent.Min() + parent.Size() * anchor + r.anchoredPosition;
+        }
+        if (localToWorld) {
+            const Transform& t = r.GetSceneObject().GetTransform();
+            world = world * Matrix4x4::TRS(Vector3(pivotPosition.x, pivotPosition.y, t.localPosition.z),
+                                           t.localRotation, t.localScale);
+        }
+        pivotInParent = pivotPosition;
+        parent = rect;
+    }
+    if (localToWorld) *localToWorld = world;
+}
+
 Vector2 RectTransform::ParentSize() const {
     auto* parent = ParentRect();
-    return parent ? parent->GetRect().Size() : Vector2::Zero;
+    return parent && !IsScreenRoot() ? parent->GetRect().Size() : Vector2::Zero;
 }
 
 Rect RectTransform::GetRect() const {
-    if (IsScreenRoot()) {
-        Vector2 screen(static_cast<float>(Platform::ScreenWidth()), static_cast<float>(Platform::ScreenHeight()));
-        return Rect(screen * -0.5f, screen);
-    }
-    Vector2 size = ParentSize() * (anchorMax - anchorMin) + sizeDelta;
-    return Rect(-(pivot * size), size);
+    Rect rect;
+    Vector2 pivotPosition;
+    Resolve(rect, pivotPosition, nullptr);
+    return rect;
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
@@ -70,26 +111,25 @@ void RectTransform::StretchToParent() {
 }
 
 Vector2 RectTransform::LocalPivotPosition() const {
-    if (IsScreenRoot()) {
-        return Vector2(static_cast<float>(Platform::ScreenWidth()), static_cast<float>(Platform::ScreenHeight())) * 0.5f;
-    }
-    Rect parent = ParentRect() ? ParentRect()->GetRect() : Rect::Zero;
-    Vector2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
-    return parent.Min() + parent.Size() * anchor + anchoredPosition;
+    Rect rect;
+    Vector2 pivotPosition;
+    Resolve(rect, pivotPosition, nullptr);
+    return pivotPosition;
 }
 
 Matrix4x4 RectTransform::LocalToWorld() const {
-    const Transform& t = GetSceneObject().GetTransform();
-    Vector2 p = LocalPivotPosition();
-    Matrix4x4 local = Matrix4x4::TRS(Vector3(p.x, p.y, t.localPosition.z), t.localRotation, t.localScale);
-    if (IsScreenRoot()) return local;
-    auto* parent = ParentRect();
-    return parent ? parent->LocalToWorld() * local : local;
+    Rect rect;
+    Vector2 pivotPosition;
+    Matrix4x4 m;
+    Resolve(rect, pivotPosition, &m);
+    return m;
 }
 
 std::array<Vector2, 4> RectTransform::WorldCorners() const {
-    Rect r = GetRect();
-    Matrix4x4 m = LocalToWorld();
+    Rect r;
+    Vector2 pivotPosition;
+    Matrix4x4 m;
+    Resolve(r, pivotPosition, &m);
     auto at = [&](float x, float y) {
         Vector3 w = m.MultiplyPoint3x4(Vector3(x, y, 0));
         return Vector2(w.x, w.y);
@@ -113,14 +153,16 @@ Vector2 RectTransform::WorldCenter() const {
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 point) const {
-    // Inside a convex quad: the point is on the same side of all four edges. The minimum edges
-    // count as inside, the maximum ones do not, as for Rect.
-    auto c = WorldCorners();
-    float area = Vector2::Cross(c[1] - c[0], c[3] - c[0]);
-    if (std::abs(area) < 1e-12f) return false;
-    Rect local = GetRect();
-    Matrix4x4 inverse = LocalToWorld().Inverse();
-    Vector3 l = inverse.MultiplyPoint3x4(Vector3(point.x, point.y, 0));
+    // Back into local space and test there: the minimum edges count as inside, the maximum ones do
+    // not, as for Rect. A rectangle scaled flat or turned edge-on contains nothing.
+    Rect local;
+    Vector2 pivotPosition;
+    Matrix4x4 m;
+    Resolve(local, pivotPosition, &m);
+    Vector3 ex = m.MultiplyVector(Vector3(1, 0, 0));
+    Vector3 ey = m.MultiplyVector(Vector3(0, 1, 0));
+    if (std::abs(ex.x * ey.y - ex.y * ey.x) < 1e-12f) return false;
+    Vector3 l = m.Inverse().MultiplyPoint3x4(Vector3(point.x, point.y, 0));
     return local.Contains(Vector2(l.x, l.y));
 }
 

@@ -68,6 +68,8 @@ public:
 private:
     bool IsScreenRoot() const;
     Vector2 ParentSize() const;
+    // This rectangle, its pivot in the parent's space and (when asked) its local-to-screen matrix.
+    void Resolve(Rect& rect, Vector2& pivotInParent, Matrix4x4* localToWorld) const;
 };
 
 }  // namespace eng

@@ -24,6 +24,13 @@ class PageCollection : public eng::Behaviour {
 public:
     using Callback = Page::Callback;
 
+    // Starts after the pages (and after other behaviours of order 0): a page's own start-up
+    // (hidden on start) would otherwise undo the states the collection gives its pages. A
+    // component that switches a collection in its own Start runs before this start-up, which then
+    // shows the first page again; switch from a later frame or a later order instead.
+    static constexpr int kExecutionOrder = 100;
+    int ExecutionOrder() const override { return kExecutionOrder; }
+
     eng::Event<> OnPageSwitchStarted;
     eng::Event<> OnPageSwitched;
     eng::Event<> OnPageSwitchEnded;

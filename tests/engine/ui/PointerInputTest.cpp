@@ -12,6 +12,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Toggle.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -163,6 +164,22 @@ TEST_F(PointerInputTest, ButtonsClickOnlyWhileInteractableAndAThrowingHandlerIsL
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(PointerInputTest, ATogglesTapFlipsItAndEveryChangeIsRaisedOnce) {
+    auto& toggle = scene->Find("Back")->Add<eng::Toggle>();
+    std::vector<bool> values;
+    toggle.onValueChanged.Add([&](bool on) { values.push_back(on); });
+    TapAt({450, 450});
+    EXPECT_FALSE(toggle.IsOn());
+    toggle.SetIsOn(false);  // no change, nothing raised
+    toggle.SetIsOnWithoutNotify(true);
+    group->interactable = false;  // the panel's group does not cover the back
+    TapAt({450, 450});
+    EXPECT_EQ(values, (std::vector<bool>{false, false}));
+    toggle.interactable = false;
+    TapAt({450, 450});
+    EXPECT_EQ(values.size(), 2u);
+}
+
 TEST_F(PointerInputTest, TapsByObjectPathHitTheCentreAndUnknownPathsAreLogged) {
     EXPECT_TRUE(Input().TapPath("Canvas/Panel/Front"));
     Step();
@@ -170,6 +187,15 @@ TEST_F(PointerInputTest, TapsByObjectPathHitTheCentreAndUnknownPathsAreLogged) {
     EXPECT_FALSE(Input().TapPath("Canvas/Nothing"));
     EXPECT_TRUE(log->Contains(eng::LogLevel::Error, "[UI] Cannot tap \"Canvas/Nothing\": there is no such object"));
     EXPECT_EQ(Input().PendingEvents(), 0u);
+
+    std::string error;
+    auto& plain = scene->Root(0).CreateChild("Plain");
+    EXPECT_FALSE(Input().Tap(plain, &error));
+    EXPECT_EQ(error, "[UI] Cannot tap Plain: it has no RectTransform");
+
+    Input().Up({1, 1});  // no press to end
+    Step();
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "[UI] Pointer released without a press; ignored"));
 }
 
 }  // namespace

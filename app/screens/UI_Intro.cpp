@@ -11,7 +11,7 @@
 #include "app/device/PermissionManager.h"
 #include "app/kit/ui/BlockableSmartPageCollectionSwitcher.h"
 #include "app/kit/ui/Page.h"
-#include "app/screens/TextDisplay.h"
+#include "engine/ui/Text.h"
 #include "app/screens/UI_App.h"
 #include "app/screens/UI_IntroErrorBlob.h"
 #include "app/screens/UI_Intro_Background.h"
@@ -73,7 +73,7 @@ void UI_Intro::OnMainOpened() {
         return;
     }
     downloader->onARContentDownloadProgress.Add(*this, [this](float fraction) {
-        if (auto* text = ProgressText.Get()) text->SetText(FormatPercentage(fraction));
+        if (auto* text = ProgressText.Get()) text->text = FormatPercentage(fraction);
     });
     downloader->onARContentDownloadFinish.Add(*this, [this] {
         if (Loading && Loading->CurrentState()) OnScanCompleted();

@@ -29,11 +29,11 @@ class BlockableSmartPageCollectionSwitcher;
 }  // namespace Kit::UI
 namespace eng {
 class SceneObject;
-}
+class Text;
+}  // namespace eng
 class ContentStreamingManager;
 class FlexibleContentDelivery;
 class PermissionManager;
-class TextDisplay;
 class UI_App;
 class UI_IntroErrorBlob;
 class UI_Intro_Background;
@@ -65,7 +65,7 @@ public:
     eng::Ref<Kit::UI::Page> LoadingMap;
     eng::Ref<Kit::UI::Page> ErrorBlobPage;
     eng::Ref<Kit::UI::Page> InMuseumIntroPage;
-    eng::Ref<TextDisplay> ProgressText;
+    eng::Ref<eng::Text> ProgressText;
     float startPageAutoNext = 3.0f;
     eng::Ref<UI_IntroErrorBlob> errorBlob;
     eng::Ref<eng::SceneObject> introOurWebsiteButton;

@@ -19,14 +19,6 @@ namespace test {
 
 namespace {
 
-template <class P = Kit::UI::Page>
-P& AddPage(eng::SceneObject& parent, const std::string& name) {
-    auto& o = parent.CreateChild(name);
-    o.Add<eng::RectTransform>();
-    o.Add<eng::CanvasGroup>();
-    return o.Add<P>();
-}
-
 constexpr const char* kLocales = R"({"format":1,
   "locales":[{"code":"en","name":"English"},{"code":"cs","name":"Čeština"},{"code":"de","name":"Deutsch"}],
   "startupLocale":"en","stringTables":[],"assetTables":[]})";
@@ -112,7 +104,7 @@ void IntroFixture::DefineScenes() {
         }
         auto& progress = intro->Loading->GetSceneObject().CreateChild("Progress");
         progress.Add<eng::RectTransform>();
-        progressText = &progress.Add<TextDisplay>();
+        progressText = &progress.Add<eng::Text>();
         intro->ProgressText = progressText;
 
         auto& blobObject = intro->ErrorBlobPage->GetSceneObject().CreateChild("Blob");

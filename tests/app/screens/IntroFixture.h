@@ -10,7 +10,7 @@
 #include "app/device/PermissionManager.h"
 #include "app/kit/ui/BlockableSmartPageCollectionSwitcher.h"
 #include "app/kit/ui/Page.h"
-#include "app/screens/TextDisplay.h"
+#include "engine/ui/Text.h"
 #include "app/screens/UI_App.h"
 #include "app/screens/UI_GenericToggle.h"
 #include "app/screens/UI_Intro.h"
@@ -21,7 +21,7 @@
 #include "app/startup/DependencyFiller.h"
 #include "app/startup/InitManager.h"
 #include "engine/native/PermissionRequester.h"
-#include "tests/support/EngineFixture.h"
+#include "tests/app/kit/ui/KitFixture.h"
 
 namespace eng {
 class LocalizeStringEvent;
@@ -29,7 +29,7 @@ class LocalizeStringEvent;
 
 namespace test {
 
-class IntroFixture : public EngineFixture {
+class IntroFixture : public KitFixture {
 protected:
     static constexpr float kBackgroundWidth = 2000.0f;
 
@@ -64,7 +64,7 @@ protected:
     std::vector<UI_GenericToggle*> toggles;
     eng::LocalizeStringEvent* errorText = nullptr;
     Kit::UI::Page* mapPage = nullptr;
-    TextDisplay* progressText = nullptr;
+    eng::Text* progressText = nullptr;
     ContentStreamingManager* downloader = nullptr;
 
 private:

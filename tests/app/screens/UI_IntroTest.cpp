@@ -69,7 +69,7 @@ TEST_F(UI_IntroTest, AFirstVisitorGoesThroughEveryPageInOrder) {
     EXPECT_NEAR(BackgroundX(), -kBackgroundWidth / 2, 0.01);
 
     downloader->onARContentDownloadProgress.Invoke(0.425f);
-    EXPECT_EQ(progressText->Text(), "43%");
+    EXPECT_EQ(progressText->text, "43%");
     downloader->ContentDownloaded = true;
     downloader->onARContentDownloadFinish.Invoke();
     EXPECT_EQ(StagesSince(0), (Stages{S::Initialized, S::StartClicked, S::ARModeSelected, S::MicGranted,

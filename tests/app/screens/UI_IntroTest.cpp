@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "app/data/LocalizationHelper.h"
+#include "app/startup/DI.h"
 #include "app/startup/DateTimeHelper.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Platform.h"
 #include "engine/core/PreferenceStore.h"
 #include "app/screens/UI_Init_Background.h"
 #include "engine/core/SceneManager.h"
@@ -396,6 +398,25 @@ TEST_F(InitBackgroundTest, StartsAtTheLeftEdgeOfThePicture) {
     EXPECT_FLOAT_EQ(init->BackgroundRect->anchoredPosition.x, 600.0f);
     init->SetProgress(0.75f);
     EXPECT_FLOAT_EQ(init->BackgroundRect->anchoredPosition.x, -300.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UI_IntroTest, TheScreensTheStartUpLooksUpAreRegisteredWhenTheUISceneHasLoaded) {
+    engine->Scenes().LoadScene("Start");
+    engine->Scenes().LoadScene("UI");  // no frame yet: only creation has run
+    EXPECT_EQ(DI::TryGet<UI_Intro>(), intro);
+    EXPECT_EQ(DI::TryGet<UI_IntroErrorBlob>(), errorBlob);
+    EXPECT_EQ(DI::TryGet<UI_App>(), app);
+    EXPECT_EQ(UI_App::Instance.Get(), app);
+    EXPECT_NE(DI::TryGet<UI_SettingsPanel>(), nullptr);
+    EXPECT_EQ(DI::TryGet<UI_LanguageSelectSettings>(), languageSettings);
+    EXPECT_EQ(intro->WrappedPage(), intro->Page.Get());
+
+    errorBlob->CloseApp();
+    EXPECT_TRUE(eng::Platform::QuitRequested());
 }
 
 }  // namespace

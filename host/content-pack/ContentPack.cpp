@@ -1,7 +1,6 @@
 #include "host/content-pack/ContentPack.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
@@ -9,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/ContentCatalog.h"
+#include "engine/content/LimitedFile.h"
 #include "engine/content/Sha256.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/services/BoundedJson.h"
 #include "host/content-pack/UstarWriter.h"
 
@@ -19,47 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file's bytes, or false with an error that names it.
 bool ReadFile(const fs::path& path, std::uintmax_t maxBytes, std::string& text, std::string& error) {
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec) {
-        error = path.string() + " cannot be read: " + ec.message();
-        return false;
-    }
-    if (size > maxBytes) {
-        error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    text.assign(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-        error = path.string() + " cannot be read";
-        return false;
-    }
-    return true;
+    if (eng::LimitedFile::Read(path, maxBytes, text, error)) return true;
+    error = path.string() + ": " + error;
+    return false;
 }
 
 bool WriteAtomically(const fs::path& path, const std::string& bytes, std::string& error) {
-    fs::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            error = "cannot write " + path.string();
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot write " + path.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    if (eng::AtomicFile::Write(path, bytes, &error)) return true;
+    error = "cannot write " + path.string() + ": " + error;
+    return false;
 }
 
 struct SourceBundle {

@@ -19,6 +19,7 @@
 #include "app/startup/DI.h"
 #include "app/startup/DateTimeHelper.h"
 #include "app/startup/InitManager.h"
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -198,16 +199,20 @@ eng::Sequence UI_Intro::ClearCachedARContent() {
     eng::Log::Info("[DeleteAddressablesContent] Found " + std::to_string(keys.size()) + " cached keys to process");
     for (const auto& key : keys) {
         eng::Log::Info("[DeleteAddressablesContent] Clearing cache for key: " + key);
-        if (!clearCachedBundles) {
-            eng::Log::Warning("[DeleteAddressablesContent] No content cache to clear for key: " + key);
+        if (clearCachedBundles) {
+            // The clearer may answer after this intro is gone: the flag outlives the sequence.
+            auto done = std::make_shared<bool>(false);
+            clearCachedBundles(key, [done] { *done = true; });
+            // The wait tests a plain pointer: `done` keeps the flag alive until the sequence moves on.
+            bool* finished = done.get();
+            co_await eng::Until([finished] { return *finished; });
             continue;
         }
-        // The clearer may answer after this intro is gone: the flag outlives the sequence.
-        auto done = std::make_shared<bool>(false);
-        clearCachedBundles(key, [done] { *done = true; });
-        // The wait tests a plain pointer: `done` keeps the flag alive until the sequence moves on.
-        bool* finished = done.get();
-        co_await eng::Until([finished] { return *finished; });
+        auto operation = eng::ContentSystem::Get().ClearDependencyCacheAsync(key);
+        const auto* clearing = &operation;  // lives in this frame for the whole wait
+        co_await eng::Until([clearing] { return clearing->IsDone(); });
+        if (!operation.Succeeded())
+            eng::Log::Warning("[DeleteAddressablesContent] Could not clear " + key + ": " + operation.Error());
     }
     eng::Prefs::DeleteKey(kCachedKeysPreference);
     eng::Prefs::Save();

@@ -74,8 +74,8 @@ public:
     eng::Ref<::FlexibleContentDelivery> FlexibleContentDelivery;
     // The web site opened by OnGetTicketsPressed (scene data); only http and https are opened.
     std::string ticketsUrl;
-    // How the map mode frees the cached AR content; set with the scene. Without one the keys are
-    // logged as having nothing to clear.
+    // Replaces the content system's clearing of a key's cached bundles (hosts, tests); empty:
+    // the content system clears them.
     CacheClearer clearCachedBundles;
 
     bool languageSelected = false;

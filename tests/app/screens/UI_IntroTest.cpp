@@ -7,6 +7,8 @@
 #include "app/data/LocalizationHelper.h"
 #include "app/startup/DI.h"
 #include "app/startup/DateTimeHelper.h"
+#include "engine/content/ContentSystem.h"
+#include "engine/content/Sha256.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
 #include "engine/core/PreferenceStore.h"
@@ -16,6 +18,7 @@
 #include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/app/screens/IntroFixture.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
@@ -304,6 +307,29 @@ TEST_F(MapModeTest, ALockedMapKeepsTheCachedKeys) {
     RunFor(2.1);
     EXPECT_TRUE(cleared.empty());
     EXPECT_EQ(eng::Prefs::GetString("CachedAddressableKeys"), "ghosts");
+    EXPECT_EQ(Count(S::MapModeSelected), 1u);
+}
+
+TEST_F(MapModeTest, WithoutAClearerTheContentSystemClearsEachKey) {
+    intro->clearCachedBundles = nullptr;
+    museum_test::ScratchDir scratch;
+    auto& content = eng::ContentSystem::Get();
+    content.SetSettings({.cacheFolder = (scratch / "cache").string()});
+    content.InitializeAsync();
+    std::string catalog = R"({"format":1,"bundles":[{"name":"ghosts.bundle","size":4,"sha256":")" +
+                          eng::Sha256::Hex("tick") + R"(","loadPath":"http://127.0.0.1:9/Android"}],
+        "assets":[{"key":"ghosts","type":"TextAsset","bundle":"ghosts.bundle","entry":"a.json"}]})";
+    auto load = content.LoadCatalogAsync("file://" + scratch.Write("catalog.json", catalog).string());
+    for (int i = 0; i < 10 && !load.IsDone(); ++i) Step();
+    ASSERT_TRUE(load.Succeeded()) << load.Error();
+
+    eng::Prefs::SetString("CachedAddressableKeys", "ghosts,gone");
+    intro->OnMapModeChosen();
+    Step(4);
+    EXPECT_TRUE(log->Contains("[Content] Cleared 0 cached bundles of ghosts"));
+    EXPECT_TRUE(log->ContainsSubstring("[DeleteAddressablesContent] Could not clear gone: "));
+    EXPECT_FALSE(eng::Prefs::HasKey("CachedAddressableKeys"));
+    RunFor(2.1);
     EXPECT_EQ(Count(S::MapModeSelected), 1u);
 }
 

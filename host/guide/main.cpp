@@ -17,6 +17,9 @@
 #include "host/guide/ScanCommand.h"
 #include "host/guide/ServiceWiring.h"
 #include "app/content/RemoteConfigManagerUtils.h"
+#include "app/data/LocalizationHelper.h"
+#include "engine/l10n/FileTableSource.h"
+#include "engine/l10n/LocalizationSystem.h"
 #include "host/guide/VisitPlayer.h"
 
 namespace {
@@ -96,6 +99,10 @@ int RunApp(const guidehost::HostOptions& options) {
     };
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
+
+    // The tables delivered with the app.
+    eng::LocalizationSystem::Get().Configure(std::make_shared<eng::FileTableSource>(fs::path(options.demoDir) / "l10n"));
+    LocalizationHelper::InitializeService(nullptr);
 
     AppScenes::Register(engine.Scenes());
     engine.Scenes().LoadScene(AppScenes::kStart);

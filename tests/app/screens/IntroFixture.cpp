@@ -12,7 +12,7 @@
 #include "engine/native/NativeServices.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
 
 namespace test {
@@ -67,7 +67,7 @@ void IntroFixture::DefineScenes() {
         for (const char* code : {"en", "cs", "de"}) {
             auto& toggleObject = languages.CreateChild(std::string("Toggle ") + code);
             toggleObject.Add<eng::RectTransform>();
-            auto& track = toggleObject.Add<eng::Image>();
+            auto& track = toggleObject.Add<eng::UIImage>();
             auto& knob = toggleObject.CreateChild("Knob").Add<eng::RectTransform>();
             auto& toggle = toggleObject.Add<UI_GenericToggle>();
             toggle.graphic = &knob;

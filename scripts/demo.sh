@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the desktop host and plays the demo visit.
-# Everything the visit writes goes under build/demo-data (or the folder given as $1).
+# Installs what is missing, builds the desktop host and the reference server, and plays the demo
+# visits against the demo museum. Everything a visit writes goes under build/demo-data/<visit>
+# (or under the folder given as $1). The exit status is not 0 when a visit did not reach its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target guide
+cmake --build --preset default --target guide museum-server content-pack
 data_dir="${1:-build/demo-data}"
-exec build/default/host/guide/guide --data-dir "$data_dir" --run-for 15
+for visit in map-visit; do
+    echo "== demo visit: $visit"
+    rm -rf "$data_dir/$visit"
+    build/default/host/guide/guide --data-dir "$data_dir/$visit" --visit "demo/visits/$visit.json"
+done

@@ -1,0 +1,253 @@
+#include "engine/content/ContentSystem.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/net/HttpClient.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Reads a whole file of at most `maxBytes`; false with `error` otherwise.
+bool ReadSmallFile(const fs::path& path, std::size_t maxBytes, std::string& text, std::string& error) {
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        error = "the file does not exist";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = "it is not a regular file";
+        return false;
+    }
+    auto size = fs::file_size(path, ec);
+    if (ec) {
+        error = "its size cannot be read: " + ec.message();
+        return false;
+    }
+    if (size > maxBytes) {
+        error = "the file is larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    text.assign(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
+        error = "the file cannot be read";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ContentSystem::ContentSystem(Engine& engine) : engine(engine) {
+    hook = engine.AddFrameHook(FramePhase::Providers, [this] { RunDeferred(); });
+}
+
+ContentSystem::~ContentSystem() { engine.RemoveFrameHook(hook); }
+
+void ContentSystem::RunDeferred() {
+    if (deferred.empty()) return;
+    auto now = std::move(deferred);
+    deferred.clear();
+    for (auto& action : now) action();
+}
+
+ContentInitOperation ContentSystem::InitializeAsync() {
+    if (initialization) return *initialization;
+
+    std::string folder = settings.cacheFolder;
+    if (folder.empty() && !Platform::PersistentDataPath().empty())
+        folder = (fs::path(Platform::PersistentDataPath()) / "ContentCache").string();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder))
+            throw ContentError("The content cache folder " + folder + " cannot be made" +
+                               (ec ? ": " + ec.message() : std::string()));
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    cacheFolder = folder;
+
+    ContentInitOperation op("content initialization");
+    initialization = op;
+    std::string mainFile = settings.mainCatalogFile;
+    Defer([this, op, mainFile]() mutable {
+        std::error_code ec;
+        if (mainFile.empty() || !fs::exists(mainFile, ec)) {
+            op.Succeed({});
+            return;
+        }
+        std::string text, error;
+        if (!ReadSmallFile(mainFile, ContentCatalog::kMaxBytes, text, error)) {
+            Log::Error("[Content] The main catalog " + mainFile + " cannot be read: " + error);
+            op.Fail("the main catalog cannot be read: " + error);
+            return;
+        }
+        auto catalog = ContentCatalog::Parse(text, "file://" + fs::absolute(mainFile).string(), error);
+        if (!catalog) {
+            Log::Error("[Content] The main catalog " + mainFile + " is damaged: " + error);
+            op.Fail("the main catalog is damaged: " + error);
+            return;
+        }
+        mainCatalog = std::make_shared<const ContentCatalog>(std::move(*catalog));
+        catalogs.insert(catalogs.begin(), mainCatalog);
+        op.Succeed({});
+    });
+    return op;
+}
+
+CatalogOperation ContentSystem::LoadCatalogAsync(const std::string& url) {
+    CatalogOperation op("catalog " + url);
+    if (StartsWith(url, "http://") || StartsWith(url, "https://")) {
+        auto request = HttpRequest::Get(url, settings.catalogTimeoutSeconds);
+        request.maxResponseBytes = ContentCatalog::kMaxBytes;
+        // Engine systems live as long as the engine, and completions only run inside its frames.
+        HttpClient::Get().SendUnowned(request, [this, op, url](const HttpResponse& response) {
+            if (!response.Succeeded()) {
+                Log::Error("[Content] The catalog " + url + " cannot be loaded: " + response.error);
+                CatalogOperation(op).Fail(response.error);
+                return;
+            }
+            FinishCatalog(op, url, response.body);
+        });
+    } else if (StartsWith(url, "file:///")) {
+        Defer([this, op, url] {
+            std::string text, error;
+            if (!ReadSmallFile(url.substr(7), ContentCatalog::kMaxBytes, text, error)) {
+                Log::Error("[Content] The catalog " + url + " cannot be read: " + error);
+                CatalogOperation(op).Fail(error);
+                return;
+            }
+            FinishCatalog(op, url, text);
+        });
+    } else {
+        Defer([op, url] {
+            Log::Error("[Content] The catalog address \"" + url + "\" is not an http, https or file URL");
+            CatalogOperation(op).Fail("unsupported catalog address");
+        });
+    }
+    return op;
+}
+
+void ContentSystem::FinishCatalog(CatalogOperation op, const std::string& url, std::string_view text) {
+    std::string error;
+    auto catalog = ContentCatalog::Parse(text, url, error);
+    if (!catalog) {
+        Log::Error("[Content] The catalog " + url + " is damaged: " + error);
+        op.Fail(error);
+        return;
+    }
+    auto handle = std::make_shared<const ContentCatalog>(std::move(*catalog));
+    AddCatalog(handle);
+    op.Succeed(handle);
+}
+
+void ContentSystem::AddCatalog(const CatalogHandle& catalog) {
+    for (auto& existing : catalogs) {
+        if (existing->Source() == catalog->Source()) {
+            if (existing == mainCatalog) mainCatalog = catalog;
+            existing = catalog;
+            return;
+        }
+    }
+    catalogs.push_back(catalog);
+}
+
+std::vector<std::string> ContentSystem::Keys() const {
+    std::vector<std::string> keys;
+    std::set<std::string_view> seen;
+    for (auto& catalog : catalogs)
+        for (auto& asset : catalog->Assets())
+            if (seen.insert(asset.key).second) keys.push_back(asset.key);
+    return keys;
+}
+
+std::optional<ContentSystem::Location> ContentSystem::Locate(std::string_view key) const {
+    for (auto& catalog : catalogs)
+        if (auto* asset = catalog->FindAsset(key)) return Location{catalog, asset};
+    return std::nullopt;
+}
+
+void ContentSystem::RegisterPlaceholder(const std::string& name, std::function<std::string()> value) {
+    placeholders[name] = std::move(value);
+}
+
+void ContentSystem::UnregisterPlaceholder(const std::string& name) { placeholders.erase(name); }
+
+std::optional<std::string> ContentSystem::ResolveLoadPath(std::string_view loadPath, std::string& error) const {
+    if (!ContentCatalog::PlaceholderNames(loadPath)) {
+        error = "the load path \"" + std::string(loadPath) + "\" has a brace out of place";
+        return std::nullopt;
+    }
+    std::string out;
+    size_t i = 0;
+    while (i < loadPath.size()) {
+        size_t open = loadPath.find('{', i);
+        if (open == std::string_view::npos) {
+            out.append(loadPath.substr(i));
+            break;
+        }
+        out.append(loadPath.substr(i, open - i));
+        size_t close = loadPath.find('}', open);
+        std::string name(loadPath.substr(open + 1, close - open - 1));
+        auto it = placeholders.find(name);
+        if (it == placeholders.end() || !it->second) {
+            error = "the load path names {" + name + "}, which nothing provides";
+            return std::nullopt;
+        }
+        try {
+            out += it->second();
+        } catch (const std::exception& e) {
+            error = "{" + name + "} cannot be read: " + e.what();
+            return std::nullopt;
+        }
+        i = close + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> ContentSystem::BundleUrl(const CatalogBundle& bundle, std::string& error) const {
+    auto root = ResolveLoadPath(bundle.loadPath, error);
+    if (!root) return std::nullopt;
+    if (!StartsWith(*root, "http://") && !StartsWith(*root, "https://") && !StartsWith(*root, "file:///")) {
+        error = "the load path of " + bundle.name + " gives \"" + *root + "\", which is not an http, https or file URL";
+        return std::nullopt;
+    }
+    return JoinBundleUrl(*root, bundle.name);
+}
+
+std::string ContentSystem::JoinBundleUrl(std::string_view root, std::string_view name) {
+    if (!root.empty() && root.back() == '=') return std::string(root) + PercentEncode(name);
+    while (!root.empty() && root.back() == '/') root.remove_suffix(1);
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    return std::string(root) + "/" + std::string(name);
+}
+
+std::string ContentSystem::PercentEncode(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,117 @@
+#pragma once
+// The content system of one engine: content catalogs loaded from the app or a URL, the keys they
+// list, and where each bundle is fetched from. (The bundle cache and the asset loads by key build
+// on this: a key gives its asset, the asset its bundles, each bundle its URL.)
+//
+//   auto& content = eng::ContentSystem::Get();
+//   content.RegisterPlaceholder("FlexibleContentDelivery.FlexiblePath", [] { return Root(); });
+//   content.InitializeAsync().OnCompleted(*this, ...);   // main catalog, when the app ships one
+//   content.LoadCatalogAsync("http://museum/Android/catalog_muzeum.json").OnCompleted(*this, ...);
+//
+// Load paths name placeholders ("{FlexibleContentDelivery.FlexiblePath}") that are read through
+// registered functions each time a bundle's URL is asked for, so the engine never depends on the
+// app and the answer follows the app's current choice of server.
+//
+// Operations complete in the providers phase of a later frame, never inside the call.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/content/ContentCatalog.h"
+#include "engine/content/ContentOperation.h"
+#include "engine/core/Engine.h"
+
+namespace eng {
+
+// Raised when the content system cannot start at all (no cache folder can be made).
+class ContentError : public std::runtime_error {
+public:
+    explicit ContentError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct ContentSettings {
+    // The catalog shipped with the app, registered as the main catalog; empty or missing: none.
+    std::string mainCatalogFile;
+    // Where downloaded bundles are kept; empty: "<persistent data>/ContentCache", or no disk cache
+    // when the platform has no persistent folder.
+    std::string cacheFolder;
+    double catalogTimeoutSeconds = 30;
+};
+
+using CatalogHandle = std::shared_ptr<const ContentCatalog>;
+using ContentInitOperation = ContentOperation<std::monostate>;
+using CatalogOperation = ContentOperation<CatalogHandle>;
+
+class ContentSystem final : public EngineSystem {
+public:
+    explicit ContentSystem(Engine& engine);
+    ~ContentSystem() override;
+
+    static ContentSystem& Get() { return Engine::Current().System<ContentSystem>(); }
+
+    void SetSettings(ContentSettings value) { settings = std::move(value); }
+    const ContentSettings& Settings() const { return settings; }
+
+    // Brings the system up: the cache folder, then the main catalog when the app ships one (a
+    // damaged one fails the operation). Later calls return the same operation. Throws ContentError
+    // when the cache folder cannot be made.
+    ContentInitOperation InitializeAsync();
+    // The cache folder in use (empty: none); set by InitializeAsync.
+    const std::string& CacheFolder() const { return cacheFolder; }
+
+    // Loads a catalog from "http://", "https://" or "file://" and adds it to the catalogs; a
+    // catalog from the same address replaces the one loaded before.
+    CatalogOperation LoadCatalogAsync(const std::string& url);
+
+    // The catalog shipped with the app, or null.
+    CatalogHandle MainCatalog() const { return mainCatalog; }
+    const std::vector<CatalogHandle>& Catalogs() const { return catalogs; }
+    // Every key of every catalog, first catalog first, each once.
+    std::vector<std::string> Keys() const;
+
+    struct Location {
+        CatalogHandle catalog;
+        const CatalogAsset* asset = nullptr;
+    };
+    // The asset of `key` in the first catalog that lists it.
+    std::optional<Location> Locate(std::string_view key) const;
+
+    void RegisterPlaceholder(const std::string& name, std::function<std::string()> value);
+    void UnregisterPlaceholder(const std::string& name);
+    // `loadPath` with each "{Name}" replaced by its value now; nothing and `error` when a name is
+    // not registered or its value cannot be read.
+    std::optional<std::string> ResolveLoadPath(std::string_view loadPath, std::string& error) const;
+    // The URL of a bundle, resolved now.
+    std::optional<std::string> BundleUrl(const CatalogBundle& bundle, std::string& error) const;
+
+    // A root that ends in "=" (a query that names the file) gets the name percent-encoded;
+    // any other root gets "/" and the name, with the slashes between them made one.
+    static std::string JoinBundleUrl(std::string_view root, std::string_view name);
+    // RFC 3986: everything but letters, digits and "-._~" as %XX.
+    static std::string PercentEncode(std::string_view text);
+
+private:
+    void RunDeferred();
+    void Defer(std::function<void()> action) { deferred.push_back(std::move(action)); }
+    void AddCatalog(const CatalogHandle& catalog);
+    void FinishCatalog(CatalogOperation op, const std::string& url, std::string_view text);
+
+    Engine& engine;
+    FrameHookId hook;
+    ContentSettings settings;
+    std::optional<ContentInitOperation> initialization;
+    std::string cacheFolder;
+    CatalogHandle mainCatalog;
+    std::vector<CatalogHandle> catalogs;
+    std::map<std::string, std::function<std::string()>> placeholders;
+    std::vector<std::function<void()>> deferred;
+};
+
+}  // namespace eng

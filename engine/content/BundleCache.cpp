@@ -1,0 +1,218 @@
+#include "engine/content/BundleCache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kHashDigitsInName = 16;
+
+bool WriteAll(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t put = ::write(fd, data, length);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+BundleCache::BundleCache(fs::path folderPath) : folder(std::move(folderPath)) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        fs::create_directories(folder, ec);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+}
+
+std::string BundleCache::FileName(const CatalogBundle& bundle) {
+    return Sha256::Hex(bundle.name) + "-" + bundle.sha256.substr(0, kHashDigitsInName) + std::string(kExtension);
+}
+
+std::size_t BundleCache::RemoveLeftovers() {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!EndsWith(name, kPartExtension)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) {
+            ++removed;
+        } else {
+            Log::Warning("[Content] Cannot delete the unfinished download " + name + ": " + removeError.message());
+        }
+    }
+    if (removed > 0) Log::Info("[Content] Deleted " + std::to_string(removed) + " unfinished bundle download(s)");
+    return removed;
+}
+
+bool BundleCache::IsPresent(const CatalogBundle& bundle) const {
+    std::error_code ec;
+    fs::path path = PathFor(bundle);
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == bundle.sizeBytes && !ec;
+}
+
+std::optional<fs::path> BundleCache::Verified(const CatalogBundle& bundle) {
+    const std::string name = FileName(bundle);
+    fs::path path = folder / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        verified.erase(name);
+        return std::nullopt;
+    }
+    std::uint64_t size = fs::file_size(path, ec);
+    if (!ec && size == bundle.sizeBytes && verified.count(name)) return path;
+
+    std::string problem;
+    if (ec) {
+        problem = "its size cannot be read";
+    } else if (size != bundle.sizeBytes) {
+        problem = "it holds " + std::to_string(size) + " bytes, the catalog says " + std::to_string(bundle.sizeBytes);
+    } else {
+        std::string error;
+        auto digest = Sha256::FileHex(path, error);
+        if (!digest) problem = error;
+        else if (*digest != bundle.sha256) problem = "its SHA-256 is " + *digest + ", the catalog says " + bundle.sha256;
+    }
+    if (problem.empty()) {
+        verified.insert(name);
+        return path;
+    }
+    verified.erase(name);
+    Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is fetched again: " + problem);
+    fs::remove(path, ec);
+    return std::nullopt;
+}
+
+bool BundleCache::Remove(const CatalogBundle& bundle, std::string& error) {
+    const std::string name = FileName(bundle);
+    verified.erase(name);
+    std::error_code ec;
+    fs::remove(folder / name, ec);
+    if (ec) {
+        error = "cannot delete the cached bundle " + bundle.name + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+void BundleCache::RemoveOtherVersions(const CatalogBundle& bundle) {
+    const std::string prefix = Sha256::Hex(bundle.name) + "-";
+    const std::string keep = FileName(bundle);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name == keep || name.rfind(prefix, 0) != 0 || !EndsWith(name, kExtension)) continue;
+        std::error_code removeError;
+        fs::remove(it->path(), removeError);
+        verified.erase(name);
+    }
+}
+
+std::unique_ptr<BundleCache::PartFile> BundleCache::BeginWrite(const CatalogBundle& bundle, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path path = folder / (FileName(bundle) + std::string(kPartExtension));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<PartFile>(new PartFile(*this, bundle, std::move(path), fd));
+}
+
+BundleCache::PartFile::PartFile(BundleCache& cache, CatalogBundle bundle, fs::path path, int fd)
+    : cache(cache), bundle(std::move(bundle)), path(std::move(path)), fd(fd) {}
+
+BundleCache::PartFile::~PartFile() { Discard(); }
+
+void BundleCache::PartFile::Discard() {
+    if (fd < 0) return;
+    ::close(fd);
+    fd = -1;
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+bool BundleCache::PartFile::Append(std::string_view bytes, std::string& error) {
+    if (fd < 0) {
+        error = "the download of " + bundle.name + " was already finished";
+        return false;
+    }
+    if (bytes.size() > bundle.sizeBytes - written) {
+        error = "the server sent more than the " + std::to_string(bundle.sizeBytes) + " bytes of " + bundle.name;
+        Discard();
+        return false;
+    }
+    if (!WriteAll(fd, bytes.data(), bytes.size())) {
+        error = "cannot write the bundle " + bundle.name + " to the cache: " + std::strerror(errno);
+        Discard();
+        return false;
+    }
+    hash.Update(bytes);
+    written += bytes.size();
+    return true;
+}
+
+bool BundleCache::PartFile::Commit(std::string& error) {
+    if (fd < 0) {
+        error = "the download of " + bundle.name + " was already finished";
+        return false;
+    }
+    if (written != bundle.sizeBytes) {
+        error = "the bundle " + bundle.name + " came with " + std::to_string(written) + " bytes, the catalog says " +
+                std::to_string(bundle.sizeBytes);
+        Discard();
+        return false;
+    }
+    std::string digest = hash.FinishHex();
+    if (digest != bundle.sha256) {
+        error = "the bundle " + bundle.name + " does not match the catalog: its SHA-256 is " + digest +
+                ", the catalog says " + bundle.sha256;
+        Discard();
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        error = "cannot flush the bundle " + bundle.name + " to the cache: " + std::strerror(errno);
+        Discard();
+        return false;
+    }
+    ::close(fd);
+    fd = -1;
+    const std::string name = FileName(bundle);
+    fs::path target = cache.folder / name;
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    if (ec) {
+        error = "cannot move the bundle " + bundle.name + " into the cache: " + ec.message();
+        fs::remove(path, ec);
+        return false;
+    }
+    // The rename itself survives a power cut only once the folder is flushed too.
+    int dir = ::open(cache.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    cache.verified.insert(name);
+    cache.RemoveOtherVersions(bundle);
+    return true;
+}
+
+}  // namespace eng

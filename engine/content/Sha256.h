@@ -1,0 +1,39 @@
+#pragma once
+// SHA-256 through OpenSSL's EVP interface, fed in pieces so that a file of any size is hashed with
+// a fixed buffer.
+//
+//   eng::Sha256 hash;
+//   hash.Update(bytes);
+//   std::string hex = hash.FinishHex();   // 64 lower-case hexadecimal digits
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void Update(std::span<const std::uint8_t> bytes);
+    void Update(std::string_view bytes);
+    // The digest as 64 lower-case hexadecimal digits; the object starts again afterwards.
+    std::string FinishHex();
+
+    static std::string Hex(std::string_view bytes);
+    // The digest of a whole file, or nothing with `error` set.
+    static std::optional<std::string> FileHex(const std::filesystem::path& path, std::string& error);
+
+private:
+    void Reset();
+    void* context;  // EVP_MD_CTX
+};
+
+}  // namespace eng

@@ -24,7 +24,7 @@ void PutOctal(std::array<std::uint8_t, kBlock>& h, std::size_t at, std::size_t l
 }
 
 void PutText(std::array<std::uint8_t, kBlock>& h, std::size_t at, std::string_view text) {
-    std::memcpy(h.data() + at, text.data(), text.size());
+    if (!text.empty()) std::memcpy(h.data() + at, text.data(), text.size());
 }
 
 }  // namespace

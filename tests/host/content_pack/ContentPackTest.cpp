@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/BundleStore.h"
+#include "engine/core/FrameRunner.h"
+#include "host/content-pack/ContentPacker.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/ServerProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
+    }
+    return files;
+}
+
+fs::path DemoSource() { return fs::path(museum_test::SourceDir()) / "demo/content-src"; }
+
+std::optional<contentpack::PackResult> Pack(const fs::path& source, const fs::path& out, std::string& error,
+                                            const std::string& platform = "Android") {
+    contentpack::PackOptions options;
+    options.source = source;
+    options.out = out;
+    options.platform = platform;
+    return contentpack::ContentPacker::Pack(options, error);
+}
+
+TEST(ContentPackTest, TheSameFolderGivesTheSameBytes) {
+    museum_test::ScratchDir dir;
+    std::string error;
+    ASSERT_TRUE(Pack(DemoSource(), dir / "one", error)) << error;
+    ASSERT_TRUE(Pack(DemoSource(), dir / "two", error)) << error;
+    auto one = Tree(dir / "one");
+    EXPECT_EQ(one.size(), 4u);  // the catalog and three bundles
+    EXPECT_EQ(one, Tree(dir / "two"));
+    // The build packed the demo the same way.
+    std::map<std::string, std::string> built;
+    for (auto& [name, bytes] : Tree(fs::path(DEMO_CONTENT_DIR) / "Android")) built["Android/" + name] = bytes;
+    EXPECT_EQ(one, built);
+}
+
+class PackedDemoTest : public test::EngineFixture {};
+
+TEST_F(PackedDemoTest, EveryAssetOfTheDemoLoads) {
+    museum_test::ScratchDir dir;
+    std::string error;
+    auto packed = Pack(DemoSource(), dir / "out", error, "Debug");
+    ASSERT_TRUE(packed) << error;
+    auto catalog = eng::ContentCatalog::Parse(ReadFile(packed->catalog), "demo", error);
+    ASSERT_TRUE(catalog) << error;
+    auto shared = std::make_shared<const eng::ContentCatalog>(std::move(*catalog));
+    eng::BundleStoreSettings settings;
+    settings.cacheFolder = dir / "cache";
+    const std::string root = "file://" + (dir / "out/Debug/").string();
+    eng::BundleStore store(*engine, settings, [&](const eng::CatalogBundle& bundle, std::string&) {
+        return std::optional<std::string>(root + bundle.name);
+    });
+    for (const auto& asset : shared->Assets()) {
+        SCOPED_TRACE(asset.key);
+        auto op = store.LoadAsync(shared, asset);
+        eng::FrameRunner(*engine, {kStep, false, 10.0}).Run([&] { return op.IsDone(); });
+        ASSERT_TRUE(op.Succeeded()) << op.Error();
+        if (asset.type == "AudioClip") {
+            EXPECT_EQ((*op.Result())->As<eng::AudioClip>()->sampleRate, 22050);
+        }
+        if (asset.type == "Texture2D") {
+            EXPECT_EQ((*op.Result())->As<eng::Image>()->Width(), 64);
+        }
+    }
+    const auto* contentRoot = shared->FindAsset("ARContent");
+    ASSERT_TRUE(contentRoot);
+    EXPECT_EQ(contentRoot->dependencies, std::vector<std::string>{"shared.bundle"});
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ContentPackTest, WrongInputWritesNothing) {
+    struct Case {
+        const char* what;
+        std::string manifest;
+        const char* error;
+    };
+    const std::string bundles = R"("bundles":[{"name":"a.bundle","folders":["a"]},{"name":"b.bundle","folders":["b"]}])";
+    const Case cases[] = {
+        {"no manifest", "", "no content.json"},
+        {"not JSON", "{", "not a JSON object"},
+        {"file in no bundle", "{" + bundles + R"(,"assets":[{"key":"K","file":"c/x.txt"}]})", "is in no bundle"},
+        {"type unknown", "{" + bundles + R"(,"assets":[{"key":"K","file":"a/model.fbx"}]})", "give \"type\""},
+        {"in two bundles", R"({"bundles":[{"name":"a.bundle","folders":["a"]},{"name":"b.bundle","folders":["a/sub"]}],"assets":[]})",
+         "is in both"},
+        {"folder outside", R"({"bundles":[{"name":"a.bundle","folders":["../a"]}],"assets":[]})", "not a relative path"},
+        {"a link", R"({"bundles":[{"name":"l.bundle","folders":["l"]}],"assets":[]})", "links are not packed"},
+        {"the app would refuse it", "{" + bundles + R"(,"assets":[{"key":"K","file":"a/x.txt"},{"key":"K","file":"b/y.txt"}]})",
+         "would be refused by the app"},
+        {"bad bundle name", R"({"bundles":[{"name":".hidden","folders":["a"]}],"assets":[]})", "would be refused by the app"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        museum_test::ScratchDir dir;
+        Write(dir / "src/a/x.txt", "x");
+        Write(dir / "src/a/model.fbx", "?");
+        Write(dir / "src/a/sub/z.txt", "z");
+        Write(dir / "src/b/y.txt", "y");
+        Write(dir / "src/c/x.txt", "c");
+        fs::create_directories(dir / "src/l");
+        fs::create_symlink("/etc/passwd", dir / "src/l/passwd");
+        if (!c.manifest.empty()) Write(dir / "src/content.json", c.manifest);
+        Write(dir / "out/Android/catalog_muzeum.json", "earlier");
+        std::string error;
+        EXPECT_FALSE(Pack(dir / "src", dir / "out", error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(Tree(dir / "out"), (std::map<std::string, std::string>{{"Android/catalog_muzeum.json", "earlier"}}));
+    }
+}
+
+std::pair<int, std::string> RunPacker(const std::string& args) {
+    std::string command = std::string(CONTENT_PACK_BIN) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = ::pclose(pipe);
+    return {WEXITSTATUS(status), output};
+}
+
+TEST(ContentPackTest, TheProgram) {
+    museum_test::ScratchDir dir;
+    auto [code, output] = RunPacker("--source '" + DemoSource().string() + "' --out '" + (dir / "out").string() +
+                              "' --platform iOS --catalog catalog_test.json");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("ar_main.bundle: 5 entries"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(dir / "out/iOS/catalog_test.json"));
+
+    EXPECT_EQ(RunPacker("--source").first, 2);
+    EXPECT_EQ(RunPacker("--frobnicate x").first, 2);
+    auto failed = RunPacker("--source '" + (dir / "nothing").string() + "' --out '" + (dir / "out").string() + "'");
+    EXPECT_EQ(failed.first, 1);
+    EXPECT_NE(failed.second.find("content-pack: no content.json"), std::string::npos) << failed.second;
+}
+
+}  // namespace

@@ -69,7 +69,8 @@ bool BundleWriter::Pad(std::uint64_t size, std::string& error) {
 
 bool BundleWriter::Header(std::string_view name, std::uint64_t size, std::string& error) {
     if (!BundleArchive::IsSafeEntryName(name)) {
-        error = "\"" + std::string(name) + "\" is not a safe entry name";
+        error = "the entry name \"";
+        error.append(name).append("\" is not safe");
         return false;
     }
     if (size > kMaxEntryBytes) {

@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "engine/content/BundleStore.h"
@@ -26,6 +28,21 @@ long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The resident size now; the peak is set back to it where the kernel allows ("5" into
+// clear_refs), so that the packing of the bundle above does not hide the load's own peak.
+long ResetPeakKilobytes() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 void BM_SmallAssetFromLargeBundle(benchmark::State& state) {
@@ -68,7 +85,8 @@ void BM_SmallAssetFromLargeBundle(benchmark::State& state) {
 
     long before = 0, after = 0;
     for (auto _ : state) {
-        before = PeakKilobytes();
+        // Growth over the resident size before the load: an upper bound of what the load added.
+        before = ResetPeakKilobytes();
         auto op = store.LoadAsync(catalog, *catalog->FindAsset("ARContent"));
         eng::FrameRunner(engine, {1.0 / 60.0, false, 60.0}).Run([&] { return op.IsDone(); });
         after = PeakKilobytes();

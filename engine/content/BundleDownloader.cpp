@@ -7,6 +7,19 @@
 
 namespace eng {
 
+namespace {
+
+// A 206, or a 200 whose Content-Range names exactly the bytes asked for (some servers send the
+// range with the status of a whole answer).
+bool IsRangeAnswer(const HttpResponse& response, std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
+    std::string range = response.Header("content-range");
+    std::string expected = "bytes " + std::to_string(offset) + "-" + std::to_string(offset + length - 1) + "/";
+    if (!range.empty()) return range == expected + std::to_string(size) || range == expected + "*";
+    return response.status == 206;
+}
+
+}  // namespace
+
 struct BundleDownloader::Job {
     CatalogBundle bundle;
     std::string url;
@@ -97,7 +110,7 @@ void BundleDownloader::Next(const std::shared_ptr<Job>& job) {
     };
     job->request = http.SendUnowned(
         request,
-        [this, alive, job, ranged, length](const HttpResponse& response) {
+        [this, alive, job, ranged, offset, length](const HttpResponse& response) {
             if (alive.expired()) return;
             job->request = {};
             const std::string& name = job->bundle.name;
@@ -107,7 +120,7 @@ void BundleDownloader::Next(const std::shared_ptr<Job>& job) {
                 Finish(job, "the bundle " + name + " cannot be downloaded from " + job->url + ": " + why);
                 return;
             }
-            if (ranged && response.status != 206) {
+            if (ranged && !IsRangeAnswer(response, offset, length, job->bundle.sizeBytes)) {
                 Finish(job, "the server at " + job->url + " does not answer byte ranges (status " +
                                 std::to_string(response.status) + "), which bundles of this size need");
                 return;

@@ -77,7 +77,6 @@ double StoreSeconds(Setup& s) {
     eng::Engine engine;
     eng::BundleStoreSettings settings;
     settings.cacheFolder = s.dir / "cache";
-    if (const char* r = std::getenv("RANGE_BYTES")) settings.download.rangeBytes = std::strtoull(r, nullptr, 10);
     eng::BundleStore store(engine, settings, [&](const eng::CatalogBundle& b, std::string&) {
         return std::optional<std::string>(s.root + b.name);
     });

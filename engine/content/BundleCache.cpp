@@ -166,11 +166,26 @@ bool BundleCache::PartFile::Append(std::string_view bytes, std::string& error) {
         return false;
     }
     hash.Update(bytes);
+#ifdef __linux__
+    // Start writing back what came so far, so that the flush at the end has little left to do.
+    ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
     written += bytes.size();
     return true;
 }
 
 bool BundleCache::PartFile::Commit(std::string& error) {
+    if (!Seal(error)) return false;
+    cache.Adopt(bundle);
+    return true;
+}
+
+void BundleCache::Adopt(const CatalogBundle& bundle) {
+    verified.insert(FileName(bundle));
+    RemoveOtherVersions(bundle);
+}
+
+bool BundleCache::PartFile::Seal(std::string& error) {
     if (fd < 0) {
         error = "the download of " + bundle.name + " was already finished";
         return false;
@@ -195,8 +210,7 @@ bool BundleCache::PartFile::Commit(std::string& error) {
     }
     ::close(fd);
     fd = -1;
-    const std::string name = FileName(bundle);
-    fs::path target = cache.folder / name;
+    fs::path target = cache.folder / FileName(bundle);
     std::error_code ec;
     fs::rename(path, target, ec);
     if (ec) {
@@ -210,8 +224,6 @@ bool BundleCache::PartFile::Commit(std::string& error) {
         ::fsync(dir);
         ::close(dir);
     }
-    cache.verified.insert(name);
-    cache.RemoveOtherVersions(bundle);
     return true;
 }
 

@@ -59,8 +59,11 @@ public:
         bool Append(std::string_view bytes, std::string& error);
         std::uint64_t Written() const { return written; }
         // Checks the size and SHA-256 against the catalog, flushes and renames the file into
-        // place; on any failure the ".part" file is deleted.
+        // place; on any failure the ".part" file is deleted. Then Adopt.
         bool Commit(std::string& error);
+        // Commit without Adopt: touches only this file, so a writer thread may run it while the
+        // main thread owns the cache.
+        bool Seal(std::string& error);
 
     private:
         friend class BundleCache;
@@ -76,6 +79,8 @@ public:
     };
     // A fresh ".part" file for `bundle` (an older one is replaced); null with `error` on failure.
     std::unique_ptr<PartFile> BeginWrite(const CatalogBundle& bundle, std::string& error);
+    // Takes a sealed bundle as verified and deletes the older versions of its name.
+    void Adopt(const CatalogBundle& bundle);
 
 private:
     // Deletes the other versions of the bundle's name, once a new one is in place.

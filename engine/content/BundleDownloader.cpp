@@ -1,5 +1,6 @@
 #include "engine/content/BundleDownloader.h"
 
+#include <chrono>
 #include <fstream>
 #include <utility>
 
@@ -23,26 +24,87 @@ bool IsRangeAnswer(const HttpResponse& response, std::uint64_t offset, std::uint
 struct BundleDownloader::Job {
     CatalogBundle bundle;
     std::string url;
-    std::unique_ptr<BundleCache::PartFile> part;
-    HttpHandle request;
     std::vector<std::pair<Done, Progress>> waiters;
+    // Main thread.
+    HttpHandle request;
+    std::uint64_t received = 0;  // bytes handed to the writer
+    int writesQueued = 0;
+    bool finished = false;
+    std::size_t writer = 0;  // the writer thread of this job
+    // Writer thread, once the job is started.
+    std::unique_ptr<BundleCache::PartFile> part;
+    bool writeFailed = false;
 };
 
 BundleDownloader::BundleDownloader(Engine& engine, BundleCache& cache, HttpClient& http, BundleDownloadSettings settings)
     : engine(engine), cache(cache), http(http), settings(settings) {
     if (this->settings.rangeBytes == 0) this->settings.rangeBytes = BundleDownloadSettings{}.rangeBytes;
-    hook = engine.AddFrameHook(FramePhase::Providers, [this] {
-        auto now = std::move(finished);
-        finished.clear();
-        for (auto& [job, error] : now) Finish(job, error);
-    });
+    if (this->settings.rangesAhead < 1) this->settings.rangesAhead = 1;
+    hook = engine.AddFrameHook(FramePhase::Providers, [this] { Drain(); });
+    engine.AddFrameWaiter(this);
+    for (int i = 0; i < std::max(1, this->settings.writerThreads); ++i) {
+        writers.push_back(std::make_unique<Writer>());
+        Writer& w = *writers.back();
+        w.thread = std::thread([this, &w] { WriterLoop(w); });
+    }
 }
 
-// Transfers still running are dropped with the downloader: their completions find `life` gone.
-BundleDownloader::~BundleDownloader() { engine.RemoveFrameHook(hook); }
+bool BundleDownloader::HasPendingWork() const {
+    std::lock_guard lock(mutex);
+    return writing > 0 || !reports.empty();
+}
 
-void BundleDownloader::FinishLater(const std::shared_ptr<Job>& job, const std::string& error) {
-    finished.emplace_back(job, error);
+void BundleDownloader::WaitForWork(double maxSeconds) {
+    // While transfers run, the frame waits for the network: waiting here would leave the sockets
+    // unread. Reports are picked up in the next frame either way.
+    if (http.HasPendingWork()) return;
+    std::unique_lock lock(mutex);
+    reported.wait_for(lock, std::chrono::duration<double>(maxSeconds), [this] { return !reports.empty() || writing == 0; });
+}
+
+BundleDownloader::~BundleDownloader() {
+    engine.RemoveFrameHook(hook);
+    engine.RemoveFrameWaiter(this);
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        for (auto& w : writers) w->tasks.clear();
+    }
+    wake.notify_all();
+    for (auto& w : writers) w->thread.join();
+    // Transfers still running find `life` gone; unfinished ".part" files go with their jobs.
+}
+
+void BundleDownloader::Write(const std::shared_ptr<Job>& job, std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex);
+        writers[job->writer]->tasks.push_back(std::move(task));
+        ++writing;
+    }
+    wake.notify_all();
+}
+
+void BundleDownloader::Post(Report report) {
+    std::lock_guard lock(mutex);
+    reports.push_back(std::move(report));
+    reported.notify_all();
+}
+
+void BundleDownloader::WriterLoop(Writer& w) {
+    while (true) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return stopping || !w.tasks.empty(); });
+            if (stopping) return;
+            task = std::move(w.tasks.front());
+            w.tasks.pop_front();
+        }
+        task();
+        std::lock_guard lock(mutex);
+        --writing;
+        reported.notify_all();
+    }
 }
 
 bool BundleDownloader::IsFetching(const CatalogBundle& bundle) const {
@@ -51,10 +113,11 @@ bool BundleDownloader::IsFetching(const CatalogBundle& bundle) const {
 
 std::uint64_t BundleDownloader::ReceivedBytes(const CatalogBundle& bundle) const {
     auto it = jobs.find(BundleCache::FileName(bundle));
-    if (it == jobs.end() || !it->second->part) return 0;
-    std::uint64_t bytes = it->second->part->Written();
-    if (it->second->request) bytes += http.Progress(it->second->request).downloadedBytes;
-    return std::min(bytes, it->second->bundle.sizeBytes);
+    if (it == jobs.end()) return 0;
+    const Job& job = *it->second;
+    std::uint64_t bytes = job.received;
+    if (job.request) bytes += http.Progress(job.request).downloadedBytes;
+    return std::min(bytes, job.bundle.sizeBytes);
 }
 
 void BundleDownloader::Fetch(const CatalogBundle& bundle, const std::string& url, Done done, Progress progress) {
@@ -67,30 +130,52 @@ void BundleDownloader::Fetch(const CatalogBundle& bundle, const std::string& url
     job->bundle = bundle;
     job->url = url;
     job->waiters.emplace_back(std::move(done), std::move(progress));
+    job->writer = nextWriter++ % writers.size();
     jobs.emplace(key, job);
-
-    std::string error;
-    job->part = cache.BeginWrite(bundle, error);
-    if (!job->part) {
-        FinishLater(job, error);
-        return;
-    }
     Log::Info("[Content] Downloading " + bundle.name + " (" + std::to_string(bundle.sizeBytes) + " bytes)");
-    if (url.rfind("file:///", 0) == 0) {
-        CopyFile(job);
-        return;
-    }
-    Next(job);
+
+    // The part file is made on the writer thread, which owns it from then on.
+    const bool local = url.rfind("file:///", 0) == 0;
+    BundleCache* cachePtr = &cache;
+    Write(job, [this, job, cachePtr, local] {
+        std::string error;
+        job->part = cachePtr->BeginWrite(job->bundle, error);
+        if (!job->part) {
+            job->writeFailed = true;
+            Post({job, false, error});
+            return;
+        }
+        if (!local) return;
+        std::ifstream in(job->url.substr(7), std::ios::binary);
+        if (!in) error = "the bundle " + job->bundle.name + " cannot be read from " + job->url;
+        std::string buffer(1 << 20, '\0');
+        while (error.empty() && in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            std::size_t got = static_cast<std::size_t>(in.gcount());
+            if (got > 0) job->part->Append(std::string_view(buffer.data(), got), error);
+        }
+        if (error.empty() && in.bad()) error = "the bundle " + job->bundle.name + " cannot be read from " + job->url;
+        bool sealed = error.empty() && job->part->Seal(error);
+        Post({job, sealed, error});
+    });
+    if (!local) Next(job);
 }
 
 void BundleDownloader::Next(const std::shared_ptr<Job>& job) {
+    if (job->finished || job->request) return;
     const std::uint64_t size = job->bundle.sizeBytes;
-    const std::uint64_t offset = job->part->Written();
+    const std::uint64_t offset = job->received;
     if (offset == size) {
-        std::string error;
-        FinishLater(job, job->part->Commit(error) ? std::string() : error);
+        Write(job, [this, job] {
+            if (job->writeFailed) return;  // already reported
+            std::string error;
+            bool sealed = job->part->Seal(error);
+            Post({job, sealed, error});
+        });
         return;
     }
+    if (job->writesQueued >= settings.rangesAhead) return;  // the writer's report calls Next again
+
     const bool ranged = size > settings.rangeBytes;
     const std::uint64_t length = ranged ? std::min(settings.rangeBytes, size - offset) : size;
     HttpRequest request = HttpRequest::Get(job->url, settings.requestTimeoutSeconds);
@@ -101,72 +186,91 @@ void BundleDownloader::Next(const std::shared_ptr<Job>& job) {
                                      "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + length - 1));
     }
     std::weak_ptr<int> alive = life;
-    auto progress = [this, alive, job, offset](const TransferProgress& p) {
-        if (alive.expired()) return;
-        std::uint64_t bytes = std::min(offset + p.downloadedBytes, job->bundle.sizeBytes);
-        for (auto& waiter : job->waiters) {
-            if (waiter.second) waiter.second(bytes);
-        }
-    };
     job->request = http.SendUnowned(
         request,
         [this, alive, job, ranged, offset, length](const HttpResponse& response) {
-            if (alive.expired()) return;
-            job->request = {};
-            const std::string& name = job->bundle.name;
-            if (!response.Succeeded()) {
-                std::string why = response.error.empty() ? std::string(HttpResultName(response.result)) : response.error;
-                if (response.status > 0) why += " (status " + std::to_string(response.status) + ")";
-                Finish(job, "the bundle " + name + " cannot be downloaded from " + job->url + ": " + why);
-                return;
-            }
-            if (ranged && !IsRangeAnswer(response, offset, length, job->bundle.sizeBytes)) {
-                Finish(job, "the server at " + job->url + " does not answer byte ranges (status " +
-                                std::to_string(response.status) + "), which bundles of this size need");
-                return;
-            }
-            if (response.body.size() != length) {
-                Finish(job, "the bundle " + name + " came cut short: " + std::to_string(response.body.size()) +
-                                " bytes of " + std::to_string(length));
-                return;
-            }
-            std::string error;
-            if (!job->part->Append(response.body, error)) {
-                Finish(job, error);
-                return;
-            }
-            for (auto& waiter : job->waiters) {
-                if (waiter.second) waiter.second(job->part->Written());
-            }
-            Next(job);
+            if (!alive.expired()) OnResponse(job, response, ranged, offset, length);
         },
-        progress);
+        [this, alive, job, offset](const TransferProgress& p) {
+            if (!alive.expired()) Notify(job, std::min(offset + p.downloadedBytes, job->bundle.sizeBytes));
+        });
 }
 
-void BundleDownloader::CopyFile(const std::shared_ptr<Job>& job) {
-    // Local roots are read at once; the completion still comes in a later frame, as for HTTP.
-    std::string error;
-    std::ifstream in(job->url.substr(7), std::ios::binary);
-    if (!in) {
-        error = "the bundle " + job->bundle.name + " cannot be read from " + job->url;
-    } else {
-        std::string buffer(1 << 20, '\0');
-        while (error.empty() && in) {
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            std::size_t got = static_cast<std::size_t>(in.gcount());
-            if (got > 0) job->part->Append(std::string_view(buffer.data(), got), error);
-        }
-        if (error.empty() && in.bad()) error = "the bundle " + job->bundle.name + " cannot be read from " + job->url;
-        if (error.empty()) job->part->Commit(error);
+void BundleDownloader::OnResponse(const std::shared_ptr<Job>& job, const HttpResponse& response, bool ranged,
+                                  std::uint64_t offset, std::uint64_t length) {
+    job->request = {};
+    if (job->finished) return;
+    const std::string& name = job->bundle.name;
+    if (!response.Succeeded()) {
+        std::string why = response.error.empty() ? std::string(HttpResultName(response.result)) : response.error;
+        if (response.status > 0) why += " (status " + std::to_string(response.status) + ")";
+        Finish(job, "the bundle " + name + " cannot be downloaded from " + job->url + ": " + why);
+        return;
     }
-    FinishLater(job, error);
+    if (ranged && !IsRangeAnswer(response, offset, length, job->bundle.sizeBytes)) {
+        Finish(job, "the server at " + job->url + " does not answer byte ranges (status " +
+                        std::to_string(response.status) + "), which bundles of this size need");
+        return;
+    }
+    if (response.body.size() != length) {
+        Finish(job, "the bundle " + name + " came cut short: " + std::to_string(response.body.size()) + " bytes of " +
+                        std::to_string(length));
+        return;
+    }
+    job->received += length;
+    ++job->writesQueued;
+    auto body = std::make_shared<std::string>(std::move(const_cast<HttpResponse&>(response).body));
+    Write(job, [this, job, body] {
+        if (job->writeFailed) return;
+        std::string error;
+        if (!job->part->Append(*body, error)) job->writeFailed = true;
+        Post({job, false, error});
+    });
+    Notify(job, job->received);
+    Next(job);
+}
+
+void BundleDownloader::Drain() {
+    std::vector<Report> now;
+    {
+        std::lock_guard lock(mutex);
+        now.swap(reports);
+    }
+    for (auto& report : now) {
+        auto& job = report.job;
+        if (job->finished) continue;
+        if (!report.error.empty()) {
+            Finish(job, report.error);
+        } else if (report.sealed) {
+            cache.Adopt(job->bundle);
+            Finish(job, {});
+        } else {
+            --job->writesQueued;  // one range written
+            Next(job);
+        }
+    }
+}
+
+void BundleDownloader::Notify(const std::shared_ptr<Job>& job, std::uint64_t bytes) {
+    for (auto& waiter : job->waiters) {
+        if (waiter.second) waiter.second(bytes);
+    }
 }
 
 void BundleDownloader::Finish(const std::shared_ptr<Job>& job, const std::string& error) {
+    job->finished = true;
     jobs.erase(BundleCache::FileName(job->bundle));
-    job->part.reset();  // deletes an unfinished ".part" file
-    if (!error.empty()) Log::Error("[Content] " + error);
+    if (job->request) {
+        http.Abort(job->request);
+        job->request = {};
+    }
+    if (!error.empty()) {
+        Log::Error("[Content] " + error);
+        // An unfinished ".part" file is deleted by the writer, which owns it.
+        Write(job, [job] { job->part.reset(); });
+    }
     auto waiters = std::move(job->waiters);
+    job->waiters.clear();
     for (auto& waiter : waiters) {
         if (waiter.second && error.empty()) waiter.second(job->bundle.sizeBytes);
         if (waiter.first) waiter.first(error);

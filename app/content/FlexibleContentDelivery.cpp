@@ -162,6 +162,17 @@ int FlexibleContentDelivery::ClampedTimeout() const {
     return std::clamp(pingTimeoutInSeconds, MIN_PING_TIMEOUT, MAX_PING_TIMEOUT);
 }
 
+std::optional<std::string> FlexibleContentDelivery::LocalCatalogUrlToCheck() {
+    try {
+        return GetLocalContentServerCatalogPath();
+    } catch (const std::exception& e) {
+        // Without an address there is no local server to ask.
+        eng::Log::Error(std::string("[FCD] The local server cannot be asked: ") + e.what());
+        localServerAvailability = ServerAvailability::Unavailable;
+        return std::nullopt;
+    }
+}
+
 void FlexibleContentDelivery::PingLocalServer() {
     eng::Log::Info("[FCD] Checking if local content server check is enabled.");
     if (!checkLocalContentServer) {
@@ -174,17 +185,10 @@ void FlexibleContentDelivery::PingLocalServer() {
         return;
     }
     eng::Log::Info("[FCD] Pinging local server.");
-    std::string url;
-    try {
-        url = GetLocalContentServerCatalogPath();
-    } catch (const std::exception& e) {
-        // Without an address there is no local server to ask.
-        eng::Log::Error(std::string("[FCD] The local server cannot be asked: ") + e.what());
-        localServerAvailability = ServerAvailability::Unavailable;
-        return;
-    }
+    auto url = LocalCatalogUrlToCheck();
+    if (!url) return;
     localServerAvailability = ServerAvailability::Requested;
-    auto started = StartSequence(CheckUrl(url, [this](bool available) {
+    auto started = StartSequence(CheckUrl(*url, [this](bool available) {
         eng::Log::Info(std::string("[FCD] Ping result received: ") + (available ? "Available" : "Unavailable"));
         localServerAvailability = available ? ServerAvailability::Available : ServerAvailability::Unavailable;
     }, ClampedTimeout()));
@@ -209,16 +213,12 @@ void FlexibleContentDelivery::RecheckLocalServerAvailability(std::function<void(
         if (callback) callback(true);
         return;
     }
-    std::string url;
-    try {
-        url = GetLocalContentServerCatalogPath();
-    } catch (const std::exception& e) {
-        eng::Log::Error(std::string("[FCD] The local server cannot be asked: ") + e.what());
-        localServerAvailability = ServerAvailability::Unavailable;
+    auto url = LocalCatalogUrlToCheck();
+    if (!url) {
         if (callback) callback(false);
         return;
     }
-    StartSequence(CheckUrl(url, [this, callback](bool available) {
+    StartSequence(CheckUrl(*url, [this, callback](bool available) {
         localServerAvailability = available ? ServerAvailability::Available : ServerAvailability::Unavailable;
         if (callback) callback(available);
     }, ClampedTimeout()));
@@ -235,7 +235,7 @@ eng::Sequence FlexibleContentDelivery::CheckUrl(std::string url, std::function<v
         auto response = std::make_shared<std::optional<eng::HttpResponse>>();
         eng::HttpClient::Get().Send(eng::HttpRequest::Head(url, timeout), *this,
                                     [response](const eng::HttpResponse& r) { *response = r; });
-        co_await eng::Until([response] { return response->has_value(); });
+        co_await eng::Until([&response] { return response->has_value(); });
         // Only a 2xx answer counts: redirects are not followed, and an error status is no catalog.
         if ((*response)->Succeeded() && (*response)->status >= 200 && (*response)->status < 300) {
             eng::Log::Info("[CheckUrl] " + url + " is available.");
@@ -359,6 +359,14 @@ void FlexibleContentDelivery::CacheAddressableKeys() {
     eng::Prefs::SetString(kCachedKeysPreference, Join(keys));
     eng::Prefs::Store().Save();
     eng::Log::Info(fmt::format("[FCD] Cached {} Addressable keys containing target words", keys.size()));
+}
+
+eng::AssetOperation FlexibleContentDelivery::LoadAddressable(const std::string& key, const std::string& type) {
+    auto op = eng::ContentSystem::Get().LoadAssetAsync(key, type);
+    op.OnCompleted([key](const eng::AssetOperation& done) {
+        if (done.Succeeded()) AddCachedAddressableKey(key);
+    });
+    return op;
 }
 
 void FlexibleContentDelivery::AddCachedAddressableKey(const std::string& key) {

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Sequence.h"
@@ -70,6 +72,11 @@ public:
     // "Debug" in debug builds, else "Android", "iOS" or "StandaloneWindows64" (every other one).
     static std::string PlatformFolder();
 
+    // Asks the content system for the asset `key` (of the catalog type `type` when not empty);
+    // a successful load records the key among the cached ones. Give it back with
+    // eng::ContentSystem::Release(key).
+    static eng::AssetOperation LoadAddressable(const std::string& key, const std::string& type = "");
+
     // Records a key that was loaded (after a successful load by key).
     static void AddCachedAddressableKey(const std::string& key);
     // The recorded keys, empty entries dropped.
@@ -87,6 +94,8 @@ protected:
 
 private:
     int ClampedTimeout() const;
+    // The local catalog's URL, or nothing (logged, state Unavailable) when no address is loaded.
+    std::optional<std::string> LocalCatalogUrlToCheck();
     void LoadCatalog();
     void CacheAddressableKeys();
     void FinishInitialization(bool success);

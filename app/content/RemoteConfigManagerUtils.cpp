@@ -121,8 +121,10 @@ void RemoteConfigManagerUtils::Fail(const std::function<void()>& error, const st
 eng::Sequence RemoteConfigManagerUtils::Fetch(std::function<void()> success, std::function<void()> error) {
     auto& service = eng::RemoteConfigSystem::Service();
 
+    // The waits capture by reference: GCC 12 destroys a co_await temporary twice, which would
+    // release a copied operation once too often.
     auto online = service.CheckConnectivity();
-    co_await eng::Until([online] { return online.IsDone(); });
+    co_await eng::Until([&online] { return online.IsDone(); });
     if (!online.Succeeded()) {
         internet = InternetConnectionStatus::Disconnected;
         Fail(error, "no internet connection (" + online.Error() + ")");
@@ -131,14 +133,14 @@ eng::Sequence RemoteConfigManagerUtils::Fetch(std::function<void()> success, std
     internet = InternetConnectionStatus::Connected;
 
     auto services = service.InitializeServices();
-    co_await eng::Until([services] { return services.IsDone(); });
+    co_await eng::Until([&services] { return services.IsDone(); });
     if (!services.Succeeded()) {
         Fail(error, "the cloud services did not start: " + services.Error());
         co_return;
     }
     if (!service.IsSignedIn()) {
         auto signIn = service.SignInAnonymously();
-        co_await eng::Until([signIn] { return signIn.IsDone(); });
+        co_await eng::Until([&signIn] { return signIn.IsDone(); });
         if (!signIn.Succeeded()) {
             Fail(error, "the anonymous sign-in failed: " + signIn.Error());
             co_return;
@@ -247,10 +249,11 @@ void RemoteConfigManagerUtils::SetEnvironment(const VersionData& versions) {
         eng::Log::Info("[Remote Config] Unknown version number, switching to Development: " + version);
         environment = EnvironmentState::development;
     }
-    badge = chosen->badge;
-    dbUrl = chosen->db_url;
-    apiKey = chosen->api_key;
-    localServerAddress = chosen->local_server_address;
+    // A fetched configuration loads every value; a member missing from the level reads as empty.
+    badge = chosen->badge.value_or("");
+    dbUrl = chosen->db_url.value_or("");
+    apiKey = chosen->api_key.value_or("");
+    localServerAddress = chosen->local_server_address.value_or("");
 }
 
 std::optional<RemoteConfigManagerUtils::VersionData> RemoteConfigManagerUtils::ParseVersionData(std::string_view json,

@@ -78,14 +78,14 @@ bool PreadAll(int fd, std::uint8_t* out, std::size_t length, std::uint64_t offse
     return true;
 }
 
-std::string Quoted(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) out += '?';
-        else out += c;
-    }
-    return out + "\"";
+// A name from the file as it may go into a log line: control characters shown as "?".
+std::string Printable(std::string_view name) {
+    std::string out;
+    for (char c : name) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    return out;
 }
+
+std::string Quoted(std::string_view name) { return "\"" + Printable(name) + "\""; }
 
 }  // namespace
 
@@ -166,6 +166,11 @@ bool BundleArchive::ReadIndex(std::string& error) {
         char type = static_cast<char>(header[kType]);
         bool folder = type == '5';
         if (folder && !name.empty() && name.back() == '/') name.pop_back();
+        while (name.rfind("./", 0) == 0) name.erase(0, 2);
+        if (folder && (name.empty() || name == ".")) {  // the archive's own top folder
+            at += kBlock;
+            continue;
+        }
         if (!IsSafeEntryName(name)) {
             error = "the entry " + Quoted(name) + " has a name that is not a safe relative path";
             return false;
@@ -205,11 +210,10 @@ bool BundleArchive::Read(const BundleEntry& entry, std::uint64_t offset, std::sp
     return PreadAll(fd, out.data(), out.size(), entry.offset + offset);
 }
 
-std::optional<std::vector<std::uint8_t>> BundleArchive::ReadEntry(std::string_view name, std::size_t maxBytes,
-                                                                 std::string& error) const {
+std::optional<std::string> BundleArchive::Read(std::string_view name, std::string& error, std::size_t maxBytes) const {
     const BundleEntry* entry = Find(name);
     if (!entry) {
-        error = "the bundle " + path.filename().string() + " holds no entry " + Quoted(name);
+        error = "the bundle " + path.filename().string() + " holds no entry " + Printable(name);
         return std::nullopt;
     }
     if (entry->size > maxBytes) {
@@ -217,8 +221,8 @@ std::optional<std::vector<std::uint8_t>> BundleArchive::ReadEntry(std::string_vi
                 std::to_string(maxBytes);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry->size));
-    if (!Read(*entry, 0, bytes)) {
+    std::string bytes(static_cast<std::size_t>(entry->size), '\0');
+    if (!Read(*entry, 0, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()))) {
         error = "the entry " + Quoted(name) + " cannot be read from " + path.filename().string();
         return std::nullopt;
     }

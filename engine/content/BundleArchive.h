@@ -6,10 +6,11 @@
 //   std::string error;
 //   auto archive = eng::BundleArchive::Open(path, error);
 //   if (!archive) eng::Log::Error("[Content] " + error);
-//   auto bytes = archive->ReadEntry("ar/root.json", 1 << 20, error);
+//   auto bytes = archive->Read("ar/root.json", error);
 //
 // A bundle is outside input: every header is checked (checksum, magic, octal fields, bounds) and
-// only regular files and folders are accepted.
+// only regular files and folders are accepted. A leading "./" (as `tar -C dir .` writes names) is
+// dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     static constexpr std::size_t kBlock = 512;
     static constexpr std::size_t kMaxEntries = 100000;
     static constexpr std::size_t kMaxNameLength = 255;  // ustar: 155 of prefix, "/", 100 of name
+    // One entry read into memory at most; a larger one is read in pieces or refused.
+    static constexpr std::size_t kMaxReadBytes = std::size_t{512} * 1024 * 1024;
 
     // The archive at `path`, or null with `error` set.
     static std::unique_ptr<BundleArchive> Open(const std::filesystem::path& path, std::string& error);
@@ -52,8 +55,8 @@ public:
     // the entry or the file cannot be read.
     bool Read(const BundleEntry& entry, std::uint64_t offset, std::span<std::uint8_t> out) const;
     // The whole entry `name` when it holds at most `maxBytes`; nothing with `error` otherwise.
-    std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view name, std::size_t maxBytes,
-                                                      std::string& error) const;
+    std::optional<std::string> Read(std::string_view name, std::string& error,
+                                    std::size_t maxBytes = kMaxReadBytes) const;
 
     // An entry name as a bundle may hold it: relative, "/"-separated, no empty, "." or ".."
     // segment, no "\" and no control characters.

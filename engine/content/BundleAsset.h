@@ -67,6 +67,6 @@ private:
     Value value;
 };
 
-using LoadedAsset = std::shared_ptr<const BundleAsset>;
+using BundleAssetPtr = std::shared_ptr<const BundleAsset>;
 
 }  // namespace eng

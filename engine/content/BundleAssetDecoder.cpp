@@ -60,7 +60,7 @@ std::optional<BundleAsset::Value> BundleAssetDecoder::Decode(const std::shared_p
     if (kind == Kind::Video) {
         const BundleEntry* entry = archive->Find(entryName);
         if (!entry) {
-            error = "the bundle " + archive->Path().filename().string() + " holds no entry \"" + std::string(entryName) + "\"";
+            error = "the bundle " + archive->Path().filename().string() + " holds no entry " + std::string(entryName);
             return std::nullopt;
         }
         return VideoClip{archive->Path(), entry->offset, entry->size, archive};
@@ -68,9 +68,10 @@ std::optional<BundleAsset::Value> BundleAssetDecoder::Decode(const std::shared_p
     std::size_t limit = kind == Kind::Audio     ? limits.maxAudioBytes
                         : kind == Kind::Texture ? static_cast<std::size_t>(limits.image.maxFileBytes)
                                                 : limits.maxTextBytes;
-    auto bytes = archive->ReadEntry(entryName, limit, error);
+    auto bytes = archive->Read(entryName, error, limit);
     if (!bytes) return std::nullopt;
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::string_view text(*bytes);
+    std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     switch (kind) {
         case Kind::Json: {
             auto json = ParseJson(text, limits.maxJsonDepth, error);
@@ -80,7 +81,7 @@ std::optional<BundleAsset::Value> BundleAssetDecoder::Decode(const std::shared_p
         case Kind::Text:
             return TextAsset{std::string(text)};
         case Kind::Texture: {
-            auto decoded = ImageCodec::Decode(*bytes, PixelFormat::Rgba32, limits.image);
+            auto decoded = ImageCodec::Decode(raw, PixelFormat::Rgba32, limits.image);
             if (!decoded.image) {
                 error = "the picture cannot be decoded: " + decoded.error;
                 return std::nullopt;
@@ -88,7 +89,7 @@ std::optional<BundleAsset::Value> BundleAssetDecoder::Decode(const std::shared_p
             return std::move(*decoded.image);
         }
         case Kind::Audio: {
-            auto clip = BundleWavReader::Read(*bytes, error);
+            auto clip = BundleWavReader::Read(raw, error);
             if (!clip) return std::nullopt;
             return std::move(*clip);
         }

@@ -35,7 +35,7 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 BundleCache::BundleCache(fs::path folderPath) : folder(std::move(folderPath)) {
     std::error_code ec;
-    if (!fs::exists(folder, ec)) {
+    if (Enabled() && !fs::exists(folder, ec)) {
         fs::create_directories(folder, ec);
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
@@ -47,6 +47,7 @@ std::string BundleCache::FileName(const CatalogBundle& bundle) {
 
 std::size_t BundleCache::RemoveLeftovers() {
     std::size_t removed = 0;
+    if (!Enabled()) return 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
@@ -62,13 +63,15 @@ std::size_t BundleCache::RemoveLeftovers() {
     return removed;
 }
 
-bool BundleCache::IsPresent(const CatalogBundle& bundle) const {
+bool BundleCache::Has(const CatalogBundle& bundle) const {
+    if (!Enabled()) return false;
     std::error_code ec;
     fs::path path = PathFor(bundle);
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == bundle.sizeBytes && !ec;
 }
 
 std::optional<fs::path> BundleCache::Verified(const CatalogBundle& bundle) {
+    if (!Enabled()) return std::nullopt;
     const std::string name = FileName(bundle);
     fs::path path = folder / name;
     std::error_code ec;
@@ -100,32 +103,51 @@ std::optional<fs::path> BundleCache::Verified(const CatalogBundle& bundle) {
     return std::nullopt;
 }
 
-bool BundleCache::Remove(const CatalogBundle& bundle, std::string& error) {
-    const std::string name = FileName(bundle);
-    verified.erase(name);
-    std::error_code ec;
-    fs::remove(folder / name, ec);
-    if (ec) {
-        error = "cannot delete the cached bundle " + bundle.name + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
+int BundleCache::Remove(std::string_view name) { return RemoveVersions(name, {}); }
 
-void BundleCache::RemoveOtherVersions(const CatalogBundle& bundle) {
-    const std::string prefix = Sha256::Hex(bundle.name) + "-";
-    const std::string keep = FileName(bundle);
+int BundleCache::RemoveVersions(std::string_view name, std::string_view keep) {
+    if (!Enabled()) return 0;
+    const std::string prefix = Sha256::Hex(name) + "-";
+    int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name == keep || name.rfind(prefix, 0) != 0 || !EndsWith(name, kExtension)) continue;
+        std::string file = it->path().filename().string();
+        if (file == keep || file.rfind(prefix, 0) != 0 || !EndsWith(file, kExtension)) continue;
         std::error_code removeError;
-        fs::remove(it->path(), removeError);
-        verified.erase(name);
+        if (fs::remove(it->path(), removeError)) ++removed;
+        verified.erase(file);
     }
+    return removed;
+}
+
+bool BundleCache::Store(const CatalogBundle& bundle, std::string_view bytes, std::string& error) {
+    auto part = BeginWrite(bundle, error);
+    return part && part->Append(bytes, error) && part->Commit(error);
+}
+
+std::unique_ptr<BundleArchive> BundleCache::Open(const CatalogBundle& bundle, std::string& error) {
+    auto path = Verified(bundle);
+    if (!path) {
+        error = "the bundle " + bundle.name + " is not in the cache";
+        return nullptr;
+    }
+    auto archive = BundleArchive::Open(*path, error);
+    if (!archive) {
+        // The right size and hash, yet no bundle: a broken build. The file goes, so that a fixed
+        // build is fetched next time.
+        Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is discarded: " + error);
+        std::error_code ec;
+        fs::remove(*path, ec);
+        verified.erase(FileName(bundle));
+    }
+    return archive;
 }
 
 std::unique_ptr<BundleCache::PartFile> BundleCache::BeginWrite(const CatalogBundle& bundle, std::string& error) {
+    if (!Enabled()) {
+        error = "there is no cache folder for bundles";
+        return nullptr;
+    }
     std::error_code ec;
     fs::create_directories(folder, ec);
     fs::path path = folder / (FileName(bundle) + std::string(kPartExtension));
@@ -182,7 +204,7 @@ bool BundleCache::PartFile::Commit(std::string& error) {
 
 void BundleCache::Adopt(const CatalogBundle& bundle) {
     verified.insert(FileName(bundle));
-    RemoveOtherVersions(bundle);
+    RemoveVersions(bundle.name, FileName(bundle));
 }
 
 bool BundleCache::PartFile::Seal(std::string& error) {
@@ -196,7 +218,7 @@ bool BundleCache::PartFile::Seal(std::string& error) {
         Discard();
         return false;
     }
-    std::string digest = hash.FinishHex();
+    std::string digest = hash.FinalHex();
     if (digest != bundle.sha256) {
         error = "the bundle " + bundle.name + " does not match the catalog: its SHA-256 is " + digest +
                 ", the catalog says " + bundle.sha256;

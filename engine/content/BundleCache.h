@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/content/BundleArchive.h"
 #include "engine/content/ContentCatalog.h"
 #include "engine/content/Sha256.h"
 
@@ -30,10 +31,13 @@ public:
     static constexpr std::string_view kExtension = ".bundle";
     static constexpr std::string_view kPartExtension = ".part";
 
+    // No folder: nothing is cached (a platform without persistent data).
+    BundleCache() = default;
     // Makes the folder (owner only) when it is missing.
     explicit BundleCache(std::filesystem::path folder);
 
     const std::filesystem::path& Folder() const { return folder; }
+    bool Enabled() const { return !folder.empty(); }
     static std::string FileName(const CatalogBundle& bundle);
     std::filesystem::path PathFor(const CatalogBundle& bundle) const { return folder / FileName(bundle); }
 
@@ -42,12 +46,18 @@ public:
     std::size_t RemoveLeftovers();
 
     // Present with the catalog's size (no hashing): what download sizes count as cached.
-    bool IsPresent(const CatalogBundle& bundle) const;
+    bool Has(const CatalogBundle& bundle) const;
     // The path of the cached bundle after its size and SHA-256 were found right (hashed once per
     // run); a file that fails is deleted with a warning and nothing is returned.
     std::optional<std::filesystem::path> Verified(const CatalogBundle& bundle);
-    // Deletes the cached file of `bundle`; true when none is left.
-    bool Remove(const CatalogBundle& bundle, std::string& error);
+    // Deletes every cached version of the bundle called `name`; how many files went.
+    int Remove(std::string_view name);
+
+    // Checks `bytes` against the catalog and stores them as the bundle (BeginWrite, Append,
+    // Commit); false with `error`, and nothing left behind, otherwise.
+    bool Store(const CatalogBundle& bundle, std::string_view bytes, std::string& error);
+    // The cached bundle, verified and opened; a damaged file is deleted and null returned.
+    std::unique_ptr<BundleArchive> Open(const CatalogBundle& bundle, std::string& error);
 
     // A bundle being written. Destroyed without Commit, it deletes its ".part" file.
     class PartFile {
@@ -83,8 +93,8 @@ public:
     void Adopt(const CatalogBundle& bundle);
 
 private:
-    // Deletes the other versions of the bundle's name, once a new one is in place.
-    void RemoveOtherVersions(const CatalogBundle& bundle);
+    // Deletes the versions of the bundle called `name` other than the file `keep`.
+    int RemoveVersions(std::string_view name, std::string_view keep);
 
     std::filesystem::path folder;
     std::set<std::string> verified;  // file names hashed and found right in this run

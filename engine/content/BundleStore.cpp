@@ -30,7 +30,7 @@ std::string BundleStore::Identity(const CatalogAsset& asset, const CatalogBundle
 std::uint64_t BundleStore::DownloadSize(const ContentCatalog& catalog, const CatalogAsset& asset) const {
     std::uint64_t bytes = 0;
     for (const CatalogBundle* bundle : catalog.BundlesFor(asset)) {
-        if (!cache.IsPresent(*bundle)) bytes += bundle->sizeBytes;
+        if (!cache.Has(*bundle)) bytes += bundle->sizeBytes;
     }
     return bytes;
 }
@@ -125,7 +125,7 @@ AssetLoadOperation BundleStore::LoadAsync(const std::shared_ptr<const ContentCat
             return;
         }
         std::string error;
-        LoadedAsset result = Load(*catalog, *entry, error);
+        BundleAssetPtr result = Load(*catalog, *entry, error);
         if (!result) {
             Log::Error("[Content] The asset " + entry->key + " cannot be loaded: " + error);
             op.Fail(error);
@@ -139,24 +139,13 @@ AssetLoadOperation BundleStore::LoadAsync(const std::shared_ptr<const ContentCat
 std::shared_ptr<const BundleArchive> BundleStore::OpenArchive(const CatalogBundle& bundle, std::string& error) {
     const std::string file = BundleCache::FileName(bundle);
     if (auto it = open.find(file); it != open.end()) return it->second.archive;
-    auto path = cache.Verified(bundle);
-    if (!path) {
-        error = "the bundle " + bundle.name + " is not in the cache";
-        return nullptr;
-    }
-    std::shared_ptr<const BundleArchive> archive = BundleArchive::Open(*path, error);
-    if (!archive) {
-        // Right size and hash but not a bundle: the build is broken, and fetching again won't help;
-        // the file goes so that a fixed build is fetched next time.
-        std::string ignored;
-        cache.Remove(bundle, ignored);
-        return nullptr;
-    }
+    std::shared_ptr<const BundleArchive> archive = cache.Open(bundle, error);
+    if (!archive) return nullptr;
     open[file].archive = archive;
     return archive;
 }
 
-LoadedAsset BundleStore::Load(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error) {
+BundleAssetPtr BundleStore::Load(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error) {
     const CatalogBundle* own = catalog.FindBundle(asset.bundle);
     if (!own) {
         error = "the catalog names no bundle " + asset.bundle;
@@ -194,7 +183,7 @@ LoadedAsset BundleStore::Load(const ContentCatalog& catalog, const CatalogAsset&
     return result;
 }
 
-bool BundleStore::Release(const LoadedAsset& asset) {
+bool BundleStore::Release(const BundleAssetPtr& asset) {
     auto id = asset ? identities.find(asset.get()) : identities.end();
     if (id == identities.end()) {
         Log::Warning("[Content] Release of an asset that is not loaded" +
@@ -212,7 +201,7 @@ bool BundleStore::Release(const LoadedAsset& asset) {
     return true;
 }
 
-int BundleStore::ReferenceCount(const LoadedAsset& asset) const {
+int BundleStore::ReferenceCount(const BundleAssetPtr& asset) const {
     auto id = asset ? identities.find(asset.get()) : identities.end();
     if (id == identities.end()) return 0;
     return loaded.at(id->second).references;
@@ -225,11 +214,7 @@ bool BundleStore::ClearCache(const ContentCatalog& catalog, const CatalogAsset& 
             kept.push_back(bundle->name);
             continue;
         }
-        std::string removeError;
-        if (!cache.Remove(*bundle, removeError)) {
-            error = removeError;
-            return false;
-        }
+        cache.Remove(bundle->name);
     }
     if (kept.empty()) return true;
     error = "bundles in use stay cached:";

@@ -49,7 +49,7 @@ using BundleUrlResolver = std::function<std::optional<std::string>(const Catalog
 // Bytes fetched so far of the bytes that were missing.
 using BundleProgress = std::function<void(std::uint64_t doneBytes, std::uint64_t totalBytes)>;
 using BundleDownloadOperation = ContentOperation<std::uint64_t>;  // the bytes fetched
-using AssetLoadOperation = ContentOperation<LoadedAsset>;
+using AssetLoadOperation = ContentOperation<BundleAssetPtr>;
 
 class BundleStore {
 public:
@@ -71,8 +71,8 @@ public:
     AssetLoadOperation LoadAsync(const std::shared_ptr<const ContentCatalog>& catalog, const CatalogAsset& asset, BundleProgress progress = {});
 
     // Drops one reference of a loaded asset; false (and a warning) when it holds none.
-    bool Release(const LoadedAsset& asset);
-    int ReferenceCount(const LoadedAsset& asset) const;
+    bool Release(const BundleAssetPtr& asset);
+    int ReferenceCount(const BundleAssetPtr& asset) const;
     std::size_t LoadedAssetCount() const { return loaded.size(); }
     std::size_t OpenBundleCount() const { return open.size(); }
 
@@ -86,14 +86,14 @@ private:
         int references = 0;
     };
     struct Loaded {
-        LoadedAsset asset;
+        BundleAssetPtr asset;
         int references = 0;
         std::vector<std::string> bundleFiles;
     };
 
     void Defer(std::function<void()> action) { deferred.push_back(std::move(action)); }
     // Opens the bundles and makes the asset; nothing with `error` on failure.
-    LoadedAsset Load(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error);
+    BundleAssetPtr Load(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error);
     std::shared_ptr<const BundleArchive> OpenArchive(const CatalogBundle& bundle, std::string& error);
     static std::string Identity(const CatalogAsset& asset, const CatalogBundle& bundle);
 

@@ -162,7 +162,7 @@ bool BundleWriter::Finish(std::string& error) {
         error = "cannot finish " + target.string() + ": " + std::strerror(errno);
         return false;
     }
-    digest = hash.FinishHex();
+    digest = hash.FinalHex();
     return true;
 }
 

@@ -49,13 +49,17 @@ public:
     const std::string& Error() const { return state->error; }
     // The result after success, else null.
     const T* Result() const { return state->result ? &*state->result : nullptr; }
-    float PercentComplete() const { return IsDone() ? 1.0f : state->percent; }
+    // 1 only after success: a failed operation keeps the share it had reached.
+    float PercentComplete() const { return Succeeded() ? 1.0f : state->percent; }
+    // The share of the bytes to download that have arrived (1 when nothing had to be fetched).
+    float DownloadPercent() const { return Succeeded() ? 1.0f : state->downloadPercent; }
 
     void OnCompleted(Handler handler) { Add(nullptr, std::move(handler)); }
     void OnCompleted(const Object& owner, Handler handler) { Add(owner.LifeToken(), std::move(handler)); }
 
     // Producer side: the first completion counts.
     void SetPercent(float value) { state->percent = value; }
+    void SetDownloadPercent(float value) { state->downloadPercent = value; }
     void Succeed(T value) {
         if (IsDone()) return;
         state->result = std::move(value);
@@ -80,6 +84,7 @@ private:
         std::string error;
         std::optional<T> result;
         float percent = 0;
+        float downloadPercent = 0;
         std::vector<Entry> handlers;
     };
 

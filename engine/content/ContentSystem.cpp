@@ -1,5 +1,6 @@
 #include "engine/content/ContentSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -77,6 +78,7 @@ ContentInitOperation ContentSystem::InitializeAsync() {
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
     cacheFolder = folder;
+    cache = BundleCache(folder);
 
     ContentInitOperation op("content initialization");
     initialization = op;
@@ -224,6 +226,249 @@ std::optional<std::string> ContentSystem::BundleUrl(const CatalogBundle& bundle,
         return std::nullopt;
     }
     return JoinBundleUrl(*root, bundle.name);
+}
+
+// --- Bundles and assets ------------------------------------------------------------------------
+
+std::optional<std::uint64_t> ContentSystem::DownloadSize(std::string_view key) const {
+    auto found = Locate(key);
+    if (!found) return std::nullopt;
+    std::uint64_t total = 0;
+    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset))
+        if (!cache.Has(*bundle)) total += bundle->sizeBytes;
+    return total;
+}
+
+SizeOperation ContentSystem::GetDownloadSizeAsync(const std::string& key) {
+    SizeOperation op("download size " + key);
+    auto size = DownloadSize(key);
+    Defer([op, size, key]() mutable {
+        if (size)
+            op.Succeed(*size);
+        else
+            op.Fail("no loaded catalog lists the key \"" + key + "\"");
+    });
+    return op;
+}
+
+float ContentSystem::DownloadedShare(const std::vector<CatalogBundle>& bundles) const {
+    std::uint64_t total = 0, done = 0;
+    for (const auto& bundle : bundles) {
+        total += bundle.sizeBytes;
+        if (cache.Has(bundle)) {
+            done += bundle.sizeBytes;
+        } else if (auto it = pendingBundles.find(cache.PathFor(bundle).filename().string()); it != pendingBundles.end()) {
+            done += std::min(it->second.downloaded, bundle.sizeBytes);
+        }
+    }
+    return total == 0 ? 1.0f : static_cast<float>(static_cast<double>(done) / static_cast<double>(total));
+}
+
+void ContentSystem::EnsureBundles(std::vector<CatalogBundle> bundles, BundleProgress progress, BundleDone done) {
+    std::vector<CatalogBundle> missing;
+    for (auto& bundle : bundles)
+        if (!cache.Has(bundle)) missing.push_back(std::move(bundle));
+    if (missing.empty()) {
+        Defer([done] { done(""); });
+        return;
+    }
+    struct Join {
+        std::size_t remaining;
+        std::string error;
+    };
+    auto join = std::make_shared<Join>(Join{missing.size(), {}});
+    for (const auto& bundle : missing) {
+        FetchBundle(bundle, progress, [join, done](const std::string& error) {
+            if (!error.empty() && join->error.empty()) join->error = error;
+            if (--join->remaining == 0) done(join->error);
+        });
+    }
+}
+
+void ContentSystem::FetchBundle(const CatalogBundle& bundle, BundleProgress progress, BundleDone done) {
+    const std::string id = cache.PathFor(bundle).filename().string();
+    if (auto it = pendingBundles.find(id); it != pendingBundles.end()) {
+        // Already on its way for another load: one download serves both.
+        if (progress) it->second.progress.push_back(std::move(progress));
+        it->second.waiters.push_back(std::move(done));
+        return;
+    }
+    auto& pending = pendingBundles[id];
+    if (progress) pending.progress.push_back(std::move(progress));
+    pending.waiters.push_back(std::move(done));
+
+    std::string error;
+    if (!cache.Enabled()) {
+        Defer([this, id] { FinishBundle(id, "there is no cache folder for bundles"); });
+        return;
+    }
+    auto url = BundleUrl(bundle, error);
+    if (!url) {
+        Defer([this, id, error] { FinishBundle(id, error); });
+        return;
+    }
+    Log::Info("[Content] Downloading the bundle " + bundle.name + " from " + *url);
+    if (StartsWith(*url, "file:///")) {
+        Defer([this, id, bundle, path = url->substr(7)] {
+            std::string text, readError;
+            if (!ReadSmallFile(path, bundle.sizeBytes, text, readError) || !cache.Store(bundle, text, readError)) {
+                FinishBundle(id, "the bundle " + bundle.name + " cannot be fetched: " + readError);
+                return;
+            }
+            FinishBundle(id, "");
+        });
+        return;
+    }
+    auto request = HttpRequest::Get(*url, settings.bundleTimeoutSeconds);
+    request.maxResponseBytes = bundle.sizeBytes;
+    HttpClient::Get().SendUnowned(
+        request,
+        [this, id, bundle, where = *url](const HttpResponse& response) {
+            std::string storeError;
+            if (!response.Succeeded()) {
+                FinishBundle(id, "the bundle " + bundle.name + " cannot be downloaded from " + where + ": " + response.error);
+            } else if (!cache.Store(bundle, response.body, storeError)) {
+                FinishBundle(id, "the bundle " + bundle.name + " from " + where + " is not usable: " + storeError);
+            } else {
+                FinishBundle(id, "");
+            }
+        },
+        [this, id](const TransferProgress& transfer) {
+            auto it = pendingBundles.find(id);
+            if (it == pendingBundles.end()) return;
+            it->second.downloaded = transfer.downloadedBytes;
+            auto listeners = it->second.progress;
+            for (auto& listener : listeners) listener();
+        });
+}
+
+void ContentSystem::FinishBundle(const std::string& id, const std::string& error) {
+    auto it = pendingBundles.find(id);
+    if (it == pendingBundles.end()) return;
+    auto waiters = std::move(it->second.waiters);
+    pendingBundles.erase(it);
+    if (!error.empty()) Log::Error("[Content] " + error);
+    for (auto& waiter : waiters) waiter(error);
+}
+
+DownloadOperation ContentSystem::DownloadDependenciesAsync(const std::string& key) {
+    DownloadOperation op("download " + key);
+    auto found = Locate(key);
+    if (!found) {
+        Defer([op, key]() mutable { op.Fail("no loaded catalog lists the key \"" + key + "\""); });
+        return op;
+    }
+    std::vector<CatalogBundle> bundles;
+    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) bundles.push_back(*bundle);
+    EnsureBundles(
+        bundles,
+        [this, op, bundles]() mutable {
+            float share = DownloadedShare(bundles);
+            op.SetDownloadPercent(share);
+            op.SetPercent(share);
+        },
+        [op](const std::string& error) mutable {
+            if (error.empty())
+                op.Succeed({});
+            else
+                op.Fail(error);
+        });
+    return op;
+}
+
+AssetOperation ContentSystem::LoadAssetAsync(const std::string& key, const std::string& expectedType) {
+    AssetOperation op("asset " + key);
+    auto found = Locate(key);
+    std::string refusal;
+    if (!found)
+        refusal = "no loaded catalog lists the key \"" + key + "\"";
+    else if (!expectedType.empty() && found->asset->type != expectedType)
+        refusal = "the key \"" + key + "\" holds a " + found->asset->type + ", not a " + expectedType;
+    if (!refusal.empty()) {
+        Defer([op, refusal]() mutable { op.Fail(refusal); });
+        return op;
+    }
+    if (auto it = loaded.find(key); it != loaded.end()) {
+        ++it->second.references;
+        Defer([op, asset = it->second.asset]() mutable { op.Succeed(asset); });
+        return op;
+    }
+    if (auto it = pendingLoads.find(key); it != pendingLoads.end()) {
+        ++it->second.references;
+        return it->second.op;
+    }
+    pendingLoads.emplace(key, PendingLoad{op, 1});
+    CatalogHandle catalog = found->catalog;
+    CatalogAsset asset = *found->asset;
+    std::vector<CatalogBundle> bundles;
+    for (const CatalogBundle* bundle : catalog->BundlesFor(asset)) bundles.push_back(*bundle);
+    EnsureBundles(
+        bundles,
+        [this, op, bundles]() mutable {
+            float share = DownloadedShare(bundles);
+            op.SetDownloadPercent(share);
+            op.SetPercent(share * 0.99f);
+        },
+        [this, key, asset, own = bundles.front()](const std::string& error) {
+            if (!error.empty()) {
+                auto it = pendingLoads.find(key);
+                if (it == pendingLoads.end()) return;
+                auto pendingOp = it->second.op;
+                pendingLoads.erase(it);
+                Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
+                pendingOp.Fail(error);
+                return;
+            }
+            FinishLoad(key, asset, own);
+        });
+    return op;
+}
+
+void ContentSystem::FinishLoad(const std::string& key, const CatalogAsset& asset, const CatalogBundle& bundle) {
+    auto it = pendingLoads.find(key);
+    if (it == pendingLoads.end()) return;
+    PendingLoad pending = it->second;
+    pendingLoads.erase(it);
+    std::string error;
+    auto archive = cache.Open(bundle, error);
+    std::optional<std::string> bytes;
+    if (archive) bytes = archive->Read(asset.entry, error);
+    if (!bytes) {
+        Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
+        pending.op.Fail(error);
+        return;
+    }
+    LoadedAsset result{key, asset.type, std::make_shared<const std::string>(std::move(*bytes))};
+    loaded[key] = Loaded{result, pending.references};
+    pending.op.Succeed(result);
+}
+
+void ContentSystem::Release(const std::string& key) {
+    auto it = loaded.find(key);
+    if (it == loaded.end()) {
+        Log::Warning("[Content] Release of " + key + ", which is not loaded");
+        return;
+    }
+    if (--it->second.references <= 0) loaded.erase(it);
+}
+
+int ContentSystem::ReferenceCount(const std::string& key) const {
+    auto it = loaded.find(key);
+    return it == loaded.end() ? 0 : it->second.references;
+}
+
+ContentOperation<int> ContentSystem::ClearDependencyCacheAsync(const std::string& key) {
+    ContentOperation<int> op("clear cache " + key);
+    auto found = Locate(key);
+    if (!found) {
+        Defer([op, key]() mutable { op.Fail("no loaded catalog lists the key \"" + key + "\""); });
+        return op;
+    }
+    int removed = 0;
+    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) removed += cache.Remove(bundle->name);
+    Log::Info("[Content] Cleared " + std::to_string(removed) + " cached bundles of " + key);
+    Defer([op, removed]() mutable { op.Succeed(removed); });
+    return op;
 }
 
 std::string ContentSystem::JoinBundleUrl(std::string_view root, std::string_view name) {

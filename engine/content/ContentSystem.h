@@ -1,7 +1,7 @@
 #pragma once
 // The content system of one engine: content catalogs loaded from the app or a URL, the keys they
-// list, and where each bundle is fetched from. (The bundle cache and the asset loads by key build
-// on this: a key gives its asset, the asset its bundles, each bundle its URL.)
+// list, where each bundle is fetched from, the bundle cache, and assets loaded by key (a key gives
+// its asset, the asset its bundles, each bundle its URL and its cached file).
 //
 //   auto& content = eng::ContentSystem::Get();
 //   content.RegisterPlaceholder("FlexibleContentDelivery.FlexiblePath", [] { return Root(); });
@@ -12,7 +12,9 @@
 // registered functions each time a bundle's URL is asked for, so the engine never depends on the
 // app and the answer follows the app's current choice of server.
 //
-// Operations complete in the providers phase of a later frame, never inside the call.
+// Operations complete in the providers phase of a later frame, never inside the call. A bundle
+// that several loads need at once is downloaded once. Loaded assets are counted: each successful
+// LoadAssetAsync is matched by one Release, and the bytes are dropped after the last.
 
 #include <functional>
 #include <map>
@@ -24,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/content/BundleCache.h"
 #include "engine/content/ContentCatalog.h"
 #include "engine/content/ContentOperation.h"
 #include "engine/core/Engine.h"
@@ -43,11 +46,22 @@ struct ContentSettings {
     // when the platform has no persistent folder.
     std::string cacheFolder;
     double catalogTimeoutSeconds = 30;
+    double bundleTimeoutSeconds = 600;
+};
+
+// An asset loaded by key: the bytes of its entry, shared by every load of the key.
+struct LoadedAsset {
+    std::string key;
+    std::string type;
+    std::shared_ptr<const std::string> bytes;
 };
 
 using CatalogHandle = std::shared_ptr<const ContentCatalog>;
 using ContentInitOperation = ContentOperation<std::monostate>;
 using CatalogOperation = ContentOperation<CatalogHandle>;
+using AssetOperation = ContentOperation<LoadedAsset>;
+using DownloadOperation = ContentOperation<std::monostate>;
+using SizeOperation = ContentOperation<std::uint64_t>;
 
 class ContentSystem final : public EngineSystem {
 public:
@@ -91,6 +105,23 @@ public:
     // The URL of a bundle, resolved now.
     std::optional<std::string> BundleUrl(const CatalogBundle& bundle, std::string& error) const;
 
+    // Bytes still to download for `key`: the catalog sizes of its bundles that are not cached.
+    // Nothing when no catalog lists the key. Never asks the network.
+    std::optional<std::uint64_t> DownloadSize(std::string_view key) const;
+    SizeOperation GetDownloadSizeAsync(const std::string& key);
+    // Fetches the bundles `key` needs into the cache; progress by bytes.
+    DownloadOperation DownloadDependenciesAsync(const std::string& key);
+    // Loads the asset of `key` (downloading its bundles first when needed). A non-empty
+    // `expectedType` must equal the catalog's type of the asset.
+    AssetOperation LoadAssetAsync(const std::string& key, const std::string& expectedType = "");
+    // Gives back one successful load of `key`.
+    void Release(const std::string& key);
+    // Loads of `key` not yet given back.
+    int ReferenceCount(const std::string& key) const;
+    // Deletes the cached bundles of `key`; the number of files removed.
+    ContentOperation<int> ClearDependencyCacheAsync(const std::string& key);
+    BundleCache& Cache() { return cache; }
+
     // A root that ends in "=" (a query that names the file) gets the name percent-encoded;
     // any other root gets "/" and the name, with the slashes between them made one.
     static std::string JoinBundleUrl(std::string_view root, std::string_view name);
@@ -102,6 +133,14 @@ private:
     void Defer(std::function<void()> action) { deferred.push_back(std::move(action)); }
     void AddCatalog(const CatalogHandle& catalog);
     void FinishCatalog(CatalogOperation op, const std::string& url, std::string_view text);
+    using BundleDone = std::function<void(const std::string& error)>;  // empty error: cached
+    using BundleProgress = std::function<void()>;
+    // Makes sure every bundle is cached, then calls `done` once (on a later frame).
+    void EnsureBundles(std::vector<CatalogBundle> bundles, BundleProgress progress, BundleDone done);
+    void FetchBundle(const CatalogBundle& bundle, BundleProgress progress, BundleDone done);
+    void FinishBundle(const std::string& id, const std::string& error);
+    float DownloadedShare(const std::vector<CatalogBundle>& bundles) const;
+    void FinishLoad(const std::string& key, const CatalogAsset& asset, const CatalogBundle& bundle);
 
     Engine& engine;
     FrameHookId hook;
@@ -112,6 +151,24 @@ private:
     std::vector<CatalogHandle> catalogs;
     std::map<std::string, std::function<std::string()>> placeholders;
     std::vector<std::function<void()>> deferred;
+    BundleCache cache;
+
+    struct PendingBundle {
+        std::uint64_t downloaded = 0;
+        std::vector<BundleProgress> progress;
+        std::vector<BundleDone> waiters;
+    };
+    std::map<std::string, PendingBundle> pendingBundles;  // by cache file name
+    struct Loaded {
+        LoadedAsset asset;
+        int references = 0;
+    };
+    std::map<std::string, Loaded> loaded;
+    struct PendingLoad {
+        AssetOperation op;
+        int references = 0;
+    };
+    std::map<std::string, PendingLoad> pendingLoads;
 };
 
 }  // namespace eng

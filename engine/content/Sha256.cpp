@@ -32,7 +32,7 @@ void Sha256::Update(std::string_view bytes) {
     if (!bytes.empty()) EVP_DigestUpdate(Ctx(context), bytes.data(), bytes.size());
 }
 
-std::string Sha256::FinishHex() {
+std::string Sha256::FinalHex() {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     EVP_DigestFinal_ex(Ctx(context), digest.data(), &length);
@@ -50,7 +50,7 @@ std::string Sha256::FinishHex() {
 std::string Sha256::Hex(std::string_view bytes) {
     Sha256 hash;
     hash.Update(bytes);
-    return hash.FinishHex();
+    return hash.FinalHex();
 }
 
 std::optional<std::string> Sha256::FileHex(const std::filesystem::path& path, std::string& error) {
@@ -69,7 +69,7 @@ std::optional<std::string> Sha256::FileHex(const std::filesystem::path& path, st
         error = "cannot read " + path.string();
         return std::nullopt;
     }
-    return hash.FinishHex();
+    return hash.FinalHex();
 }
 
 }  // namespace eng

@@ -4,7 +4,7 @@
 //
 //   eng::Sha256 hash;
 //   hash.Update(bytes);
-//   std::string hex = hash.FinishHex();   // 64 lower-case hexadecimal digits
+//   std::string hex = hash.FinalHex();   // 64 lower-case hexadecimal digits
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +25,7 @@ public:
     void Update(std::span<const std::uint8_t> bytes);
     void Update(std::string_view bytes);
     // The digest as 64 lower-case hexadecimal digits; the object starts again afterwards.
-    std::string FinishHex();
+    std::string FinalHex();
 
     static std::string Hex(std::string_view bytes);
     // The digest of a whole file, or nothing with `error` set.

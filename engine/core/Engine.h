@@ -12,7 +12,7 @@
 //   7. Tweens       tweens advance
 //   8. LateUpdate   LateUpdate
 //   9. EndOfFrame   step sequences waiting for the end of the frame
-//  10. Render       rendering and readbacks
+//  10. Render       the UI layout pass (marked rebuilds), rendering and readbacks
 //  11. Destroy      deferred destroys: OnDisable and OnDestroy, handles read null, memory freed
 // Within Start, Update and LateUpdate, components run by ExecutionOrder(), then in the order they
 // woke. Components woken during a frame get their first Update in the next frame.

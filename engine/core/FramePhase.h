@@ -13,7 +13,7 @@ enum class FramePhase {
     Tweens,      // tweens advance; completions run
     LateUpdate,  // LateUpdate
     EndOfFrame,  // step sequences waiting for the end of the frame
-    Render,      // rendering and readbacks
+    Render,      // the UI layout pass, rendering and readbacks
     Destroy,     // deferred destroys (OnDisable, OnDestroy), then memory is freed
 };
 

@@ -114,6 +114,15 @@ ImageFileType ImageCodec::Sniff(std::span<const uint8_t> bytes) {
     return ImageFileType::Unknown;
 }
 
+const char* ImageCodec::MimeType(ImageFileType type) {
+    switch (type) {
+    case ImageFileType::Png: return "image/png";
+    case ImageFileType::Jpeg: return "image/jpeg";
+    case ImageFileType::Unknown: break;
+    }
+    return "application/octet-stream";
+}
+
 DecodedImage ImageCodec::Decode(std::span<const uint8_t> bytes, PixelFormat format, const ImageLimits& limits) {
     if (static_cast<long long>(bytes.size()) > limits.maxFileBytes) return Failure("the file is too large");
     switch (Sniff(bytes)) {

@@ -34,6 +34,8 @@ class ImageCodec {
 public:
     // The type from the first bytes (signature), never from a file name.
     static ImageFileType Sniff(std::span<const uint8_t> bytes);
+    // "image/png", "image/jpeg", or "application/octet-stream" for Unknown.
+    static const char* MimeType(ImageFileType type);
 
     static DecodedImage Decode(std::span<const uint8_t> bytes, PixelFormat format, const ImageLimits& limits = {});
     static DecodedImage DecodeFile(const std::filesystem::path& path, PixelFormat format,

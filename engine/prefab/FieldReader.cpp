@@ -8,14 +8,19 @@ namespace eng {
 namespace {
 using nlohmann::json;
 
+// A number that a float holds: finite and within the float range.
+bool ReadFloat(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
 bool ReadFloats(const json& v, float* out, size_t count) {
     if (!v.is_array() || v.size() != count) return false;
-    for (size_t i = 0; i < count; ++i) {
-        if (!v[i].is_number()) return false;
-        double d = v[i].get<double>();
-        if (!std::isfinite(d)) return false;
-        out[i] = static_cast<float>(d);
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (!ReadFloat(v[i], out[i])) return false;
     return true;
 }
 
@@ -68,25 +73,34 @@ void FieldReader::Finish() {
         if (!used.count(key)) problems.push_back(where + " has no field \"" + key + "\"");
 }
 
-Object* FieldReader::ResolveLocal(const json& value, const char* name) {
+Object* FieldReader::ResolveLocal(const json& value, const char* name, bool& resolved) {
+    resolved = true;
     if (value.is_null()) return nullptr;
     for (const char* kind : {"object", "component"}) {
         if (value.is_object() && value.size() == 1 && value.contains(kind) && value[kind].is_string()) {
             Object* found = context.findLocal ? context.findLocal(kind, value[kind].get<std::string>()) : nullptr;
             if (!found) Problem(name, std::string("no ") + kind + " \"" + value[kind].get<std::string>() + "\" here");
+            resolved = found != nullptr;
             return found;
         }
     }
     Problem(name, "expected {\"object\": id} or {\"component\": id}");
+    resolved = false;
     return nullptr;
 }
 
 void FieldReader::VisitRef(const RefField& field) {
     const json* v = Take(field.name);
     if (!v) return;
-    Object* target = ResolveLocal(*v, field.name);
+    bool resolved = false;
+    Object* target = ResolveLocal(*v, field.name, resolved);
+    if (!resolved) return;  // the field keeps its value
+    Object* before = field.Read();
     field.Assign(target);
-    if (target && !field.Read()) Problem(field.name, "the referenced object is not a " + field.type.Name());
+    if (target && !field.Read()) {
+        Problem(field.name, "the referenced object is not a " + field.type.Name());
+        field.Assign(before);
+    }
 }
 
 void FieldReader::VisitRefList(const RefListField& field) {
@@ -94,7 +108,8 @@ void FieldReader::VisitRefList(const RefListField& field) {
     if (!v) return;
     if (!v->is_array()) return Problem(field.name, "expected a list");
     field.Clear();
-    for (auto& item : *v) field.Append(ResolveLocal(item, field.name));
+    bool resolved = false;
+    for (auto& item : *v) field.Append(ResolveLocal(item, field.name, resolved));
 }
 
 void FieldReader::VisitValue(const char* name, ValueField value) {
@@ -109,9 +124,11 @@ void FieldReader::VisitValue(const char* name, ValueField value) {
             } else if constexpr (std::is_same_v<T, int>) {
                 if (!FitsInt(*v)) return false;
                 *target = v->get<int>();
-            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+            } else if constexpr (std::is_same_v<T, float>) {
+                return ReadFloat(*v, *target);
+            } else if constexpr (std::is_same_v<T, double>) {
                 if (!v->is_number() || !std::isfinite(v->get<double>())) return false;
-                *target = static_cast<T>(v->get<double>());
+                *target = v->get<double>();
             } else if constexpr (std::is_same_v<T, std::string>) {
                 if (!v->is_string()) return false;
                 *target = v->get<std::string>();
@@ -127,8 +144,9 @@ void FieldReader::VisitValue(const char* name, ValueField value) {
                 if (!v->is_array()) return false;
                 T out;
                 for (auto& e : *v) {
-                    if (!e.is_number()) return false;
-                    out.push_back(e.get<float>());
+                    float f;
+                    if (!ReadFloat(e, f)) return false;
+                    out.push_back(f);
                 }
                 *target = std::move(out);
             } else if constexpr (std::is_same_v<T, std::vector<int>>) {
@@ -174,20 +192,27 @@ void FieldReader::VisitEnum(const EnumField& field) {
     Problem(field.name, "not a value of this enumeration: " + v->dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-SharedValue FieldReader::ResolveShared(const json& value, const std::type_info& wanted, const char* name) {
+SharedValue FieldReader::ResolveShared(const json& value, const std::type_info& wanted, const char* name, bool& resolved) {
+    resolved = true;
     if (value.is_null()) return {};
     std::string error;
     SharedValue found = context.findShared ? context.findShared(value, wanted, error) : SharedValue{};
-    if (!found && !error.empty()) Problem(name, error);
+    if (!found && !error.empty()) {
+        Problem(name, error);
+        resolved = false;
+    }
     return found;
 }
 
 void FieldReader::VisitShared(const SharedField& field) {
     const json* v = Take(field.name);
     if (!v) return;
-    SharedValue found = ResolveShared(*v, *field.declared, field.name);
-    if (!field.assign(field.field, found.value, *found.type))
-        Problem(field.name, "the referenced value is not a " + field.type.Name());
+    bool resolved = false;
+    SharedValue found = ResolveShared(*v, *field.declared, field.name, resolved);
+    if (!resolved) return;  // the field keeps its value
+    if (found && *found.type != *field.declared)
+        return Problem(field.name, "the referenced value is not a " + field.type.Name());
+    field.assign(field.field, found.value, *found.type);
 }
 
 void FieldReader::VisitSharedList(const SharedListField& field) {
@@ -196,7 +221,8 @@ void FieldReader::VisitSharedList(const SharedListField& field) {
     if (!v->is_array()) return Problem(field.name, "expected a list");
     field.clear(field.field);
     for (auto& item : *v) {
-        SharedValue found = ResolveShared(item, *field.declared, field.name);
+        bool resolved = false;
+        SharedValue found = ResolveShared(item, *field.declared, field.name, resolved);
         if (!field.append(field.field, found.value, *found.type))
             Problem(field.name, "a listed value is not a " + field.elementType.Name());
     }

@@ -44,8 +44,9 @@ protected:
 private:
     const nlohmann::json* Take(const char* name);
     void Problem(const char* name, const std::string& text);
-    Object* ResolveLocal(const nlohmann::json& value, const char* name);
-    SharedValue ResolveShared(const nlohmann::json& value, const std::type_info& wanted, const char* name);
+    // `resolved` is false when the value named something that is not there (a problem is noted).
+    Object* ResolveLocal(const nlohmann::json& value, const char* name, bool& resolved);
+    SharedValue ResolveShared(const nlohmann::json& value, const std::type_info& wanted, const char* name, bool& resolved);
 
     const nlohmann::json& fields;
     const FieldReaderContext& context;

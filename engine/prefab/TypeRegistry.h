@@ -33,6 +33,10 @@ public:
         Assets()[name] = AssetMaker{&typeid(T), [] { return std::static_pointer_cast<DataAsset>(std::make_shared<T>()); }};
     }
 
+    // Takes a name back (tests that register stand-ins, a content pack that is unloaded).
+    static void RemoveComponent(const std::string& name) { Components().erase(name); }
+    static void RemoveAsset(const std::string& name) { Assets().erase(name); }
+
     static const ComponentMaker* FindComponent(const std::string& name);
     static const AssetMaker* FindAsset(const std::string& name);
 

@@ -33,6 +33,9 @@ options:
   --log-file FILE      also write the app's log to FILE
   --visit FILE         play the visit scenario in FILE (see demo/visits/README.md); the exit
                        status is 1 when the visit does not reach its end
+  --demo-dir DIR       the demo museum the visit's servers serve (default: demo)
+  --server-bin FILE    the museum-server program (default: the one of this build)
+  --server-key-file F  the Api-Key the visit's servers ask for (default: none)
   --quiet              print only warnings and errors to the terminal
   --help               show this text
 )";
@@ -99,6 +102,10 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             auto v = value(i, arg);
             if (!v) return std::nullopt;
             options.visitFile = *v;
+        } else if (arg == "--demo-dir" || arg == "--server-bin" || arg == "--server-key-file") {
+            auto v = value(i, arg);
+            if (!v) return std::nullopt;
+            (arg == "--demo-dir" ? options.demoDir : arg == "--server-bin" ? options.serverBinary : options.serverKeyFile) = *v;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else {

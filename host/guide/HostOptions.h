@@ -17,6 +17,9 @@ struct HostOptions {
     std::string platform = "StandaloneWindows64";
     std::optional<std::string> logFile;
     std::optional<std::string> visitFile;
+    std::string demoDir = "demo";
+    std::string serverBinary;  // default: the museum-server of the same build
+    std::string serverKeyFile;
     bool quiet = false;
     bool help = false;
 };

@@ -11,10 +11,20 @@
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
 #include "host/guide/FileLogSink.h"
+#include "host/guide/DemoServers.h"
 #include "host/guide/HostOptions.h"
+#include "host/guide/ServiceWiring.h"
+#include "app/content/RemoteConfigManagerUtils.h"
 #include "host/guide/VisitPlayer.h"
 
 namespace {
+
+bool NeedsServers(const guidehost::VisitScenario& scenario) {
+    if (!scenario.servers.empty()) return true;
+    for (const auto& step : scenario.steps)
+        if (std::holds_alternative<guidehost::ServerStep>(step.action)) return true;
+    return false;
+}
 
 int RunApp(const guidehost::HostOptions& options) {
     namespace fs = std::filesystem;
@@ -57,8 +67,29 @@ int RunApp(const guidehost::HostOptions& options) {
     if (scenario && scenario->launchUrl) platform.launchUrl = scenario->launchUrl;
     engine.GetPrefs().Open(fs::path(platform.persistentDataPath) / "prefs.json");
 
+    std::unique_ptr<guidehost::DemoServers> servers;
+    guidehost::VisitHooks hooks;
+    if (scenario && NeedsServers(*scenario)) {
+        guidehost::DemoServerSettings settings;
+        settings.serverBinary =
+            options.serverBinary.empty() ? guidehost::DemoServers::DefaultServerBinary() : options.serverBinary;
+        settings.demoDir = options.demoDir;
+        settings.workDir = fs::path(options.dataDir) / "servers";
+        settings.apiKeyFile = options.serverKeyFile;
+        servers = std::make_unique<guidehost::DemoServers>(settings);
+        std::string error;
+        if (!servers->Prepare(error)) {
+            std::fprintf(stderr, "guide: the visit's servers cannot run: %s\n", error.c_str());
+            return 2;
+        }
+        hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {
+            return servers->SetRole(role, up, error);
+        };
+        guidehost::ApplyServiceWiring(engine, guidehost::DemoWiring(
+            *servers, servers->ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
+    }
     std::unique_ptr<guidehost::VisitPlayer> visit;
-    if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), guidehost::VisitHooks{});
+    if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 
     AppScenes::Register(engine.Scenes());
     engine.Scenes().LoadScene(AppScenes::kStart);
@@ -93,6 +124,7 @@ int RunApp(const guidehost::HostOptions& options) {
     }
     visit.reset();
     engine.Shutdown();
+    servers.reset();
     return status;
 }
 

@@ -2,7 +2,7 @@
 
 #include "host/museum-server/AnalyticsBatch.h"
 #include "host/museum-server/DocumentQuery.h"
-#include "host/museum-server/ImageCodec.h"
+#include "host/museum-server/PictureScaler.h"
 #include "host/museum-server/SafePath.h"
 
 #include <httplib.h>
@@ -24,7 +24,6 @@ namespace museum {
 
 namespace {
 constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
-constexpr std::uintmax_t kMaxPictureBytes = 32u * 1024u * 1024u;
 constexpr std::uintmax_t kMaxRemoteConfigBytes = 1024u * 1024u;
 constexpr int kListenBacklog = 1024;
 constexpr std::size_t kFileChunk = 64 * 1024;
@@ -95,7 +94,7 @@ bool ReadSide(const httplib::Request& request, const char* name, std::optional<i
     std::string text = request.get_param_value(name);
     int value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || value < 1 || value > ImageCodec::kMaxOutputSide) {
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < 1 || value > PictureScaler::kMaxOutputSide) {
         return false;
     }
     out = value;
@@ -542,7 +541,7 @@ MuseumServer::Reply MuseumServer::Image(const httplib::Request& request) {
         std::filesystem::path file = folder / (std::string(id) + extension);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) continue;
-        if (!ReadSmallFile(file, kMaxPictureBytes, bytes, error)) {
+        if (!ReadSmallFile(file, static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes), bytes, error)) {
             Log("picture " + file.string() + ": " + error);
             return Error(500, "the stored picture cannot be read");
         }
@@ -550,35 +549,27 @@ MuseumServer::Reply MuseumServer::Image(const httplib::Request& request) {
         break;
     }
     if (!found) return Error(404, "no such picture");
-    ImageCodec::Format format = ImageCodec::Detect(bytes);
-    if (format == ImageCodec::Format::Unknown) {
+    const auto type = eng::ImageCodec::Sniff({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    if (type == eng::ImageFileType::Unknown) {
         Log("picture " + std::string(id) + " is neither PNG nor JPEG");
         return Error(500, "the stored picture is damaged");
     }
     Reply reply;
-    reply.contentType = ImageCodec::MimeType(format);
+    reply.contentType = eng::ImageCodec::MimeType(type);
     if (!width && !height) {
         reply.body = std::move(bytes);
         return reply;
     }
-    auto image = ImageCodec::Decode(bytes, error);
-    if (!image) {
-        Log("picture " + std::string(id) + ": " + error);
-        return Error(500, "the stored picture is damaged");
+    auto scaled = PictureScaler::Scale(bytes, width, height);
+    switch (scaled.outcome) {
+    case PictureScaler::Result::Outcome::Unchanged: reply.body = std::move(bytes); return reply;
+    case PictureScaler::Result::Outcome::Scaled: reply.body = std::move(scaled.bytes); return reply;
+    case PictureScaler::Result::Outcome::TooLarge:
+        return Error(400, "the scaled picture would be larger than 4096 pixels");
+    case PictureScaler::Result::Outcome::Damaged: break;
     }
-    auto size = ImageCodec::TargetSize(image->width, image->height, width, height);
-    if (!size) return Error(400, "the scaled picture would be larger than 4096 pixels");
-    if (size->first == image->width && size->second == image->height) {
-        reply.body = std::move(bytes);
-        return reply;
-    }
-    auto encoded = ImageCodec::Encode(ImageCodec::Resize(*image, size->first, size->second), format, error);
-    if (!encoded) {
-        Log("picture " + std::string(id) + ": " + error);
-        return Error(500, "the picture cannot be scaled");
-    }
-    reply.body = std::move(*encoded);
-    return reply;
+    Log("picture " + std::string(id) + ": " + scaled.error);
+    return Error(500, "the stored picture is damaged");
 }
 
 MuseumServer::Reply MuseumServer::RemoteConfig() {

@@ -1,5 +1,7 @@
 #include "tests/support/TestHttpServer.h"
 
+#include "host/guide/DemoServers.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -27,19 +29,6 @@ void TestHttpServer::Start() {
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-int TestHttpServer::UnusedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);  // never listened on: connections are refused
-    return port;
-}
+int TestHttpServer::UnusedPort() { return guidehost::DemoServers::UnusedLoopbackPort(); }
 
 }  // namespace test

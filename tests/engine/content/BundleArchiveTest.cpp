@@ -28,9 +28,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 std::string EntryText(const eng::BundleArchive& archive, const std::string& name) {
     std::string error;
-    auto bytes = archive.ReadEntry(name, 1 << 20, error);
+    auto bytes = archive.Read(name, error);
     EXPECT_TRUE(bytes) << error;
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    return bytes.value_or("");
 }
 
 const std::string kLongName = std::string(120, 'a') + "/" + std::string(90, 'b') + ".json";
@@ -64,9 +64,10 @@ TEST(BundleArchiveTest, ReadsWhatTheWriterWroteByOffset) {
     std::array<std::uint8_t, 4> piece{};
     EXPECT_TRUE(archive->Read(entry, 508, piece));
     EXPECT_FALSE(archive->Read(entry, 509, piece));  // one byte past the entry
-    EXPECT_FALSE(archive->ReadEntry("block.bin", 511, error));
+    EXPECT_FALSE(archive->Read("block.bin", error, 511));
     EXPECT_NE(error.find("more than 511"), std::string::npos);
-    EXPECT_FALSE(archive->ReadEntry("missing.json", 100, error));
+    EXPECT_FALSE(archive->Read("missing.json", error));
+    EXPECT_NE(error.find("no entry"), std::string::npos);
 }
 
 TEST(BundleArchiveTest, TheSameEntriesGiveTheSameBytes) {
@@ -89,14 +90,31 @@ TEST(BundleArchiveTest, ReadsAnArchiveMadeByTar) {
     WriteFile(dir / "src/ar/root.json", "{}");
     WriteFile(dir / "src/notes.txt", std::string(1000, 'n'));
     std::string command = "tar --format=ustar -C '" + (dir / "src").string() + "' -cf '" +
-                          (dir / "t.bundle").string() + "' ar notes.txt";
+                          (dir / "t.bundle").string() + "' .";  // names under "./"
+    fs::create_symlink("/etc/passwd", dir / "linked");
+    std::string withLink = "tar --format=ustar -C '" + dir.path().string() + "' -cf '" + (dir / "l.bundle").string() +
+                           "' linked";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string error;
     auto archive = eng::BundleArchive::Open(dir / "t.bundle", error);
     ASSERT_TRUE(archive) << error;
-    EXPECT_EQ(archive->Entries().size(), 2u);  // the folder "ar" is no entry
+    EXPECT_EQ(archive->Entries().size(), 2u);  // the folders "." and "ar" are no entries
     EXPECT_EQ(EntryText(*archive, "ar/root.json"), "{}");
     EXPECT_EQ(EntryText(*archive, "notes.txt"), std::string(1000, 'n'));
+
+    ASSERT_EQ(std::system(withLink.c_str()), 0);
+    EXPECT_FALSE(eng::BundleArchive::Open(dir / "l.bundle", error));
+    EXPECT_NE(error.find("bundles hold files only"), std::string::npos) << error;
+}
+
+TEST(Sha256Test, KnownDigests) {
+    EXPECT_EQ(eng::Sha256::Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(eng::Sha256::Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    museum_test::ScratchDir dir;
+    std::string error;
+    WriteFile(dir / "f", "abc");
+    EXPECT_EQ(eng::Sha256::FileHex(dir / "f", error), eng::Sha256::Hex("abc"));
+    EXPECT_FALSE(eng::Sha256::FileHex(dir / "missing", error));
 }
 
 // Changes one field of the header at `header` and fixes its checksum again.

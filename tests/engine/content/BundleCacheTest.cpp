@@ -48,11 +48,11 @@ TEST_F(BundleCacheTest, AVerifiedWriteIsRenamedIntoPlace) {
     auto part = cache.BeginWrite(bundle, error);
     ASSERT_TRUE(part) << error;
     ASSERT_TRUE(part->Append(bytes.substr(0, 1000), error));
-    EXPECT_FALSE(cache.IsPresent(bundle));  // only the ".part" file so far
+    EXPECT_FALSE(cache.Has(bundle));  // only the ".part" file so far
     ASSERT_TRUE(part->Append(bytes.substr(1000), error));
     ASSERT_TRUE(part->Commit(error)) << error;
     EXPECT_EQ(Files(folder), std::vector<std::string>{eng::BundleCache::FileName(bundle)});
-    EXPECT_TRUE(cache.IsPresent(bundle));
+    EXPECT_TRUE(cache.Has(bundle));
     EXPECT_EQ(cache.Verified(bundle), cache.PathFor(bundle));
 }
 
@@ -88,8 +88,8 @@ TEST_F(BundleCacheTest, AWriteCutShortByTheEndOfTheProcessIsNoCachedBundle) {
 
     eng::BundleCache next(folder);
     EXPECT_EQ(next.RemoveLeftovers(), 1u);
-    EXPECT_FALSE(next.IsPresent(bundle));
-    EXPECT_TRUE(next.IsPresent(other));   // the right size: counted as cached until it is used
+    EXPECT_FALSE(next.Has(bundle));
+    EXPECT_TRUE(next.Has(other));   // the right size: counted as cached until it is used
     EXPECT_FALSE(next.Verified(other));   // then hashed, found wrong and deleted
     EXPECT_TRUE(Files(folder).empty());
     EXPECT_TRUE(log->ContainsSubstring("The cached bundle shared.bundle is damaged and is fetched again"));
@@ -103,7 +103,7 @@ TEST_F(BundleCacheTest, ANewVersionReplacesTheOldOne) {
     part = cache.BeginWrite(newer, error);
     ASSERT_TRUE(part->Append(std::string(10, 'n'), error) && part->Commit(error)) << error;
     EXPECT_EQ(Files(folder), std::vector<std::string>{eng::BundleCache::FileName(newer)});
-    EXPECT_TRUE(cache.Remove(newer, error));
+    EXPECT_EQ(cache.Remove("ar_main.bundle"), 1);
     EXPECT_TRUE(Files(folder).empty());
 }
 

@@ -292,7 +292,7 @@ TEST_F(BundleStoreTest, ABadDownloadIsNotCached) {
         auto op = Load("Hello");
         EXPECT_FALSE(op.Succeeded());
         EXPECT_NE(op.Error().find(c.error), std::string::npos) << op.Error();
-        EXPECT_FALSE(store->Cache().IsPresent(*catalog->FindBundle("ar_main.bundle")));
+        EXPECT_FALSE(store->Cache().Has(*catalog->FindBundle("ar_main.bundle")));
         for (const auto& file : CacheFiles()) EXPECT_EQ(file.find(".part"), std::string::npos);
         EXPECT_EQ(store->LoadedAssetCount(), 0u);
         EXPECT_TRUE(log->ContainsSubstring(c.error));
@@ -349,7 +349,7 @@ TEST_F(BundleStoreTest, ReferencesKeepAssetsAndBundlesUntilTheLastRelease) {
     Wait(second);
     ASSERT_TRUE(first.Succeeded() && second.Succeeded());
     EXPECT_EQ(Requests().size(), 2u);  // one transfer per bundle, shared
-    eng::LoadedAsset asset = *first.Result();
+    eng::BundleAssetPtr asset = *first.Result();
     EXPECT_EQ(asset, *second.Result());
     EXPECT_EQ(store->ReferenceCount(asset), 2);
     EXPECT_EQ(store->OpenBundleCount(), 2u);
@@ -381,7 +381,7 @@ TEST_F(BundleStoreTest, AnAssetThatCannotBeMadeFailsAndHoldsNothing) {
     };
     const Case cases[] = {
         {"Broken", "not valid JSON"},
-        {"Missing", "holds no entry \"nothing.txt\""},
+        {"Missing", "holds no entry nothing.txt"},
         {"Mesh", "cannot be loaded"},
     };
     for (const Case& c : cases) {

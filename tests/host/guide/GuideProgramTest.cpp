@@ -1,6 +1,7 @@
 // The host program as a whole: options, a visit played to its end, and the exit status.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <array>
 #include <cstdio>
@@ -53,6 +54,27 @@ TEST(GuideProgramTest, AVisitThatReachesItsEndExitsZeroAndOneThatDoesNotExitsOne
     GuideRun cut = RunGuide("--visit " + good.string() + " --run-for 1" + data);
     EXPECT_EQ(cut.status, 1) << cut.output;
     EXPECT_NE(cut.output.find("the run stopped at step 2 (wait 2 s)"), std::string::npos) << cut.output;
+}
+
+TEST(GuideProgramTest, AVisitBringsItsServersUpAndDownAndLeavesNoneBehind) {
+    museum_test::ScratchDir dir;
+    auto visit = dir.Write("servers.json", R"({"format": "museum-guide-visit/1", "name": "servers",
+        "servers": {"local": true},
+        "steps": [{"server": {"role": "cloud", "up": true}}, {"server": {"role": "local", "up": false}},
+                  {"end": "[HOST] the local server is down"}]})");
+    GuideRun run = RunGuide("--visit " + visit.string() + " --demo-dir " + museum_test::SourceDir() +
+                            "/demo --data-dir " + (dir / "data").string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("[HOST] the local server answers on http://127.0.0.1:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[HOST] the cloud server answers on https://127.0.0.1:"), std::string::npos);
+    // The cloud server was stopped with the host: its port refuses connections now.
+    std::ifstream portFile(dir / "data" / "servers" / "cloud.port");
+    int port = 0;
+    ASSERT_TRUE(portFile >> port);
+    httplib::Client probe("127.0.0.1", port);
+    probe.set_connection_timeout(1);
+    auto result = probe.Get("/");
+    EXPECT_EQ(result.error(), httplib::Error::Connection);
 }
 
 TEST(GuideProgramTest, ABadScenarioOrOptionIsRefusedBeforeTheAppStarts) {

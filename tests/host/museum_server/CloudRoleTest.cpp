@@ -1,7 +1,7 @@
 // The cloud role over TLS against a real museum-server process: the content-delivery paths,
 // pictures with scaling, the remote configuration and analytics events.
 
-#include "host/museum-server/ImageCodec.h"
+#include "engine/image/ImageCodec.h"
 #include "tests/host/museum_server/HttpHelpers.h"
 #include "tests/support/ServerProcess.h"
 
@@ -12,28 +12,28 @@
 namespace museum_test {
 namespace {
 
-using museum::ImageCodec;
-using museum::PixelImage;
+using eng::ImageCodec;
+using eng::ImageFileType;
 
 const char* const kCdnHost = "brodec-museum.cdn.test";
 const char* const kKey = "cloud-key-for-tests";
 const char* const kCdnRoot =
     "/client_api/v1/environments/production/buckets/bucket-win/release_by_badge/latest/entry_by_path/content/";
 
-PixelImage Solid(int width, int height, int channels, std::uint8_t value) {
-    PixelImage image;
-    image.width = width;
-    image.height = height;
-    image.channels = channels;
-    image.pixels.assign(static_cast<std::size_t>(width) * height * channels, value);
+eng::Image Solid(int width, int height, int channels, std::uint8_t value) {
+    eng::Image image(width, height, channels == 4 ? eng::PixelFormat::Rgba32 : eng::PixelFormat::Rgb24);
+    std::fill(image.Pixels().begin(), image.Pixels().end(), value);
     return image;
 }
 
-std::string Encoded(const PixelImage& image, ImageCodec::Format format) {
-    std::string error;
-    auto bytes = ImageCodec::Encode(image, format, error);
-    EXPECT_TRUE(bytes) << error;
-    return bytes.value_or("");
+std::string Encoded(const eng::Image& image, ImageFileType type) {
+    auto bytes = type == ImageFileType::Png ? ImageCodec::EncodePng(image) : ImageCodec::EncodeJpeg(image);
+    EXPECT_FALSE(bytes.empty());
+    return {bytes.begin(), bytes.end()};
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 class CloudRoleTest : public ::testing::Test {
@@ -47,9 +47,9 @@ protected:
         scratch->Write("data/cdn/bucket-win/latest/catalog_muzeum.json", R"({"from":"cloud"})");
         scratch->Write("data/cdn/bucket-win/latest/bundles/N CZ.bundle", "bundle bytes");
         scratch->Write("data/cdn/bucket-win/latest/.secret", "hidden");
-        scratch->Write("data/images/wide.png", Encoded(Solid(400, 200, 3, 90), ImageCodec::Format::Png));
-        scratch->Write("data/images/alpha.png", Encoded(Solid(64, 32, 4, 200), ImageCodec::Format::Png));
-        scratch->Write("data/images/photo.jpg", Encoded(Solid(300, 150, 3, 128), ImageCodec::Format::Jpeg));
+        scratch->Write("data/images/wide.png", Encoded(Solid(400, 200, 3, 90), ImageFileType::Png));
+        scratch->Write("data/images/alpha.png", Encoded(Solid(64, 32, 4, 200), ImageFileType::Png));
+        scratch->Write("data/images/photo.jpg", Encoded(Solid(300, 150, 3, 128), ImageFileType::Jpeg));
         scratch->Write("data/images/broken.png", "\x89PNG\r\n\x1a\n not really");
         scratch->Write("data/remote-config.json", R"({"projectId":"brodec-museum","catalogName":"catalog_muzeum.json",
             "environments":{"production":{"version":"1.0.0","db_url":"${cloud}","api_key":"${api_key}",
@@ -165,35 +165,34 @@ TEST_F(CloudRoleTest, PicturesAreScaledToTheRequestedSize) {
         const char* path;
         int width;
         int height;
-        ImageCodec::Format format;
+        ImageFileType format;
     };
     const Case cases[] = {
-        {"/download/image/wide", 400, 200, ImageCodec::Format::Png},
-        {"/download/image/wide?w=70&h=120&", 70, 120, ImageCodec::Format::Png},
-        {"/download/image/wide?w=100", 100, 50, ImageCodec::Format::Png},
-        {"/download/image/wide?h=120&", 240, 120, ImageCodec::Format::Png},
-        {"/download/image/wide?w=700&h=400", 700, 400, ImageCodec::Format::Png},
-        {"/download/image/wide?w=400&h=200", 400, 200, ImageCodec::Format::Png},
-        {"/download/image/alpha?w=16", 16, 8, ImageCodec::Format::Png},
-        {"/download/image/photo?w=350&h=200&", 350, 200, ImageCodec::Format::Jpeg},
-        {"/download/image/photo", 300, 150, ImageCodec::Format::Jpeg},
+        {"/download/image/wide", 400, 200, ImageFileType::Png},
+        {"/download/image/wide?w=70&h=120&", 70, 120, ImageFileType::Png},
+        {"/download/image/wide?w=100", 100, 50, ImageFileType::Png},
+        {"/download/image/wide?h=120&", 240, 120, ImageFileType::Png},
+        {"/download/image/wide?w=700&h=400", 700, 400, ImageFileType::Png},
+        {"/download/image/wide?w=400&h=200", 400, 200, ImageFileType::Png},
+        {"/download/image/alpha?w=16", 16, 8, ImageFileType::Png},
+        {"/download/image/photo?w=350&h=200&", 350, 200, ImageFileType::Jpeg},
+        {"/download/image/photo", 300, 150, ImageFileType::Jpeg},
     };
     for (const auto& c : cases) {
         auto result = client->Get(c.path);
         ASSERT_TRUE(result) << c.path;
         ASSERT_EQ(result->status, 200) << c.path << ": " << result->body;
-        EXPECT_EQ(ImageCodec::Detect(result->body), c.format) << c.path;
+        EXPECT_EQ(ImageCodec::Sniff(Bytes(result->body)), c.format) << c.path;
         EXPECT_EQ(result->get_header_value("Content-Type"), ImageCodec::MimeType(c.format)) << c.path;
-        std::string error;
-        auto image = ImageCodec::Decode(result->body, error);
-        ASSERT_TRUE(image) << c.path << ": " << error;
-        EXPECT_EQ(image->width, c.width) << c.path;
-        EXPECT_EQ(image->height, c.height) << c.path;
+        auto decoded = ImageCodec::Decode(Bytes(result->body), eng::PixelFormat::Rgba32);
+        ASSERT_TRUE(decoded.image) << c.path << ": " << decoded.error;
+        EXPECT_EQ(decoded.image->Width(), c.width) << c.path;
+        EXPECT_EQ(decoded.image->Height(), c.height) << c.path;
     }
     // The stored picture goes out unchanged when no size is asked for.
     auto original = client->Get("/download/image/wide");
     ASSERT_TRUE(original);
-    EXPECT_EQ(original->body, Encoded(Solid(400, 200, 3, 90), ImageCodec::Format::Png));
+    EXPECT_EQ(original->body, Encoded(Solid(400, 200, 3, 90), ImageFileType::Png));
 }
 
 TEST_F(CloudRoleTest, BadPictureRequestsGetAClearAnswer) {

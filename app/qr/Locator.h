@@ -1,0 +1,44 @@
+#pragma once
+// The QR standard's detection geometry on a located code: the module size from the black and white
+// runs through the finder patterns, the dimension from the finder distances, and where the
+// bottom-right alignment pattern should be when the decoder reports none.
+
+#include <array>
+#include <stdexcept>
+
+#include "app/qr/Point.h"
+#include "engine/qr/BitImage.h"
+
+namespace QRHarbor {
+
+// A located code that cannot be used (an impossible dimension, a grid off the image, non-finite
+// geometry). It fails that code only; other errors fail the whole scan.
+class CodeRejected : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Dimension {
+    int dimension = 0;
+    double moduleSize = 0;
+};
+
+class Locator {
+public:
+    // Throws std::runtime_error("Invalid module size") below one pixel per module, CodeRejected
+    // for a dimension that is not 17 + 4 v (21 to 177) or non-finite points.
+    static Dimension ComputeDimension(const eng::BitImage& image, Point topLeft, Point topRight, Point bottomLeft);
+
+    static Point EstimateAlignmentPattern(Point topLeft, Point topRight, Point bottomLeft, double moduleSize);
+
+    // The five run lengths through `from` along the line toward `to`: two runs behind the centre,
+    // the centre run (black, counted once from both sides), two runs ahead; their sum / 7 is the
+    // module size along that line.
+    static std::array<int, 5> FinderRuns(const eng::BitImage& image, Point from, Point to);
+
+    // The first three colour runs walked from `from` toward `to` (a Bresenham line that starts in
+    // black), stopping at `to`, at the image's edge, or after the third run. Missing runs are 0.
+    static std::array<int, 3> RunsAlong(const eng::BitImage& image, Point from, Point to);
+};
+
+}  // namespace QRHarbor

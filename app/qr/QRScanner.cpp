@@ -1,0 +1,113 @@
+#include "app/qr/QRScanner.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "app/qr/Extractor.h"
+#include "app/qr/Locator.h"
+#include "app/qr/QRScanWorker.h"
+#include "app/qr/Sampler.h"
+#include "engine/core/Engine.h"
+#include "engine/qr/QrDecoder.h"
+
+namespace QRHarbor {
+
+namespace {
+
+// A code's text in a problem line: at most 64 bytes, control characters shown as '?'.
+std::string Quoted(const std::string& text) {
+    std::string out = text.substr(0, 64);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return "\"" + out + (text.size() > 64 ? "...\"" : "\"");
+}
+
+QRScanResult Locate(const eng::QrCode& code, const eng::BitImage& bits) {
+    const Point p0 = code.finders[0], p1 = code.finders[1], p2 = code.finders[2];
+    QRScanResult result;
+    result.content = code.text;
+    const Point topLeft = p1;
+    Point topRight, bottomLeft;
+    if (eng::Cross(p0 - p1, p2 - p1) > 0) {
+        topRight = p2;
+        bottomLeft = p0;
+        result.mirrored = true;
+    } else {
+        topRight = p0;
+        bottomLeft = p2;
+    }
+    const Dimension size = Locator::ComputeDimension(bits, topLeft, topRight, bottomLeft);
+    const Point alignment = code.alignment ? *code.alignment
+                                           : Locator::EstimateAlignmentPattern(topLeft, topRight, bottomLeft,
+                                                                               size.moduleSize);
+    if (!eng::IsFinite(alignment)) throw CodeRejected("non-finite alignment pattern position");
+    result.position = QRLocation(topLeft, topRight, alignment, bottomLeft, size.dimension);
+
+    ExtractedGrid grid = Extractor::Extract(bits, result.position);
+    const double d = size.dimension;
+    const auto& map = grid.mapping;
+    result.bounds = QRLocation(map.Map(0, 0), map.Map(0, d), map.Map(d, d), map.Map(d, 0), 0);
+
+    Sampler sampler;
+    sampler.image = &bits;
+    sampler.param = std::move(grid.bits);
+    sampler.mapping = grid.mapping;
+    sampler.qrWidth = size.dimension;
+    result.samples = sampler.GetSamples(QRScanner::kMaxSamples);
+    return result;
+}
+
+}  // namespace
+
+QRScanReport QRScanner::ScanGrey(const eng::GreyView& grey, bool tryInverted) {
+    QRScanReport report;
+    try {
+        auto decoded = eng::QrDecoder::Decode(grey, {tryInverted});
+        report.problems = std::move(decoded.problems);
+        for (const auto& code : decoded.codes) {
+            try {
+                report.results.push_back(Locate(code, decoded.BitsOf(code)));
+            } catch (const CodeRejected& e) {
+                report.problems.push_back("code " + Quoted(code.text) + " not located: " + e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        report.results.clear();
+        report.problems.push_back(std::string("scan failed: ") + e.what());
+    }
+    return report;
+}
+
+QRScanReport QRScanner::ScanDetailed(const uint8_t* pixels, int width, int height, bool tryInverted) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return {{}, {"scan failed: no pixels"}};
+    // The red channel, seen top row first, read in place.
+    const auto rowBytes = static_cast<std::ptrdiff_t>(width) * 3;
+    const eng::GreyView grey{pixels + (height - 1) * rowBytes, width, height, -rowBytes, 3};
+    return ScanGrey(grey, tryInverted);
+}
+
+std::vector<QRScanResult> QRScanner::Scan(const uint8_t* pixels, int width, int height, bool tryInverted) {
+    return ScanDetailed(pixels, width, height, tryInverted).results;
+}
+
+void QRScanner::ScanAsync(const uint8_t* pixels, int width, int height, bool tryInverted,
+                          std::function<void(std::vector<QRScanResult>)> callback) {
+    std::vector<uint8_t> copy;
+    if (pixels != nullptr && width > 0 && height > 0)
+        copy.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    eng::Engine::Current().System<QRScanWorker>().Start(
+        [copy = std::move(copy), width, height, tryInverted] {
+            return ScanDetailed(copy.empty() ? nullptr : copy.data(), width, height, tryInverted);
+        },
+        std::move(callback));
+}
+
+void QRScanner::SwapYPosition(uint8_t* grey, int width, int height) {
+    if (grey == nullptr || width <= 0 || height <= 1) return;
+    const auto w = static_cast<std::size_t>(width);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(grey + top * w, grey + (top + 1) * w, grey + bottom * w);
+}
+
+}  // namespace QRHarbor

@@ -1,0 +1,163 @@
+#include "engine/ui/LayoutGroup.h"
+
+#include <algorithm>
+
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/LayoutElement.h"
+
+namespace eng {
+
+namespace {
+const LayoutElement* ElementOf(const RectTransform& rect) {
+    auto* e = rect.GetComponent<LayoutElement>();
+    return e && e->IsEnabled() ? e : nullptr;
+}
+const HorizontalOrVerticalLayoutGroup* GroupOf(const RectTransform& rect) {
+    auto* g = rect.GetComponent<HorizontalOrVerticalLayoutGroup>();
+    return g && g->IsEnabled() ? g : nullptr;
+}
+}  // namespace
+
+void RectOffset::VisitFields(FieldVisitor& v) {
+    v.Field(left, "left");
+    v.Field(right, "right");
+    v.Field(top, "top");
+    v.Field(bottom, "bottom");
+}
+
+void HorizontalOrVerticalLayoutGroup::VisitFields(FieldVisitor& v) {
+    v.Record(padding, "padding");
+    v.Field(spacing, "spacing");
+    v.Field(childAlignment, "childAlignment");
+    v.Field(childControlWidth, "childControlWidth");
+    v.Field(childControlHeight, "childControlHeight");
+    v.Field(childForceExpandWidth, "childForceExpandWidth");
+    v.Field(childForceExpandHeight, "childForceExpandHeight");
+    Component::VisitFields(v);
+}
+
+float HorizontalOrVerticalLayoutGroup::MinSizeOf(const RectTransform& rect, int axis) {
+    if (auto* e = ElementOf(rect)) {
+        float m = axis == 0 ? e->minWidth : e->minHeight;
+        if (m >= 0) return m;
+    }
+    if (auto* g = GroupOf(rect)) return g->MinSize(axis);
+    return 0;
+}
+
+float HorizontalOrVerticalLayoutGroup::PreferredSizeOf(const RectTransform& rect, int axis) {
+    float minimum = MinSizeOf(rect, axis);
+    if (auto* e = ElementOf(rect)) {
+        float p = axis == 0 ? e->preferredWidth : e->preferredHeight;
+        if (p >= 0) return std::max(p, minimum);
+    }
+    if (auto* g = GroupOf(rect)) return std::max(g->PreferredSize(axis), minimum);
+    return std::max(rect.Size()[axis], minimum);
+}
+
+float HorizontalOrVerticalLayoutGroup::FlexibleSizeOf(const RectTransform& rect, int axis) {
+    if (auto* e = ElementOf(rect)) {
+        float f = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
+        if (f >= 0) return f;
+    }
+    return 0;
+}
+
+std::vector<RectTransform*> HorizontalOrVerticalLayoutGroup::LayoutChildren() const {
+    std::vector<RectTransform*> out;
+    auto& self = GetSceneObject();
+    for (size_t i = 0; i < self.ChildCount(); ++i) {
+        auto& child = self.Child(i);
+        if (!child.ActiveInHierarchy()) continue;
+        auto* rect = child.GetComponent<RectTransform>();
+        if (!rect) continue;
+        if (auto* e = ElementOf(*rect); e && e->ignoreLayout) continue;
+        out.push_back(rect);
+    }
+    return out;
+}
+
+float HorizontalOrVerticalLayoutGroup::Total(int axis, bool preferred) const {
+    auto children = LayoutChildren();
+    bool main = (axis == 1) == vertical;
+    float total = 0;
+    for (auto* c : children) {
+        float size = !ControlsSize(axis) ? c->Size()[axis] : (preferred ? PreferredSizeOf(*c, axis) : MinSizeOf(*c, axis));
+        total = main ? total + size : std::max(total, size);
+    }
+    if (main && children.size() > 1) total += spacing * static_cast<float>(children.size() - 1);
+    return total + PaddingTotal(axis);
+}
+
+float HorizontalOrVerticalLayoutGroup::MinSize(int axis) const { return Total(axis, false); }
+float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis) const { return Total(axis, true); }
+
+float HorizontalOrVerticalLayoutGroup::Alignment(int axis) const {
+    int a = static_cast<int>(childAlignment);
+    return axis == 0 ? static_cast<float>(a % 3) * 0.5f : static_cast<float>(a / 3) * 0.5f;
+}
+
+namespace {
+// Places a child from the start edge of its parent (left, or top) on one axis.
+void PlaceOnAxis(RectTransform& child, int axis, float position, float size) {
+    if (axis == 0) {
+        child.anchorMin.x = child.anchorMax.x = 0;
+        child.sizeDelta.x = size;
+        child.anchoredPosition.x = position + size * child.pivot.x;
+    } else {
+        child.anchorMin.y = child.anchorMax.y = 1;
+        child.sizeDelta.y = size;
+        child.anchoredPosition.y = -position - size * (1 - child.pivot.y);
+    }
+}
+}  // namespace
+
+void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
+    auto children = LayoutChildren();
+    if (children.empty()) return;
+    auto* own = GetComponent<RectTransform>();
+    if (!own) return;
+    float inner = own->Size()[axis] - PaddingTotal(axis);
+    bool control = ControlsSize(axis);
+    bool expand = ForceExpands(axis);
+    float align = Alignment(axis);
+    bool main = (axis == 1) == vertical;
+
+    if (!main) {
+        for (auto* c : children) {
+            float size = c->Size()[axis];
+            if (control) {
+                float flexible = std::max(FlexibleSizeOf(*c, axis), expand ? 1.0f : 0.0f);
+                float preferred = PreferredSizeOf(*c, axis);
+                size = std::max(MinSizeOf(*c, axis), flexible > 0 ? inner : std::min(inner, preferred));
+            }
+            PlaceOnAxis(*c, axis, PaddingStart(axis) + (inner - size) * align, size);
+        }
+        return;
+    }
+
+    std::vector<float> sizes, flex;
+    float total = spacing * static_cast<float>(children.size() - 1);
+    float flexTotal = 0;
+    for (auto* c : children) {
+        float size = control ? PreferredSizeOf(*c, axis) : c->Size()[axis];
+        float f = std::max(control ? FlexibleSizeOf(*c, axis) : 0.0f, expand ? 1.0f : 0.0f);
+        sizes.push_back(size);
+        flex.push_back(f);
+        total += size;
+        flexTotal += f;
+    }
+    float surplus = inner - total;
+    float position = PaddingStart(axis);
+    if (surplus <= 0 || flexTotal <= 0) position += surplus * align;
+    for (size_t i = 0; i < children.size(); ++i) {
+        float slot = sizes[i];
+        if (surplus > 0 && flexTotal > 0) slot += surplus * flex[i] / flexTotal;
+        float size = control ? slot : sizes[i];
+        PlaceOnAxis(*children[i], axis, position + (slot - size) * align, size);
+        position += slot + spacing;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,14 @@
+#include "engine/ui/Text.h"
+
+#include "engine/core/FieldVisitor.h"
+
+namespace eng {
+
+void Text::VisitFields(FieldVisitor& v) {
+    v.Field(text, "text");
+    v.Field(fontSize, "fontSize");
+    v.Field(alignment, "alignment");
+    Graphic::VisitFields(v);
+}
+
+}  // namespace eng

@@ -1,0 +1,61 @@
+#pragma once
+// The reference museum servers of a demo run: the local role (the museum's own server) and the
+// cloud role (TLS with a certificate made for the run), each a museum-server process on loopback
+// with the demo's documents. A role keeps its port across a stop and a start, so an address the
+// app has learnt stays right when the server comes back.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/guide/ChildProcess.h"
+
+namespace guidehost {
+
+struct DemoServerSettings {
+    std::string serverBinary;           // the museum-server program
+    std::filesystem::path demoDir;      // db/, images/, remote-config.json, packed content
+    std::filesystem::path workDir;      // databases, certificate, port files, server logs
+    std::filesystem::path apiKeyFile;   // empty: the servers ask for no key
+    std::vector<std::string> certificateNames = {"127.0.0.1", "localhost", "*.cdn.test"};
+};
+
+class DemoServers {
+public:
+    explicit DemoServers(DemoServerSettings settings);
+    ~DemoServers();
+
+    // Picks the ports and makes the certificate (once per work folder).
+    bool Prepare(std::string& error);
+    // Starts or stops a role ("local" or "cloud"); waits until a started one listens.
+    bool SetRole(const std::string& role, bool up, std::string& error);
+    bool IsUp(const std::string& role);
+
+    std::string LocalAddress() const { return "http://127.0.0.1:" + std::to_string(localPort); }
+    std::string CloudAddress() const { return "https://127.0.0.1:" + std::to_string(cloudPort); }
+    int Port(const std::string& role) const { return role == "local" ? localPort : cloudPort; }
+    // The certificate a client trusts to reach the cloud role.
+    std::filesystem::path CaFile() const { return settings.workDir / "tls" / "cert.pem"; }
+    std::filesystem::path LogFile(const std::string& role) const { return settings.workDir / (role + ".log"); }
+
+    // The project id of the demo's remote configuration (its content-delivery host starts with
+    // it); empty when the file has none.
+    std::string ProjectId() const;
+
+    // A loopback port nothing listens on right now.
+    static int UnusedLoopbackPort();
+    // The museum-server beside this program in the build tree.
+    static std::string DefaultServerBinary();
+
+private:
+    std::vector<std::string> RoleArguments(const std::string& role) const;
+
+    DemoServerSettings settings;
+    int localPort = 0;
+    int cloudPort = 0;
+    std::map<std::string, std::unique_ptr<ChildProcess>> processes;
+};
+
+}  // namespace guidehost

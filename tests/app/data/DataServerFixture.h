@@ -1,0 +1,68 @@
+#pragma once
+// A real museum-server (local role, the demo documents, an API key, fault hooks) for the whole
+// suite, a fresh engine per test with the localization system configured for cs and en, and
+// frames run like the host's until a condition holds.
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "engine/core/FrameRunner.h"
+#include "engine/l10n/MemoryTableSource.h"
+#include "engine/l10n/StringTable.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/ServerProcess.h"
+
+namespace data_test {
+
+inline constexpr const char* kApiKey = "data-tests-key-0123456789";
+
+class DataServerFixture : public test::EngineFixture {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static std::string BaseUrl();
+    static httplib::Client Control();
+    // Adds fault hooks (one object or an array, as museum-server takes them).
+    static void AddHooks(const std::string& json);
+    // The requests the server received since the last clear.
+    static nlohmann::json Requests();
+    // The documents of one demo collection, in file order.
+    static nlohmann::json DemoCollection(const std::string& name);
+
+    // Configures the localization system with these locales (code and display name).
+    void ConfigureLocales(const std::string& localesJson = R"([{"code":"cs","name":"Čeština"},{"code":"en","name":"English"}])");
+    std::shared_ptr<eng::MemoryTableSource> tables = std::make_shared<eng::MemoryTableSource>();
+    // Asks the string database for a table and runs frames until it answers (null: missing).
+    std::shared_ptr<eng::StringTable> LoadTable(const std::string& collection, const std::string& code);
+
+    // Runs frames until `done` or `limit` of wall time; false when it timed out.
+    template <class F>
+    bool RunUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        eng::FrameRunner runner(*engine, eng::FrameRunnerOptions{});
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            runner.RunFrame();
+        }
+        return true;
+    }
+    // Runs frames for `wall` of wall time.
+    void RunWall(std::chrono::milliseconds wall) {
+        RunUntil([] { return false; }, wall);
+    }
+
+    static std::unique_ptr<museum_test::ScratchDir> scratch;
+    static std::unique_ptr<museum_test::ServerProcess> server;
+};
+
+// "[...]" with one table entry per object: {"key":..,"value":..}.
+std::string TableFile(const std::string& collection, const std::string& code, const std::string& entries);
+
+}  // namespace data_test

@@ -1,0 +1,65 @@
+#include "host/guide/DemoServers.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "tests/host/museum_server/HttpHelpers.h"
+#include "tests/support/ServerProcess.h"
+
+namespace {
+
+using guidehost::DemoServers;
+
+TEST(DemoServersTest, RolesServeTheDemoAndKeepTheirPortsAcrossARestart) {
+    museum_test::ScratchDir work;
+    guidehost::DemoServerSettings settings;
+    settings.serverBinary = museum_test::ServerBinary();
+    settings.demoDir = std::filesystem::path(museum_test::SourceDir()) / "demo";
+    settings.workDir = work / "servers";
+    DemoServers servers(settings);
+    std::string error;
+    ASSERT_TRUE(servers.Prepare(error)) << error;
+    ASSERT_TRUE(servers.SetRole("local", true, error)) << error;
+    ASSERT_TRUE(servers.SetRole("cloud", true, error)) << error;
+    EXPECT_TRUE(servers.IsUp("local"));
+    EXPECT_EQ(servers.ProjectId(), "brodec-museum");
+
+    auto local = museum_test::LocalClient(servers.Port("local"));
+    auto found = museum_test::PostJson(local, "/find", R"({"collection": "poi_categories", "filter": {}})");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->status, 200) << found->body;
+    auto documents = museum_test::ParseJson(found->body);
+    EXPECT_TRUE(documents.is_array() && !documents.empty()) << found->body;
+
+    // The cloud's configuration names the local server by the address the host chose for it.
+    auto cloud = museum_test::TlsClient("localhost", servers.Port("cloud"), servers.CaFile().string());
+    auto config = cloud->Get("/remote-config");
+    ASSERT_TRUE(config) << httplib::to_string(config.error());
+    EXPECT_NE(config->body.find(servers.LocalAddress()), std::string::npos) << config->body;
+
+    int port = servers.Port("local");
+    ASSERT_TRUE(servers.SetRole("local", false, error)) << error;
+    EXPECT_FALSE(servers.IsUp("local"));
+    EXPECT_FALSE(museum_test::PostJson(local, "/find", R"({"collection": "poi_categories", "filter": {}})"));
+    ASSERT_TRUE(servers.SetRole("local", true, error)) << error;
+    EXPECT_EQ(servers.Port("local"), port);
+    EXPECT_TRUE(museum_test::PostJson(local, "/find", R"({"collection": "poi_categories", "filter": {}})"));
+
+    EXPECT_FALSE(servers.SetRole("moon", true, error));
+    EXPECT_EQ(error, "no server role \"moon\"");
+}
+
+TEST(DemoServersTest, AMissingDemoOrProgramIsAClearError) {
+    museum_test::ScratchDir work;
+    std::string error;
+    DemoServers noDemo({museum_test::ServerBinary(), work / "nothing", work / "servers", {}, {}});
+    EXPECT_FALSE(noDemo.Prepare(error));
+    EXPECT_EQ(error, "no demo documents in " + (work / "nothing" / "db").string());
+
+    DemoServers noProgram({(work / "no-such-program").string(),
+                           std::filesystem::path(museum_test::SourceDir()) / "demo", work / "servers", {}, {}});
+    EXPECT_FALSE(noProgram.Prepare(error));
+    EXPECT_NE(error.find("the certificate could not be made"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -3,23 +3,18 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "engine/content/BundleArchive.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/Sha256.h"
+#include "host/guide/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using guidehost::ReadTextFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -77,11 +72,11 @@ TEST(BundleArchiveTest, TheSameEntriesGiveTheSameBytes) {
     ASSERT_TRUE(writer.Begin(dir / "x.bundle", error));
     ASSERT_TRUE(writer.AddBytes("a.txt", "hello", error));
     ASSERT_TRUE(writer.Finish(error));
-    std::string first = ReadFile(WriteSample(dir / "1.bundle"));
-    std::string second = ReadFile(WriteSample(dir / "2.bundle"));
+    std::string first = ReadTextFile(WriteSample(dir / "1.bundle"));
+    std::string second = ReadTextFile(WriteSample(dir / "2.bundle"));
     EXPECT_EQ(first, second);
-    EXPECT_EQ(eng::Sha256::Hex(ReadFile(dir / "x.bundle")), writer.Sha256Hex());
-    EXPECT_EQ(ReadFile(dir / "x.bundle").size(), writer.Size());
+    EXPECT_EQ(eng::Sha256::Hex(ReadTextFile(dir / "x.bundle")), writer.Sha256Hex());
+    EXPECT_EQ(ReadTextFile(dir / "x.bundle").size(), writer.Size());
 }
 
 TEST(BundleArchiveTest, ReadsAnArchiveMadeByTar) {
@@ -135,7 +130,7 @@ std::string WithHeader(std::string bytes, std::size_t field, const std::string& 
 
 TEST(BundleArchiveTest, RefusesDamagedOrHostileArchives) {
     museum_test::ScratchDir dir;
-    const std::string good = ReadFile(WriteSample(dir / "good.bundle"));
+    const std::string good = ReadTextFile(WriteSample(dir / "good.bundle"));
     struct Case {
         const char* what;
         std::string bytes;

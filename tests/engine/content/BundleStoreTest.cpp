@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "engine/content/BundleStore.h"
 #include "engine/content/BundleWriter.h"
@@ -11,6 +10,7 @@
 #include "engine/image/ImageCodec.h"
 #include "engine/native/NativeServices.h"
 #include "tests/support/EngineFixture.h"
+#include "host/guide/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -18,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using guidehost::ReadTextFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -83,7 +78,7 @@ protected:
                 response.status = 404;
                 return;
             }
-            response.set_content(ReadFile(file), "application/octet-stream");
+            response.set_content(ReadTextFile(file), "application/octet-stream");
         });
         server.Start();
         MakeStore();
@@ -265,13 +260,13 @@ TEST_F(BundleStoreTest, ALargeBundleComesInRanges) {
     auto all = Requests();
     EXPECT_NE(std::find(all.begin(), all.end(), "ar_main.bundle bytes=0-4095"), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), "shared.bundle "), all.end());  // small enough for one GET
-    EXPECT_EQ(ReadFile(cacheFolder / eng::BundleCache::FileName(*catalog->FindBundle("ar_main.bundle"))),
-              ReadFile(dir / "server/ar_main.bundle"));
+    EXPECT_EQ(ReadTextFile(cacheFolder / eng::BundleCache::FileName(*catalog->FindBundle("ar_main.bundle"))),
+              ReadTextFile(dir / "server/ar_main.bundle"));
 }
 
 TEST_F(BundleStoreTest, ABadDownloadIsNotCached) {
     PREPARE();
-    const std::string good = ReadFile(dir / "server/ar_main.bundle");
+    const std::string good = ReadTextFile(dir / "server/ar_main.bundle");
     struct Case {
         const char* what;
         std::string served;  // empty: none (404)
@@ -326,7 +321,7 @@ TEST_F(BundleStoreTest, AWriteCutShortByAKilledProcessIsFetchedAgain) {
     const auto& shared = *catalog->FindBundle("shared.bundle");
     fs::create_directories(cacheFolder);
     WriteFile(cacheFolder / (eng::BundleCache::FileName(ar) + ".part"), std::string(700, 'p'));
-    std::string wrong = ReadFile(dir / "server/shared.bundle");
+    std::string wrong = ReadTextFile(dir / "server/shared.bundle");
     wrong[10] ^= 1;
     WriteFile(cacheFolder / eng::BundleCache::FileName(shared), wrong);  // whole, but not what was sent
 
@@ -338,7 +333,7 @@ TEST_F(BundleStoreTest, AWriteCutShortByAKilledProcessIsFetchedAgain) {
     std::vector<std::string> expected = {eng::BundleCache::FileName(ar), eng::BundleCache::FileName(shared)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(CacheFiles(), expected);
-    EXPECT_EQ(ReadFile(cacheFolder / eng::BundleCache::FileName(shared)), ReadFile(dir / "server/shared.bundle"));
+    EXPECT_EQ(ReadTextFile(cacheFolder / eng::BundleCache::FileName(shared)), ReadTextFile(dir / "server/shared.bundle"));
 }
 
 TEST_F(BundleStoreTest, ReferencesKeepAssetsAndBundlesUntilTheLastRelease) {

@@ -2,29 +2,24 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "engine/content/BundleStore.h"
 #include "engine/core/FrameRunner.h"
 #include "host/content-pack/ContentPacker.h"
 #include "tests/support/EngineFixture.h"
+#include "host/guide/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using guidehost::ReadTextFile;
 
 std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
+        if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadTextFile(e.path());
     }
     return files;
 }
@@ -61,7 +56,7 @@ TEST_F(PackedDemoTest, EveryAssetOfTheDemoLoads) {
     std::string error;
     auto packed = Pack(DemoSource(), dir / "out", error, "Debug");
     ASSERT_TRUE(packed) << error;
-    auto catalog = eng::ContentCatalog::Parse(ReadFile(packed->catalog), "demo", error);
+    auto catalog = eng::ContentCatalog::Parse(ReadTextFile(packed->catalog), "demo", error);
     ASSERT_TRUE(catalog) << error;
     auto shared = std::make_shared<const eng::ContentCatalog>(std::move(*catalog));
     eng::BundleStoreSettings settings;

@@ -85,7 +85,12 @@ std::string Printable(std::string_view name) {
     return out;
 }
 
-std::string Quoted(std::string_view name) { return "\"" + Printable(name) + "\""; }
+std::string Quoted(std::string_view name) {
+    std::string out(1, '"');
+    out += Printable(name);
+    out += '"';
+    return out;
+}
 
 }  // namespace
 

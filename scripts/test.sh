@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
+./scripts/fuzz.sh

@@ -1,6 +1,10 @@
 #include "app/startup/ObjectExtensions.h"
 
+#include "engine/ui/RectTransform.h"
+
 namespace Tools::Extensions {
+
+eng::RectTransform* RectTransform(const eng::SceneObject& object) { return object.GetComponent<eng::RectTransform>(); }
 
 void SetLayer(eng::SceneObject& object, int layer) { object.SetLayer(layer); }
 

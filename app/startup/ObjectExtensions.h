@@ -11,6 +11,10 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeName.h"
 
+namespace eng {
+class RectTransform;
+}
+
 namespace Tools::Extensions {
 
 // A component that had to be there was not.
@@ -18,6 +22,9 @@ class MissingComponentError : public std::runtime_error {
 public:
     explicit MissingComponentError(const std::string& what) : std::runtime_error(what) {}
 };
+
+// The object's placement as a layout rectangle; null when it is not a UI object.
+eng::RectTransform* RectTransform(const eng::SceneObject& object);
 
 // Sets the render layer of `object` only.
 void SetLayer(eng::SceneObject& object, int layer);

@@ -205,6 +205,13 @@ bool BundleArchive::ReadIndex(std::string& error) {
     }
 }
 
+std::vector<std::string> BundleArchive::Names() const {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries) names.push_back(entry.name);
+    return names;
+}
+
 const BundleEntry* BundleArchive::Find(std::string_view name) const {
     auto it = byName.find(name);
     return it == byName.end() ? nullptr : &entries[it->second];

@@ -49,6 +49,7 @@ public:
     std::uint64_t FileSize() const { return fileSize; }
     // The regular files, in archive order.
     const std::vector<BundleEntry>& Entries() const { return entries; }
+    std::vector<std::string> Names() const;
     const BundleEntry* Find(std::string_view name) const;
 
     // Reads `out.size()` bytes of `entry` from `offset` within it; false when that reaches past

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "engine/content/LimitedFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/net/HttpClient.h"
@@ -17,36 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-// Reads a whole file of at most `maxBytes`; false with `error` otherwise.
-bool ReadSmallFile(const fs::path& path, std::size_t maxBytes, std::string& text, std::string& error) {
-    std::error_code ec;
-    auto status = fs::status(path, ec);
-    if (ec || !fs::exists(status)) {
-        error = "the file does not exist";
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = "it is not a regular file";
-        return false;
-    }
-    auto size = fs::file_size(path, ec);
-    if (ec) {
-        error = "its size cannot be read: " + ec.message();
-        return false;
-    }
-    if (size > maxBytes) {
-        error = "the file is larger than " + std::to_string(maxBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    text.assign(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-        error = "the file cannot be read";
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -90,7 +61,7 @@ ContentInitOperation ContentSystem::InitializeAsync() {
             return;
         }
         std::string text, error;
-        if (!ReadSmallFile(mainFile, ContentCatalog::kMaxBytes, text, error)) {
+        if (!LimitedFile::Read(mainFile, ContentCatalog::kMaxBytes, text, error)) {
             Log::Error("[Content] The main catalog " + mainFile + " cannot be read: " + error);
             op.Fail("the main catalog cannot be read: " + error);
             return;
@@ -125,7 +96,7 @@ CatalogOperation ContentSystem::LoadCatalogAsync(const std::string& url) {
     } else if (StartsWith(url, "file:///")) {
         Defer([this, op, url] {
             std::string text, error;
-            if (!ReadSmallFile(url.substr(7), ContentCatalog::kMaxBytes, text, error)) {
+            if (!LimitedFile::Read(url.substr(7), ContentCatalog::kMaxBytes, text, error)) {
                 Log::Error("[Content] The catalog " + url + " cannot be read: " + error);
                 CatalogOperation(op).Fail(error);
                 return;
@@ -311,7 +282,7 @@ void ContentSystem::FetchBundle(const CatalogBundle& bundle, BundleProgress prog
     if (StartsWith(*url, "file:///")) {
         Defer([this, id, bundle, path = url->substr(7)] {
             std::string text, readError;
-            if (!ReadSmallFile(path, bundle.sizeBytes, text, readError) || !cache.Store(bundle, text, readError)) {
+            if (!LimitedFile::Read(path, bundle.sizeBytes, text, readError) || !cache.Store(bundle, text, readError)) {
                 FinishBundle(id, "the bundle " + bundle.name + " cannot be fetched: " + readError);
                 return;
             }
@@ -398,10 +369,15 @@ AssetOperation ContentSystem::LoadAssetAsync(const std::string& key, const std::
         return it->second.op;
     }
     pendingLoads.emplace(key, PendingLoad{op, 1});
-    CatalogHandle catalog = found->catalog;
-    CatalogAsset asset = *found->asset;
     std::vector<CatalogBundle> bundles;
-    for (const CatalogBundle* bundle : catalog->BundlesFor(asset)) bundles.push_back(*bundle);
+    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) bundles.push_back(*bundle);
+    FetchAndRead(key, *found->asset, std::move(bundles), true);
+    return op;
+}
+
+void ContentSystem::FetchAndRead(const std::string& key, const CatalogAsset& asset, std::vector<CatalogBundle> bundles,
+                                 bool mayRefetch) {
+    auto op = pendingLoads.at(key).op;
     EnsureBundles(
         bundles,
         [this, op, bundles]() mutable {
@@ -409,35 +385,44 @@ AssetOperation ContentSystem::LoadAssetAsync(const std::string& key, const std::
             op.SetDownloadPercent(share);
             op.SetPercent(share * 0.99f);
         },
-        [this, key, asset, own = bundles.front()](const std::string& error) {
-            if (!error.empty()) {
-                auto it = pendingLoads.find(key);
-                if (it == pendingLoads.end()) return;
-                auto pendingOp = it->second.op;
-                pendingLoads.erase(it);
-                Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
-                pendingOp.Fail(error);
-                return;
+        [this, key, asset, bundles, mayRefetch](const std::string& error) {
+            if (error.empty()) {
+                FinishLoad(key, asset, bundles, mayRefetch);
+            } else {
+                FailLoad(key, error);
             }
-            FinishLoad(key, asset, own);
         });
-    return op;
 }
 
-void ContentSystem::FinishLoad(const std::string& key, const CatalogAsset& asset, const CatalogBundle& bundle) {
+void ContentSystem::FailLoad(const std::string& key, const std::string& error) {
     auto it = pendingLoads.find(key);
     if (it == pendingLoads.end()) return;
-    PendingLoad pending = it->second;
+    auto op = it->second.op;
     pendingLoads.erase(it);
+    Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
+    op.Fail(error);
+}
+
+void ContentSystem::FinishLoad(const std::string& key, const CatalogAsset& asset,
+                               const std::vector<CatalogBundle>& bundles, bool mayRefetch) {
+    auto it = pendingLoads.find(key);
+    if (it == pendingLoads.end()) return;
+    const CatalogBundle& own = bundles.front();
     std::string error;
-    auto archive = cache.Open(bundle, error);
+    auto archive = cache.Open(own, error);
+    if (!archive && mayRefetch && !cache.Has(own)) {
+        // The cached file was damaged and is gone: fetch it again, once.
+        FetchAndRead(key, asset, bundles, false);
+        return;
+    }
     std::optional<std::string> bytes;
     if (archive) bytes = archive->Read(asset.entry, error);
     if (!bytes) {
-        Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
-        pending.op.Fail(error);
+        FailLoad(key, error);
         return;
     }
+    PendingLoad pending = it->second;
+    pendingLoads.erase(it);
     LoadedAsset result{key, asset.type, std::make_shared<const std::string>(std::move(*bytes))};
     loaded[key] = Loaded{result, pending.references};
     pending.op.Succeed(result);

@@ -140,7 +140,13 @@ private:
     void FetchBundle(const CatalogBundle& bundle, BundleProgress progress, BundleDone done);
     void FinishBundle(const std::string& id, const std::string& error);
     float DownloadedShare(const std::vector<CatalogBundle>& bundles) const;
-    void FinishLoad(const std::string& key, const CatalogAsset& asset, const CatalogBundle& bundle);
+    // Caches the bundles of a pending load, then reads its entry; a cached bundle found damaged
+    // is fetched again once when `mayRefetch`.
+    void FetchAndRead(const std::string& key, const CatalogAsset& asset, std::vector<CatalogBundle> bundles,
+                      bool mayRefetch);
+    void FinishLoad(const std::string& key, const CatalogAsset& asset, const std::vector<CatalogBundle>& bundles,
+                    bool mayRefetch);
+    void FailLoad(const std::string& key, const std::string& error);
 
     Engine& engine;
     FrameHookId hook;

@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
+#include "engine/ui/PointerInput.h"
 #include "host/guide/FileLogSink.h"
 #include "host/guide/DemoServers.h"
 #include "host/guide/HostOptions.h"
@@ -88,6 +89,10 @@ int RunApp(const guidehost::HostOptions& options) {
         guidehost::ApplyServiceWiring(engine, guidehost::DemoWiring(
             *servers, servers->ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
     }
+    // A tap lands on the object's centre through the pointer, in the next input phase.
+    hooks.tap = [](eng::SceneObject& target, std::string& error) {
+        return eng::PointerInput::Get().Tap(target, &error);
+    };
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 

@@ -23,6 +23,10 @@ CREATE TABLE IF NOT EXISTS documents (
     body TEXT NOT NULL,
     PRIMARY KEY (collection, seq)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS import_generation (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    value INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS analytics_events (
     id INTEGER PRIMARY KEY,
     received_at TEXT NOT NULL,
@@ -107,8 +111,10 @@ bool ReadImportFile(const std::filesystem::path& path, std::string& text, std::s
 struct DocumentStore::Connection {
     sqlite3* db = nullptr;
     sqlite3_stmt* selectDocuments = nullptr;
+    sqlite3_stmt* selectGeneration = nullptr;
     ~Connection() {
         sqlite3_finalize(selectDocuments);
+        sqlite3_finalize(selectGeneration);
         sqlite3_close(db);
     }
 };
@@ -143,8 +149,10 @@ std::unique_ptr<DocumentStore::Connection> DocumentStore::OpenConnection(bool re
     }
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
     if (readOnly) {
-        const char* sql = "SELECT body FROM documents WHERE collection = ?1 ORDER BY seq";
-        if (sqlite3_prepare_v2(connection->db, sql, -1, &connection->selectDocuments, nullptr) != SQLITE_OK) {
+        const char* documents = "SELECT body FROM documents WHERE collection = ?1 ORDER BY seq";
+        const char* generation = "SELECT value FROM import_generation WHERE id = 1";
+        if (sqlite3_prepare_v2(connection->db, documents, -1, &connection->selectDocuments, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(connection->db, generation, -1, &connection->selectGeneration, nullptr) != SQLITE_OK) {
             error = file.string() + ": " + sqlite3_errmsg(connection->db);
             return nullptr;
         }
@@ -192,22 +200,67 @@ DocumentStore::Lease DocumentStore::AcquireReader(std::string& error) {
 void DocumentStore::ReleaseReader(std::unique_ptr<Connection> connection) {
     sqlite3_reset(connection->selectDocuments);
     sqlite3_clear_bindings(connection->selectDocuments);
+    sqlite3_reset(connection->selectGeneration);
+    if (!sqlite3_get_autocommit(connection->db)) {
+        std::string ignored;
+        Exec(connection->db, "ROLLBACK", ignored);
+    }
     std::lock_guard lock(poolMutex);
     idleReaders.push_back(std::move(connection));
 }
 
-bool DocumentStore::Documents(const std::string& collection, std::vector<std::string>& out, std::string& error) {
-    Lease reader = AcquireReader(error);
-    if (!reader) return false;
-    sqlite3_stmt* statement = reader->selectDocuments;
-    BindText(statement, 1, collection);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) out.push_back(ColumnText(statement, 0));
-    if (rc != SQLITE_DONE) {
+namespace {
+// The generation of the documents: 0 for a database that was never imported into.
+bool ReadGeneration(sqlite3_stmt* statement, long long& generation, std::string& error) {
+    sqlite3_reset(statement);
+    int rc = sqlite3_step(statement);
+    generation = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         error = sqlite3_errmsg(sqlite3_db_handle(statement));
         return false;
     }
+    sqlite3_reset(statement);
     return true;
+}
+}  // namespace
+
+std::shared_ptr<const StoredCollection> DocumentStore::Documents(const std::string& collection, std::string& error) {
+    static const auto kEmpty = std::make_shared<const StoredCollection>();
+    Lease reader = AcquireReader(error);
+    if (!reader) return nullptr;
+    long long generation = 0;
+    if (!ReadGeneration(reader->selectGeneration, generation, error)) return nullptr;
+    {
+        std::lock_guard lock(cacheMutex);
+        auto it = cache.find(collection);
+        if (it != cache.end() && it->second.generation == generation) return it->second.documents;
+    }
+    // The generation and the documents from one snapshot, so that an import in between cannot
+    // leave new documents cached under the old number.
+    if (!Exec(reader->db, "BEGIN", error) || !ReadGeneration(reader->selectGeneration, generation, error)) return nullptr;
+    auto documents = std::make_shared<StoredCollection>();
+    sqlite3_stmt* statement = reader->selectDocuments;
+    BindText(statement, 1, collection);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        std::string text = ColumnText(statement, 0);
+        nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+        documents->push_back({std::move(text), std::move(parsed)});
+    }
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(reader->db);
+        return nullptr;
+    }
+    sqlite3_reset(statement);
+    if (!Exec(reader->db, "COMMIT", error)) return nullptr;
+    std::lock_guard lock(cacheMutex);
+    if (documents->empty()) {
+        cache.erase(collection);
+        return kEmpty;
+    }
+    auto& entry = cache[collection];
+    if (entry.generation <= generation) entry = {generation, documents};
+    return documents;
 }
 
 std::size_t DocumentStore::DocumentCount() {
@@ -289,7 +342,13 @@ std::optional<std::vector<DocumentStore::ImportedCollection>> DocumentStore::Imp
         }
         result.push_back({entry.collection, entry.bodies.size()});
     }
-    if (!Exec(writer->db, "COMMIT", sqlError)) return rollback(sqlError);
+    if (!Exec(writer->db,
+              "INSERT INTO import_generation (id, value) VALUES (1, 1) "
+              "ON CONFLICT (id) DO UPDATE SET value = value + 1",
+              sqlError) ||
+        !Exec(writer->db, "COMMIT", sqlError)) {
+        return rollback(sqlError);
+    }
     return result;
 }
 

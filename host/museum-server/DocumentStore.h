@@ -10,10 +10,15 @@
 // Reads use a small pool of connections, one per serving thread at a time; writes share one
 // connection behind a mutex. The database is in WAL mode, so an import while the server runs
 // never blocks a read.
+//
+// Every import, from this process or another, raises a generation number in the database. A
+// collection is read and parsed once per generation and then shared by the requests, which cost
+// one small query each instead of parsing every document again.
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +29,12 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace museum {
+
+struct StoredDocument {
+    std::string text;       // as imported: the source's key order
+    nlohmann::json parsed;  // for matching filters
+};
+using StoredCollection = std::vector<StoredDocument>;
 
 struct StoredEvent {
     std::string name;
@@ -50,9 +61,9 @@ public:
     std::optional<std::vector<ImportedCollection>> Import(const std::vector<std::filesystem::path>& files,
                                                           std::string& error);
 
-    // The documents of `collection` in stored order, as their JSON texts. An unknown collection
-    // gives an empty list.
-    bool Documents(const std::string& collection, std::vector<std::string>& out, std::string& error);
+    // The documents of `collection` in stored order. An unknown collection gives an empty list;
+    // null (with `error`) when the database cannot be read.
+    std::shared_ptr<const StoredCollection> Documents(const std::string& collection, std::string& error);
     std::size_t DocumentCount();
 
     bool AddEvents(const std::vector<StoredEvent>& events, std::string& error);
@@ -77,6 +88,13 @@ private:
     std::unique_ptr<Connection> writer;
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Connection>> idleReaders;
+
+    struct CachedCollection {
+        long long generation = -1;
+        std::shared_ptr<const StoredCollection> documents;
+    };
+    std::mutex cacheMutex;
+    std::map<std::string, CachedCollection, std::less<>> cache;  // collections that hold documents
 };
 
 }  // namespace museum

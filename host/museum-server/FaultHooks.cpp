@@ -13,7 +13,10 @@ std::optional<FaultHook> ParseHook(const nlohmann::json& json, std::string& erro
         return std::nullopt;
     }
     FaultHook hook;
-    for (const auto& [key, value] : json.items()) {
+    for (const auto& item : json.items()) {
+        // Named references, not a structured binding: the lambdas below capture them.
+        const std::string& key = item.key();
+        const nlohmann::json& value = item.value();
         auto wantInt = [&](int low, int high, int& out) {
             if (!value.is_number_integer() || value.get<long long>() < low || value.get<long long>() > high) {
                 error = "\"" + key + "\" must be an integer from " + std::to_string(low) + " to " + std::to_string(high);

@@ -401,19 +401,18 @@ MuseumServer::Reply MuseumServer::Find(const httplib::Request& request, RequestR
     std::string error;
     auto query = DocumentQuery::ParseFind(request.body, error);
     if (!query) return Error(400, error);
-    std::vector<std::string> documents;
-    if (!store.Documents(query->collection, documents, error)) {
+    auto documents = store.Documents(query->collection, error);
+    if (!documents) {
         Log("database error: " + error);
         return Error(500, "database error");
     }
     Reply reply;
-    reply.body.reserve(2);
     reply.body += '[';
     bool first = true;
-    for (const auto& text : documents) {
-        if (!query->MatchesAll() && !query->Matches(nlohmann::json::parse(text, nullptr, false))) continue;
+    for (const auto& document : *documents) {
+        if (!query->MatchesAll() && !query->Matches(document.parsed)) continue;
         if (!first) reply.body += ',';
-        reply.body += text;
+        reply.body += document.text;
         first = false;
     }
     reply.body += ']';
@@ -425,16 +424,17 @@ MuseumServer::Reply MuseumServer::Distinct(const httplib::Request& request, Requ
     std::string error;
     auto query = DocumentQuery::ParseDistinct(request.body, error);
     if (!query) return Error(400, error);
-    std::vector<std::string> documents;
-    if (!store.Documents(query->collection, documents, error)) {
+    auto documents = store.Documents(query->collection, error);
+    if (!documents) {
         Log("database error: " + error);
         return Error(500, "database error");
     }
     nlohmann::ordered_json values = nlohmann::ordered_json::array();
     std::unordered_set<std::string> seen;
-    for (const auto& text : documents) {
-        auto document = nlohmann::ordered_json::parse(text, nullptr, false);
-        if (!query->MatchesAll() && !query->Matches(nlohmann::json::parse(text, nullptr, false))) continue;
+    for (const auto& stored : *documents) {
+        if (!query->MatchesAll() && !query->Matches(stored.parsed)) continue;
+        // Parsed again in key order: an object value goes out as it was imported.
+        auto document = nlohmann::ordered_json::parse(stored.text, nullptr, false);
         auto it = document.find(query->field);
         if (it == document.end()) continue;
         if (seen.insert(it->dump()).second) values.push_back(*it);

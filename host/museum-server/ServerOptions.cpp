@@ -33,7 +33,7 @@ std::string ServerUsage() {
       --plain-http            let the cloud role serve plain HTTP
       --local-address URL     what "${local}" in remote-config.json becomes
                               (default http://127.0.0.1:8080)
-      --threads N             worker threads (default 32)
+      --threads N             worker threads = connections served at once (default 256)
       --max-events N          refuse analytics events beyond this many stored (default 1000000)
       --test-hooks            enable the fault hooks and /_test/ control paths (tests only)
       --hooks-file FILE       hooks to install at start (needs --test-hooks)

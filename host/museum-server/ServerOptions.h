@@ -28,7 +28,9 @@ struct ServerOptions {
     std::string tlsKey;
     bool plainHttp = false;
     std::string localAddress = "http://127.0.0.1:8080";
-    int threads = 32;
+    // One thread serves one connection for as long as the client keeps it open, so this is also
+    // how many phones are served at once; the others wait in the accept queue.
+    int threads = 256;
     std::size_t maxEvents = 1000000;
     bool testHooks = false;
     std::string hooksFile;

@@ -214,3 +214,19 @@ TEST_F(CheckUrlTest, DebugModeAndPlatformFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckUrlTest, NoLocalAddressMeansUnavailableWithoutARequest) {
+    config->localServerAddress.reset();
+    fcd->PingLocalServer();
+    EXPECT_EQ(fcd->localServerAvailability, FlexibleContentDelivery::ServerAvailability::Unavailable);
+    EXPECT_TRUE(log->ContainsSubstring("[FCD] The local server cannot be asked: Local server address was not loaded yet"));
+    std::optional<bool> recheck;
+    fcd->RecheckLocalServerAvailability([&](bool available) { recheck = available; });
+    EXPECT_EQ(recheck, false);
+    Step(3);
+    EXPECT_TRUE(transport->requests.empty());
+}
+
+}  // namespace

@@ -204,13 +204,26 @@ TEST_F(BundleLoadTest, DamagedCacheEntryIsDiscardedAndFetchedAgain) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << std::string(mainBundle.size(), '\x01');  // right size, not a bundle
     }
-    auto broken = Load("Other");
-    EXPECT_EQ(broken.Status(), eng::OperationStatus::Failed);
-    EXPECT_TRUE(log->ContainsSubstring("is damaged and is discarded"));
-    EXPECT_FALSE(fs::exists(path));
+    // The damaged file is discarded and fetched again within the same load.
     auto again = Load("Other");
     ASSERT_TRUE(again.Succeeded()) << again.Error();
+    EXPECT_TRUE(log->ContainsSubstring("is damaged and is discarded"));
+    EXPECT_EQ(*again.Result()->bytes, R"({"other":true})");
     EXPECT_EQ(requests, 2);
+    EXPECT_EQ(ReadAll(path), mainBundle);
+
+    // A server that keeps sending a bad bundle of the right size and hash cannot loop it.
+    Content().Release("Other");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << std::string(mainBundle.size(), '\x01');
+    }
+    served.main = std::string(mainBundle.size(), '\x02');
+    auto refused = Load("Other");
+    EXPECT_EQ(refused.Status(), eng::OperationStatus::Failed);
+    EXPECT_NE(refused.Error().find("SHA-256"), std::string::npos) << refused.Error();
+    EXPECT_FALSE(fs::exists(path));
+    served.main = mainBundle;
 
     auto missingEntry = Load("Broken");
     EXPECT_NE(missingEntry.Error().find("no entry ar/none.json"), std::string::npos) << missingEntry.Error();

@@ -59,6 +59,9 @@ TEST(ImportTest, ReplacesCollectionsAndLeavesEverythingAsItWasOnAnError) {
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(FindAll(server.port(), "a"), R"(200 [{"n":3}])");
     EXPECT_EQ(FindAll(server.port(), "b"), R"(200 [{"m":"x"}])");
+    auto emptied = RunTool({"import", "--db", db, scratch.Write("a.json", "[]").string()});
+    ASSERT_EQ(emptied.exitCode, 0) << emptied.output;
+    EXPECT_EQ(FindAll(server.port(), "a"), "200 []");
     EXPECT_EQ(server.Stop(), 0);
 }
 

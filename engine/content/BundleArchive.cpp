@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -142,15 +143,25 @@ bool BundleArchive::ReadIndex(std::string& error) {
     }
     std::uint64_t at = 0;
     Header header{};
+    // Headers of small entries lie close together: they are read through a window of the file
+    // instead of one read per header.
+    constexpr std::size_t kWindow = 64 * 1024;
+    std::vector<std::uint8_t> window;
+    std::uint64_t windowStart = 0;
     while (true) {
         if (at + kBlock > fileSize) {
             error = "it ends without the end-of-archive block";
             return false;
         }
-        if (!PreadAll(fd, header.data(), kBlock, at)) {
-            error = "it cannot be read";
-            return false;
+        if (at < windowStart || at + kBlock > windowStart + window.size()) {
+            window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, fileSize - at)));
+            windowStart = at;
+            if (!PreadAll(fd, window.data(), window.size(), at)) {
+                error = "it cannot be read";
+                return false;
+            }
         }
+        std::memcpy(header.data(), window.data() + (at - windowStart), kBlock);
         if (AllZero(header)) return true;  // the end; what follows is padding
         if (!ChecksumMatches(header)) {
             error = "the header at byte " + std::to_string(at) + " has a wrong checksum";

@@ -14,7 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ContentSizeFitter.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/LayoutRebuilder.h"
@@ -44,7 +44,7 @@ struct ListScene {
                 row.Add<eng::RectTransform>();
                 row.Add<eng::CanvasGroup>();
                 row.Add<eng::LayoutElement>().preferredHeight = 2;
-                row.Add<eng::Image>();
+                row.Add<eng::UIImage>();
                 row.Add<eng::Button>();
             }
         });

@@ -102,17 +102,32 @@ std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float w
             if (!ContainsMalformedCorner(pa, pn, po, pp)) continue;
             const Vector2 sa = ToVector(A.image), sn = ToVector(N.image), sp = ToVector(P.image),
                           so = ToVector(O.image);
-            const Vector3 t = P3PStabilized(camera, sa, sn, sp, so, pa, pn, pp, po);
-            // A solve that found nothing (0) or ran off (non-finite) gives no candidate.
-            if (!(t.x > 0 && t.y > 0 && t.z > 0) || !Finite(t)) continue;
             const auto rayA = camera.ScreenPointToRay(sa), rayN = camera.ScreenPointToRay(sn),
                        rayP = camera.ScreenPointToRay(sp);
-            const Vector3 C = rayA.GetPoint(t.x), L = rayN.GetPoint(t.y), R = rayP.GetPoint(t.z);
-            if (Vector3::Cross(L - C, R - C).Magnitude() <= 0.00001f) continue;
-            if ((Lift({-1, 0}, C, L, R, pa, pn, pp) - Lift({0, 0}, C, L, R, pa, pn, pp)).Magnitude() <= 0.00001f)
-                continue;
-            PoseResult candidate = CalcPose(C, L, R, pa, pn, pp, po, width);
-            if (!Finite(candidate.pose.position)) continue;
+            const float tolerance = std::max(2.0f, 0.005f * (sa - so).Magnitude());
+            std::optional<PoseResult> found;
+            float bestError = tolerance;
+            Vector3 C, L, R;
+            for (const Vector3 t : P3PRoots(camera, sa, sn, sp, pa, pn, pp)) {
+                // A solve that found nothing (0) or ran off (non-finite) gives no candidate.
+                if (!(t.x > 0 && t.y > 0 && t.z > 0) || !Finite(t)) continue;
+                const Vector3 c = rayA.GetPoint(t.x), l = rayN.GetPoint(t.y), r = rayP.GetPoint(t.z);
+                if (Vector3::Cross(l - c, r - c).Magnitude() <= 0.00001f) continue;
+                if ((Lift({-1, 0}, c, l, r, pa, pn, pp) - Lift({0, 0}, c, l, r, pa, pn, pp)).Magnitude() <= 0.00001f)
+                    continue;
+                // The fourth sample, which the solve does not use, tells the true solution apart.
+                const auto seenO = camera.WorldToScreenPoint(Lift(po, c, l, r, pa, pn, pp));
+                if (!seenO) continue;
+                const float error = (*seenO - so).Magnitude();
+                if (!(error <= bestError)) continue;
+                PoseResult candidate = CalcPose(c, l, r, pa, pn, pp, po, width);
+                if (!Finite(candidate.pose.position)) continue;
+                found = candidate;
+                bestError = error;
+                C = c, L = l, R = r;
+            }
+            if (!found) continue;
+            const PoseResult candidate = *found;
             if (debugMode && debugLine) {
                 debugLine(C, L);
                 debugLine(L, R);
@@ -153,15 +168,18 @@ bool PNP::ContainsMalformedCorner(Vector2 a, Vector2 n, Vector2 o, Vector2 p) {
 
 Vector3 PNP::P3PStabilized(const PinholeCamera& camera, Vector2 screenA, Vector2 screenN, Vector2 screenP,
                            Vector2 screenO, Vector2 planeA, Vector2 planeN, Vector2 planeP, Vector2 planeO) {
-    auto scale = [&](Vector2 sp, Vector2 sq, Vector2 pp, Vector2 pq) { return Scale(sp, sq, pp, pq); };
-    ZOrder order;
-    if (scale(screenN, screenP, planeN, planeP) > scale(screenA, screenO, planeA, planeO))
-        order = scale(screenN, screenO, planeN, planeO) > scale(screenP, screenA, planeP, planeA) ? ZOrder::CXX
-                                                                                                : ZOrder::XXC;
-    else
-        order = scale(screenO, screenP, planeO, planeP) > scale(screenA, screenN, planeA, planeN) ? ZOrder::LCR
-                                                                                                : ZOrder::RCL;
+    const ZOrder order = ChooseZOrder(screenA, screenN, screenP, screenO, planeA, planeN, planeP, planeO);
     return P3P(order, camera, screenA, screenN, screenP, planeA, planeN, planeP);
+}
+
+ZOrder PNP::ChooseZOrder(Vector2 screenA, Vector2 screenN, Vector2 screenP, Vector2 screenO, Vector2 planeA,
+                         Vector2 planeN, Vector2 planeP, Vector2 planeO) {
+    auto scale = [&](Vector2 sp, Vector2 sq, Vector2 pp, Vector2 pq) { return Scale(sp, sq, pp, pq); };
+    if (scale(screenN, screenP, planeN, planeP) > scale(screenA, screenO, planeA, planeO))
+        return scale(screenN, screenO, planeN, planeO) > scale(screenP, screenA, planeP, planeA) ? ZOrder::CXX
+                                                                                               : ZOrder::XXC;
+    return scale(screenO, screenP, planeO, planeP) > scale(screenA, screenN, planeA, planeN) ? ZOrder::LCR
+                                                                                           : ZOrder::RCL;
 }
 
 Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
@@ -180,6 +198,8 @@ Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre
     float lower = 0;
     float upper = 1.1f * std::max(g / std::sin(alphaL), g / std::sin(alphaR));
     Vector3 result;
+    // Rays through one point bound nothing: no step could place the neighbours.
+    if (!std::isfinite(upper)) return result;
     const bool leftNear = order == ZOrder::RCL || order == ZOrder::CXX;
     const bool rightNear = order == ZOrder::LCR || order == ZOrder::CXX;
     const bool longMeansFar = order == ZOrder::XXC || order == ZOrder::CXX;
@@ -200,6 +220,78 @@ Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre
         }
     }
     return result;
+}
+
+std::vector<Vector3> PNP::P3PRoots(const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
+                                   Vector2 screenRight, Vector2 planeCentre, Vector2 planeLeft, Vector2 planeRight) {
+    const float dCL = (planeCentre - planeLeft).Magnitude();
+    const float dCR = (planeCentre - planeRight).Magnitude();
+    const float dLR = (planeLeft - planeRight).Magnitude();
+    const float g = std::max(dCL, dCR) / 2;
+    const eng::Ray centre = camera.ScreenPointToRay(screenCentre);
+    const eng::Ray left = camera.ScreenPointToRay(screenLeft);
+    const eng::Ray right = camera.ScreenPointToRay(screenRight);
+    const float upper = 1.1f * std::max(g / std::sin(HalfAngle(centre.direction, left.direction)),
+                                        g / std::sin(HalfAngle(centre.direction, right.direction)));
+    std::vector<Vector3> roots;
+    if (!std::isfinite(upper) || !(upper > 0)) return roots;
+
+    for (const bool leftNear : {false, true})
+        for (const bool rightNear : {false, true}) {
+            // The length error at depth q, with the neighbours' distances; nothing where a sphere
+            // is missed or a neighbour would sit at the camera.
+            auto evaluate = [&](float q, float& xL, float& xR) -> std::optional<float> {
+                const Vector3 s = centre.GetPoint(q);
+                xL = IntersectRaySphere(leftNear, left.origin, left.direction, s, dCL);
+                xR = IntersectRaySphere(rightNear, right.origin, right.direction, s, dCR);
+                if (std::isinf(xL) || std::isinf(xR) || xL == 0 || xR == 0) return std::nullopt;
+                return (left.GetPoint(xL) - right.GetPoint(xR)).Magnitude() - dLR;
+            };
+            float xL = 0, xR = 0;
+            // Refines a sign change between lo and hi.
+            auto bisect = [&](float lo, float hi, bool risingAtHi) {
+                for (int k = 0; k < iterations; ++k) {
+                    const float mid = (lo + hi) / 2;
+                    const auto m = evaluate(mid, xL, xR);
+                    // A gap (a sphere missed) inside the bracket: the sign jumped across it, there
+                    // is no root here.
+                    if (!m) return;
+                    ((*m > 0) == risingAtHi ? hi : lo) = mid;
+                }
+                const float q0 = (lo + hi) / 2;
+                if (evaluate(q0, xL, xR)) roots.push_back({q0, xL, xR});
+            };
+            // Sign changes between consecutive samples of [from, to].
+            auto scan = [&](float from, float to, int steps, std::vector<std::optional<float>>* values) {
+                std::optional<float> previous = evaluate(from, xL, xR);
+                if (values) values->push_back(previous);
+                for (int step = 1; step <= steps; ++step) {
+                    const float q = from + (to - from) * step / steps;
+                    const auto value = evaluate(q, xL, xR);
+                    if (values) values->push_back(value);
+                    if (value && previous && ((*value > 0) != (*previous > 0)))
+                        bisect(from + (to - from) * (step - 1) / steps, q, *value > 0);
+                    previous = value;
+                }
+            };
+            std::vector<std::optional<float>> values;
+            const float step = upper / kRootScanSteps;
+            scan(step, upper, kRootScanSteps - 1, &values);
+            // Two roots closer than a step leave no sign change but a dip of |error| toward zero:
+            // such a dip is scanned again finely.
+            // Near the end of a range where a sphere meets its ray the error changes fast, so the
+            // steps at such an edge are scanned again too.
+            for (std::size_t i = 1; i + 1 < values.size(); ++i) {
+                const auto &a = values[i - 1], &b = values[i], &c = values[i + 1];
+                if (!b) continue;
+                const float q = step * (1 + static_cast<float>(i));
+                const bool edge = !a || !c;
+                const bool dip = a && c && (*a > 0) == (*b > 0) && (*b > 0) == (*c > 0) &&
+                                 std::fabs(*b) < std::fabs(*a) && std::fabs(*b) <= std::fabs(*c);
+                if (edge || dip) scan(q - step, q + step, 32, nullptr);
+            }
+        }
+    return roots;
 }
 
 float PNP::IntersectRaySphere(bool nearSide, Vector3 p, Vector3 d, Vector3 s, float r) {

@@ -4,6 +4,11 @@
 // in turn is the apex of a three-point solution, found by bisection of the apex's depth along its
 // camera ray, and the three 3D points found give a pose.
 //
+// The depth order that P3PStabilized guesses from apparent sizes is often wrong for real views,
+// and a wrong guess converges on a false depth. PNPoses therefore takes every solution of each
+// three-point problem (P3PRoots) and keeps the one that puts the fourth sample where it was seen,
+// within a tolerance; an apex with none gives no candidate.
+//
 // Samples here are correspondences: `image` a screen point in pixels (origin bottom left), `param`
 // the same point on the code's plane in metres, the code's centre at the origin and the axes those
 // of the locator's module grid (for a code seen as printed: first axis down the printed code,
@@ -59,11 +64,26 @@ public:
                                       eng::Vector2 screenP, eng::Vector2 screenO, eng::Vector2 planeA,
                                       eng::Vector2 planeN, eng::Vector2 planeP, eng::Vector2 planeO);
 
+    // The depth order P3PStabilized assumes.
+    static ZOrder ChooseZOrder(eng::Vector2 screenA, eng::Vector2 screenN, eng::Vector2 screenP, eng::Vector2 screenO,
+                               eng::Vector2 planeA, eng::Vector2 planeN, eng::Vector2 planeP, eng::Vector2 planeO);
+
     // The distances (centre, left, right) along the three rays; all 0 when no step found both
     // neighbours on their rays.
     static eng::Vector3 P3P(ZOrder order, const PinholeCamera& camera, eng::Vector2 screenCentre,
                             eng::Vector2 screenLeft, eng::Vector2 screenRight, eng::Vector2 planeCentre,
                             eng::Vector2 planeLeft, eng::Vector2 planeRight);
+
+    // Every solution of the three-point problem: for each choice of near and far intersections the
+    // centre's depth range is scanned in `kRootScanSteps` steps for sign changes of the length
+    // error, each dip of the error toward zero is scanned again finely (two close roots leave no
+    // sign change), and each change is refined by `iterations` bisection steps. Each result holds the
+    // distances (centre, left, right) along the rays.
+    static constexpr int kRootScanSteps = 128;
+    static std::vector<eng::Vector3> P3PRoots(const PinholeCamera& camera, eng::Vector2 screenCentre,
+                                              eng::Vector2 screenLeft, eng::Vector2 screenRight,
+                                              eng::Vector2 planeCentre, eng::Vector2 planeLeft,
+                                              eng::Vector2 planeRight);
 
     // The distance along the ray (origin p, unit direction d) to the sphere, the near or the far
     // intersection, at least 0; positive infinity when the ray misses it.

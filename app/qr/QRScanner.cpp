@@ -10,6 +10,7 @@
 #include "app/qr/Sampler.h"
 #include "engine/core/Engine.h"
 #include "engine/qr/QrDecoder.h"
+#include "engine/qr/QrVersionTable.h"
 
 namespace QRHarbor {
 
@@ -37,7 +38,14 @@ QRScanResult Locate(const eng::QrCode& code, const eng::BitImage& bits) {
         topRight = p0;
         bottomLeft = p2;
     }
-    const Dimension size = Locator::ComputeDimension(bits, topLeft, topRight, bottomLeft);
+    // The decoder read the code with its true size; the estimate from the finder distances, which
+    // strong perspective misleads, serves only when the decoder gave none.
+    Dimension size;
+    size.moduleSize = Locator::ModuleSize(bits, topLeft, topRight, bottomLeft);
+    size.dimension = eng::QrVersionTable::IsValidDimension(code.dimension)
+                         ? code.dimension
+                         : Locator::DimensionOf(eng::Distance(topLeft, topRight), eng::Distance(topLeft, bottomLeft),
+                                                size.moduleSize);
     const Point alignment = code.alignment ? *code.alignment
                                            : Locator::EstimateAlignmentPattern(topLeft, topRight, bottomLeft,
                                                                                size.moduleSize);

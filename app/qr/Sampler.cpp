@@ -2,6 +2,7 @@
 
 #include "app/qr/Locator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -66,6 +67,12 @@ bool Sampler::TrySample(int x, int y, int step, std::vector<Sample>& list, std::
         else nx = -1;
     }
     if (nx >= 0 && ModuleBlack(nx, ny)) return false;
+    // The centring walks find the middle of the module's patch of colour, which is the module only
+    // when its four neighbours have the other colour; beyond the grid lies the light quiet zone.
+    const bool black = ModuleBlack(x, y);
+    const int around[4][2] = {{x - step, y}, {x + step, y}, {x, y - step}, {x, y + step}};
+    for (const auto& [ax, ay] : around)
+        if ((InsideGrid(ax, ay) && ModuleBlack(ax, ay)) == black) return false;
 
     const Point centre = MapChecked(mapping, x + 0.5, y + 0.5);
     const Point further = MapChecked(mapping, x + step + 0.5, y + step + 0.5);
@@ -76,9 +83,11 @@ bool Sampler::TrySample(int x, int y, int step, std::vector<Sample>& list, std::
 
     const int w = image->Width(), h = image->Height();
     int px = cx, py = cy;
+    int left = px, right = px, top = py, bottom = py;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         // Each walk ends on the first pixel of the other colour, after n steps, or at the edge.
-        int left = px, right = px, top = py, bottom = py;
+        left = right = px;
+        top = bottom = py;
         for (int k = 1; k <= n; ++k) {
             left = px - k;
             if (left <= 0) { left = 0; break; }
@@ -102,6 +111,18 @@ bool Sampler::TrySample(int x, int y, int step, std::vector<Sample>& list, std::
         px = (left + right) / 2;
         py = (top + bottom) / 2;
     }
+    // A walk that went beyond the module's own extent in the image ran into a neighbour of the
+    // same colour (across a corner): its centre would be off.
+    // The patch is the module for step 1 and the 3 x 3 core of a pattern for step 2.
+    const double half = step - 0.5;
+    double minX = centre.x, maxX = centre.x, minY = centre.y, maxY = centre.y;
+    for (const double gx : {x + 0.5 - half, x + 0.5 + half})
+        for (const double gy : {y + 0.5 - half, y + 0.5 + half}) {
+            const Point corner = MapChecked(mapping, gx, gy);
+            minX = std::min(minX, corner.x), maxX = std::max(maxX, corner.x);
+            minY = std::min(minY, corner.y), maxY = std::max(maxY, corner.y);
+        }
+    if (right - left > maxX - minX + 2 || bottom - top > maxY - minY + 2) return false;
     list.push_back({{double(px), double(py)}, {x + 0.5, y + 0.5}});
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/startup/DateTimeHelper.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "engine/core/Engine.h"
 
@@ -190,6 +191,18 @@ std::optional<eng::LocalTime> DateTimeHelper::ParseDateTime(std::string_view tex
                                                                         std::chrono::microseconds(t.microsecond)));
     result.utcOffset = localOffset;
     return result;
+}
+
+std::string DateTimeHelper::FormatRoundTrip(const eng::LocalTime& time) {
+    eng::CivilTime c = time.Civil();
+    long offsetMinutes = static_cast<long>(time.utcOffset.count() / 60);
+    char sign = offsetMinutes < 0 ? '-' : '+';
+    if (offsetMinutes < 0) offsetMinutes = -offsetMinutes;
+    char text[64];
+    // Ticks of 100 ns: the microseconds and a zero.
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02dT%02d:%02d:%02d.%06d0%c%02ld:%02ld", c.year, c.month, c.day,
+                  c.hour, c.minute, c.second, c.microsecond, sign, offsetMinutes / 60, offsetMinutes % 60);
+    return text;
 }
 
 }  // namespace Tools

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/WallClock.h"
@@ -23,6 +24,9 @@ public:
     static std::optional<eng::LocalTime> ParseDateTime(std::string_view text);
     // The same with an explicit local UTC offset.
     static std::optional<eng::LocalTime> ParseDateTime(std::string_view text, std::chrono::seconds localOffset);
+    // The round-trip form of a local time: "2024-05-01T10:30:15.1234567+02:00" (seven digits of
+    // the second's fraction, the offset with a colon), which ParseDateTime reads back exactly.
+    static std::string FormatRoundTrip(const eng::LocalTime& time);
 };
 
 }  // namespace Tools

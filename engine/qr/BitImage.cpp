@@ -7,7 +7,7 @@ namespace eng {
 
 BitImage::BitImage(int width, int height) : width(width), height(height) {
     if (width < 0 || height < 0) throw std::invalid_argument("BitImage: negative size");
-    bits.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    bits.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255);
 }
 
 bool BitImage::At(int x, int y) const {
@@ -19,7 +19,7 @@ bool BitImage::At(int x, int y) const {
 
 void BitImage::Set(int x, int y, bool black) {
     if (!Contains(x, y)) throw std::out_of_range("BitImage::Set outside the image");
-    Row(y)[x] = black ? 1 : 0;
+    Row(y)[x] = black ? 0 : 255;
 }
 
 }  // namespace eng

@@ -79,16 +79,15 @@ void ThresholdRow(const uint8_t* in, int stride, int width, bool inverted, int b
     if (inverted) {
         // 255 - v < p  <=>  v > 255 - p
         const int limit = 255 - blackPoint;
-        for (int x = 0; x < width; ++x) bits[x] = in[x * step] > limit;
+        for (int x = 0; x < width; ++x) bits[x] = static_cast<uint8_t>((in[x * step] > limit) - 1);
     } else {
-        for (int x = 0; x < width; ++x) bits[x] = in[x * step] < blackPoint;
+        for (int x = 0; x < width; ++x) bits[x] = static_cast<uint8_t>((in[x * step] < blackPoint) - 1);
     }
 }
 
 }  // namespace
 
-void GlobalHistogramBinarizer::Threshold(const GreyView& grey, bool inverted, int blackPoint, BitImage& out,
-                                         uint8_t* decoderInput) {
+void GlobalHistogramBinarizer::Threshold(const GreyView& grey, bool inverted, int blackPoint, BitImage& out) {
     if (out.Width() != grey.width || out.Height() != grey.height) out = BitImage(grey.width, grey.height);
     for (int y = 0; y < grey.height; ++y) {
         uint8_t* bits = out.Row(y);
@@ -98,10 +97,6 @@ void GlobalHistogramBinarizer::Threshold(const GreyView& grey, bool inverted, in
         case 3: ThresholdRow<3>(in, 3, grey.width, inverted, blackPoint, bits); break;
         case 4: ThresholdRow<4>(in, 4, grey.width, inverted, blackPoint, bits); break;
         default: ThresholdRow<0>(in, grey.pixelStride, grey.width, inverted, blackPoint, bits); break;
-        }
-        if (decoderInput != nullptr) {
-            uint8_t* lum = decoderInput + static_cast<std::size_t>(y) * static_cast<std::size_t>(grey.width);
-            for (int x = 0; x < grey.width; ++x) lum[x] = static_cast<uint8_t>(bits[x] - 1);  // 1 -> 0, 0 -> 255
         }
     }
 }

@@ -34,11 +34,8 @@ public:
     // False, leaving `out` empty, when there is no black point.
     static bool Binarize(const GreyView& grey, bool inverted, BitImage& out);
 
-    // With a known black point. When `decoderInput` is given (width * height bytes) it receives the
-    // same bits as a picture, 0 for black and 255 for white, which a zero threshold reads back
-    // exactly.
-    static void Threshold(const GreyView& grey, bool inverted, int blackPoint, BitImage& out,
-                          uint8_t* decoderInput = nullptr);
+    // With a known black point.
+    static void Threshold(const GreyView& grey, bool inverted, int blackPoint, BitImage& out);
 };
 
 }  // namespace eng

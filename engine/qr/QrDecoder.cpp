@@ -79,16 +79,14 @@ bool SameCode(const QrCode& a, const QrCode& b) {
     return true;
 }
 
-void DecodePass(const GreyView& grey, bool inverted, BitImage& bits, std::vector<uint8_t>& picture,
-                QrDecodeResult& out) {
+void DecodePass(const GreyView& grey, bool inverted, BitImage& bits, QrDecodeResult& out) {
     const auto blackPoint = GlobalHistogramBinarizer::BlackPoint(grey, inverted);
     if (!blackPoint) return;  // too little contrast: the decoder would find nothing either
-    picture.resize(static_cast<std::size_t>(grey.width) * static_cast<std::size_t>(grey.height));
-    GlobalHistogramBinarizer::Threshold(grey, inverted, *blackPoint, bits, picture.data());
+    GlobalHistogramBinarizer::Threshold(grey, inverted, *blackPoint, bits);
 
     ZXing::Results results;
     try {
-        results = ZXing::ReadBarcodes(ZXing::ImageView(picture.data(), grey.width, grey.height, ZXing::ImageFormat::Lum),
+        results = ZXing::ReadBarcodes(ZXing::ImageView(bits.Bits().data(), grey.width, grey.height, ZXing::ImageFormat::Lum),
                                       Hints());
     } catch (const std::exception& e) {
         out.problems.push_back(std::string("the QR decoder failed: ") + e.what());
@@ -109,9 +107,8 @@ void DecodePass(const GreyView& grey, bool inverted, BitImage& bits, std::vector
 QrDecodeResult QrDecoder::Decode(const GreyView& grey, const QrDecodeOptions& options) {
     grey.Validate();
     QrDecodeResult out;
-    std::vector<uint8_t> picture;
-    DecodePass(grey, false, out.bits, picture, out);
-    if (options.tryInverted) DecodePass(grey, true, out.invertedBits, picture, out);
+    DecodePass(grey, false, out.bits, out);
+    if (options.tryInverted) DecodePass(grey, true, out.invertedBits, out);
     return out;
 }
 

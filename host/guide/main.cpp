@@ -14,8 +14,12 @@
 #include "host/guide/FileLogSink.h"
 #include "host/guide/DemoServers.h"
 #include "host/guide/HostOptions.h"
+#include "host/guide/ScanCommand.h"
 #include "host/guide/ServiceWiring.h"
 #include "app/content/RemoteConfigManagerUtils.h"
+#include "app/data/LocalizationHelper.h"
+#include "engine/l10n/FileTableSource.h"
+#include "engine/l10n/LocalizationSystem.h"
 #include "host/guide/VisitPlayer.h"
 
 namespace {
@@ -96,6 +100,10 @@ int RunApp(const guidehost::HostOptions& options) {
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 
+    // The tables delivered with the app.
+    eng::LocalizationSystem::Get().Configure(std::make_shared<eng::FileTableSource>(fs::path(options.demoDir) / "l10n"));
+    LocalizationHelper::InitializeService(nullptr);
+
     AppScenes::Register(engine.Scenes());
     engine.Scenes().LoadScene(AppScenes::kStart);
     if (visit) visit->Start();
@@ -137,6 +145,7 @@ int RunApp(const guidehost::HostOptions& options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "scan") return guidehost::RunScanCommand({args.begin() + 1, args.end()});
     std::string error;
     auto options = guidehost::ParseHostOptions(args, error);
     if (!options) {

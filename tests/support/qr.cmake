@@ -7,3 +7,6 @@ target_link_libraries(guide_test_support PUBLIC PkgConfig::QRENCODE)
 # still checked on every pixel it reads.
 file(GLOB qr_renderer_sources "${CMAKE_CURRENT_LIST_DIR}/qr/*.cpp")
 set_source_files_properties(${qr_renderer_sources} PROPERTIES COMPILE_OPTIONS "-O2;-fno-sanitize=all")
+# The scan command's tests run the real guide program.
+target_compile_definitions(guide_test_support PUBLIC GUIDE_HOST_BIN="$<TARGET_FILE:guide>")
+add_dependencies(guide_test_support guide)

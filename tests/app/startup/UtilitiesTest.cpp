@@ -333,3 +333,24 @@ TEST_F(ObjectExtensionsTest, BugFixComponentRemovesItsObjectWhenCreated) {
 }
 
 }  // namespace
+
+TEST(DateTimeHelperTest, TheRoundTripFormReadsBackToTheSameMoment) {
+    using namespace std::chrono;
+    const struct {
+        seconds offset;
+        const char* text;
+    } cases[] = {
+        {hours(1), "2026-03-01T11:00:00.1234560+01:00"},
+        {-minutes(270), "2026-03-01T05:30:00.1234560-04:30"},
+        {seconds(0), "2026-03-01T10:00:00.1234560+00:00"},
+    };
+    auto utc = sys_days(year(2026) / 3 / 1) + hours(10) + microseconds(123456);
+    for (const auto& c : cases) {
+        eng::LocalTime local{time_point_cast<system_clock::duration>(utc), c.offset};
+        std::string text = Tools::DateTimeHelper::FormatRoundTrip(local);
+        EXPECT_EQ(text, c.text);
+        auto back = Tools::DateTimeHelper::ParseDateTime(text, c.offset);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(back->utc, local.utc) << text;
+    }
+}

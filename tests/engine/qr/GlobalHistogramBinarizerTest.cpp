@@ -110,7 +110,7 @@ TEST(GlobalHistogramBinarizerTest, LowContrastHasNoBlackPointAndAFlatImageIsWhit
 
     std::vector<uint8_t> flat(50 * 50, 128);
     ASSERT_TRUE(GlobalHistogramBinarizer::Binarize(eng::GreyView::Packed(flat.data(), 50, 50), false, bits));
-    EXPECT_EQ(std::count(bits.Bits().begin(), bits.Bits().end(), 1), 0);
+    EXPECT_EQ(std::count(bits.Bits().begin(), bits.Bits().end(), 0), 0);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(QrDecoderTest, TwoCodesBothComeBackAndNothingGivesNothing) {
     std::vector<uint8_t> flat(64 * 64, 90);
     const auto none = eng::QrDecoder::Decode(eng::GreyView::Packed(flat.data(), 64, 64), {true});
     EXPECT_TRUE(none.codes.empty());
-    EXPECT_EQ(std::count(none.bits.Bits().begin(), none.bits.Bits().end(), 1), 0);  // flat: all white
+    EXPECT_EQ(std::count(none.bits.Bits().begin(), none.bits.Bits().end(), 0), 0);  // flat: no black
     EXPECT_THROW(eng::QrDecoder::Decode(eng::GreyView{}, {}), std::invalid_argument);
 }
 

@@ -10,7 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
 #include "tests/support/EngineFixture.h"
@@ -63,23 +63,23 @@ protected:
             auto& root = s.Object("Canvas");
             root.Add<eng::Canvas>();
             root.Add<eng::RectTransform>();
-            Box(root, "Back", {0, 0, 1000, 1000}).Add<eng::Image>();
+            Box(root, "Back", {0, 0, 1000, 1000}).Add<eng::UIImage>();
             root.FindChild("Back")->Add<Recorder>();
             auto& panel = Box(root, "Panel", {100, 100, 400, 400});
             panel.Add<eng::CanvasGroup>();
-            Box(panel, "Front", {0, 0, 200, 200}).Add<eng::Image>();  // no handler: its parent takes it
+            Box(panel, "Front", {0, 0, 200, 200}).Add<eng::UIImage>();  // no handler: its parent takes it
             panel.Add<Recorder>();
             auto& overlay = s.Object("Overlay");
             overlay.Add<eng::Canvas>().sortingOrder = 5;
             overlay.Add<eng::RectTransform>();
-            Box(overlay, "Top", {800, 800, 100, 100}).Add<eng::Image>();
+            Box(overlay, "Top", {800, 800, 100, 100}).Add<eng::UIImage>();
             overlay.FindChild("Top")->Add<Recorder>();
         });
         engine->Scenes().Define("Under", [](eng::SceneBuilder& s) {
             auto& root = s.Object("Later");
             root.Add<eng::Canvas>();  // sortingOrder 0, loaded later: above "Canvas", below "Overlay"
             root.Add<eng::RectTransform>();
-            Box(root, "Late", {850, 850, 100, 100}).Add<eng::Image>();
+            Box(root, "Late", {850, 850, 100, 100}).Add<eng::UIImage>();
             root.FindChild("Late")->Add<Recorder>();
         });
         scene = &engine->Scenes().LoadScene("S");
@@ -119,7 +119,7 @@ TEST_F(PointerInputTest, OpacityGroupsAndTargetsDecideWhatIsHitAndWhatTakesInput
     EXPECT_EQ(TapAt({150, 150}), Events{});
 
     group->interactable = true;
-    scene->Find("Front")->GetComponent<eng::Image>()->raycastTarget = false;
+    scene->Find("Front")->GetComponent<eng::UIImage>()->raycastTarget = false;
     EXPECT_EQ(TapAt({150, 150}), (Events{"Back down", "Back up", "Back click"}));
 
     scene->Find("Canvas")->GetComponent<eng::Canvas>()->SetEnabled(false);  // nothing of it is drawn

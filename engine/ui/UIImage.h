@@ -7,7 +7,7 @@
 namespace eng {
 
 // A graphic showing a picture (by name; pixels are the renderer's business).
-class Image final : public Graphic {
+class UIImage final : public Graphic {
 public:
     std::string sprite;
     bool preserveAspect = false;

@@ -1,10 +1,10 @@
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 
 #include "engine/core/FieldVisitor.h"
 
 namespace eng {
 
-void Image::VisitFields(FieldVisitor& v) {
+void UIImage::VisitFields(FieldVisitor& v) {
     v.Field(sprite, "sprite");
     v.Field(preserveAspect, "preserveAspect");
     Graphic::VisitFields(v);

@@ -1,0 +1,79 @@
+#pragma once
+// The AR scene's content downloader: checks that the AR content fits into the free storage,
+// downloads it from the server chosen at start-up, reports the progress to the intro and keeps
+// the face filter that is selected.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/FaceFilter.h"
+#include "engine/content/ContentSystem.h"
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Sequence.h"
+
+class FlexibleContentDelivery;
+class UI_IntroErrorBlob;
+
+class ContentStreamingManager : public eng::Behaviour {
+public:
+    static constexpr float spaceOvermeasureFactor = 1.3f;
+
+    eng::Ref<FlexibleContentDelivery> flexibleContentDelivery;
+    eng::Ref<::UI_IntroErrorBlob> UI_IntroErrorBlob;
+    std::function<void()> OnFaceFilterChanged;
+    std::vector<FaceFilter> faceFilters;
+    // The catalog key of the AR content root.
+    std::string arContentReference;
+
+    eng::Event<float> onARContentDownloadProgress;
+    eng::Event<> onARContentDownloadFinish;
+    bool ContentDownloaded = false;
+
+    static const std::string& CurrentFaceFilterName() { return currentFaceFilterName; }
+
+    void VisitFields(eng::FieldVisitor& v) override;
+
+    // Clears the selected face filter and keeps the screen from dimming while the AR scene runs.
+    void InitContent();
+    void StartContentDownloading();
+
+    // The space rule: the download (in whole decimal megabytes) times the overmeasure factor must
+    // fit into the free megabytes; equality passes.
+    static bool FitsIntoFreeSpace(std::uint64_t downloadBytes, std::int64_t freeMegabytes);
+    bool IsEnoughAvailableSpace(const std::string& reference);
+    void ShowSpaceError();
+
+    // Loads the content root at `reference` with progress; `onFinish` gets the loaded asset.
+    void DownloadContent(const std::string& reference, std::function<void(const eng::LoadedAsset&)> onFinish,
+                         std::function<void(float)> onProgress);
+    // Loads one asset by key with progress; an empty operation when it cannot start.
+    std::optional<eng::AssetOperation> HandleDownload(const std::string& reference, const std::string& type,
+                                                      std::function<void(const eng::LoadedAsset&)> onFinish,
+                                                      std::function<void()> onFail,
+                                                      std::function<void(float)> onProgress);
+
+    void SetFaceTrackingID(const std::string& id, bool forceOpen);
+    // The known face filter named by CurrentFaceFilterName, or null.
+    const FaceFilter* CurrentFaceFilter() const;
+    bool IsAddressablesInitialized() const;
+
+protected:
+    void Awake() override;
+
+private:
+    bool PredetermineCanDownload(const std::string& reference);
+    void DownloadARContent();
+    eng::Sequence ReportProgress(eng::AssetOperation operation, std::function<void(float)> onProgress);
+    void Report(float value, const std::function<void(float)>& onProgress);
+
+    std::optional<eng::AssetOperation> m_currentOperation;
+    std::optional<eng::LoadedAsset> currentInfo;
+
+    static inline std::string currentFaceFilterName;
+    int lastCount = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The AR-mode shell: the page the intro hands over to when the AR content is ready. Registers
+// itself and sets Instance at creation; its page is rebuilt after a translation patch.
+
+#include "app/screens/IPageWrapping.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace Kit::UI {
+class Page;
+}
+
+class UI_App : public eng::Behaviour, public PageWrapping<UI_App> {
+public:
+    static eng::Ref<UI_App> Instance;
+
+    eng::Ref<Kit::UI::Page> Page;
+
+    // Shows the shell's page (once, from the intro's hand-over).
+    void Show();
+
+    void VisitFields(eng::FieldVisitor& v) override;
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+};

@@ -1,0 +1,120 @@
+// The scan command of the desktop host, run as a program on photos written to a scratch folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sys/wait.h>
+
+#include "engine/image/ImageCodec.h"
+#include "tests/support/qr/QrCameraView.h"
+#include "tests/support/qr/QrRenderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Run {
+    int status = -1;
+    std::vector<json> lines;
+    std::string output;
+};
+
+Run RunGuide(const std::vector<std::string>& args) {
+    std::string command = GUIDE_HOST_BIN;
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " 2>/dev/null";
+    Run run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::string line;
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            run.output += line;
+            run.lines.push_back(json::parse(line));
+            line.clear();
+        }
+    }
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class GuideScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("guide-scan-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return dir / name;
+    }
+    fs::path dir;
+};
+
+TEST_F(GuideScanTest, PhotosGiveOneLineEachWithCodesAndPoses) {
+    const auto camera = QRHarbor::PinholeCamera::FromVerticalFov(50, 640, 480, QRHarbor::Pose::Identity());
+    const auto symbol = test::QrSymbol::Encode("https://museum.example/qr/A12", 3, 'M');
+    const auto view = test::QrCameraView::Facing(camera, 0.4f, 0.15f, symbol.Dimension()).Tilted(25, 15);
+    test::QrRenderer r(640, 480);
+    r.Add(symbol, view.Placement());
+    const auto grey = r.RenderGrey({.blurSigma = 0.7, .noiseSigma = 3});
+    const auto png = Write("code.png", eng::ImageCodec::EncodePng(grey.Converted(eng::PixelFormat::Rgb24)));
+    const auto jpeg = Write("code.jpg", eng::ImageCodec::EncodeJpeg(grey, 92));
+    const auto broken = Write("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
+
+    const auto run = RunGuide({"scan", "--fov", "50", "--code-width", "0.15", png.string(), broken.string(), jpeg.string()});
+    EXPECT_EQ(run.status, 1) << "a file could not be read";
+    ASSERT_EQ(run.lines.size(), 3u) << run.output;
+    EXPECT_EQ(run.lines[1]["image"], broken.string());
+    EXPECT_TRUE(run.lines[1].contains("error"));
+    for (const auto& line : {run.lines[0], run.lines[2]}) {
+        ASSERT_EQ(line["codes"].size(), 1u) << line.dump();
+        const auto& code = line["codes"][0];
+        EXPECT_EQ(code["text"], symbol.Text());
+        EXPECT_EQ(code["dimension"], symbol.Dimension());
+        EXPECT_EQ(code["mirrored"], false);
+        EXPECT_GT(code["samples"].get<int>(), 4);
+        EXPECT_GE(line["ms"].get<double>(), 0);
+        const double d = symbol.Dimension();
+        const auto truth = r.CodeToImage(0, 3.5, 3.5);
+        EXPECT_NEAR(code["topLeft"][0].get<double>(), truth.x, 1.5);
+        EXPECT_NEAR(code["topLeft"][1].get<double>(), truth.y, 1.5);
+        EXPECT_NEAR(code["topRight"][1].get<double>(), r.CodeToImage(0, 3.5, d - 3.5).y, 1.5);
+        ASSERT_TRUE(code["position"].is_array()) << line.dump();
+        const eng::Vector3 position{code["position"][0], code["position"][1], code["position"][2]};
+        const eng::Vector3 forward{code["forward"][0], code["forward"][1], code["forward"][2]};
+        const eng::Vector3 up{code["up"][0], code["up"][1], code["up"][2]};
+        EXPECT_LT(eng::Vector3::Distance(position, view.code.position), 0.01f) << line.dump();
+        EXPECT_LT(eng::Vector3::Angle(forward, view.code.Forward()), 3.0f);
+        EXPECT_LT(eng::Vector3::Angle(up, view.code.Up()), 3.0f);
+    }
+}
+
+TEST_F(GuideScanTest, BadCommandLinesAreRefused) {
+    const auto png = Write("empty.png", eng::ImageCodec::EncodePng(eng::Image(32, 32, eng::PixelFormat::Grey8)));
+    const std::vector<std::vector<std::string>> cases = {
+        {"scan"},
+        {"scan", "--fov", "60", png.string()},
+        {"scan", "--code-width", "0.1", png.string()},
+        {"scan", "--fov", "200", "--code-width", "0.1", png.string()},
+        {"scan", "--fov", "60", "--code-width", "-1", png.string()},
+        {"scan", "--sharpen", png.string()},
+    };
+    for (const auto& args : cases) EXPECT_EQ(RunGuide(args).status, 2) << args.back();
+    const auto ok = RunGuide({"scan", "--inverted", png.string()});
+    EXPECT_EQ(ok.status, 0);
+    ASSERT_EQ(ok.lines.size(), 1u);
+    EXPECT_TRUE(ok.lines[0]["codes"].empty());
+}
+
+}  // namespace

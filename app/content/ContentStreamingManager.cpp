@@ -1,6 +1,7 @@
 #include "app/content/ContentStreamingManager.h"
 
 #include "app/content/FlexibleContentDelivery.h"
+#include "app/device/AnalyticsManager.h"
 #include "app/screens/UI_IntroErrorBlob.h"
 #include "app/startup/DI.h"
 #include "engine/core/FieldVisitor.h"
@@ -33,6 +34,7 @@ void ContentStreamingManager::SetFaceTrackingID(const std::string& id, bool forc
     if (id == currentFaceFilterName) return;
     eng::Log::Info("Current tracking id: " + id);
     currentFaceFilterName = id;
+    AnalyticsManager::LogFaceFilterTriggered();
     if (OnFaceFilterChanged) OnFaceFilterChanged();
     (void)forceOpen;
 }

@@ -22,8 +22,10 @@ eng::SceneObject& UiObject(eng::SceneObject& parent, const std::string& name) {
 
 Kit::UI::Page& AddPage(eng::SceneObject& parent, const std::string& name, bool shown) {
     auto& object = UiObject(parent, name);
-    object.Add<eng::CanvasGroup>();
+    auto& group = object.Add<eng::CanvasGroup>();
     auto& page = object.Add<Kit::UI::Page>();
+    // Set in the scene data too, so that a page can fade before its own start.
+    page.canvasGroup = &group;
     page.IsHiddenOnStart = !shown;
     return page;
 }

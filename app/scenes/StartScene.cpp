@@ -7,6 +7,7 @@
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/content/RemoteConfigManagerUtils.h"
 #include "app/data/DatabaseManager.h"
+#include "app/device/AnalyticsManager.h"
 #include "app/device/PermissionManager.h"
 #include "app/kit/ui/Page.h"
 #include "app/kit/ui/SmartPageCollectionSwitcher.h"
@@ -56,6 +57,7 @@ void BuildStartScene(eng::SceneBuilder& s) {
     location.SetActive(false);
     permissions.locationProvider = eng::Ref<eng::SceneObject>(&location);
     services.Add<Tools::DynamicValues>();
+    services.Add<AnalyticsManager>().contentDelivery = &delivery;
     auto& init = services.Add<InitManager>();
     init.flexibleContentDelivery = &delivery;
     init.remoteConfig = &remoteConfig;

@@ -25,7 +25,8 @@ ServiceOperation FakeRemoteConfigService::CheckConnectivity() {
 
 ServiceOperation FakeRemoteConfigService::InitializeServices() {
     ++servicesStarts;
-    return Later(servicesError);
+    lastServicesStart = Later(servicesError);
+    return *lastServicesStart;
 }
 
 ServiceOperation FakeRemoteConfigService::SignInAnonymously() {

@@ -7,6 +7,7 @@
 //   fake->config = {{"projectId", "p1"}, {"environments", {...}}};
 //   fake->online = false;      // the connectivity test fails
 
+#include <optional>
 #include <string>
 
 #include "engine/services/RemoteConfigService.h"
@@ -32,6 +33,7 @@ public:
 
     ServiceOperation CheckConnectivity() override;
     ServiceOperation InitializeServices() override;
+    bool ServicesInitialized() const override { return lastServicesStart && lastServicesStart->Succeeded(); }
     bool IsSignedIn() const override { return signedIn; }
     ServiceOperation SignInAnonymously() override;
     void FetchConfigs(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes) override;
@@ -42,6 +44,7 @@ public:
 private:
     void ReportFetch();
     int heldFetches = 0;
+    std::optional<ServiceOperation> lastServicesStart;
 };
 
 }  // namespace eng

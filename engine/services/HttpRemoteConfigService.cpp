@@ -56,6 +56,7 @@ ServiceOperation HttpRemoteConfigService::CheckConnectivity() {
 ServiceOperation HttpRemoteConfigService::InitializeServices() {
     if (auto problem = AddressProblem(); !problem.empty()) return ServiceOperation::Failed(problem);
     servicesStarted = true;
+    MarkServicesInitialized();
     return ServiceOperation::Done();
 }
 

@@ -37,6 +37,8 @@ public:
     virtual ServiceOperation CheckConnectivity() = 0;
     // Starts the cloud services with default options.
     virtual ServiceOperation InitializeServices() = 0;
+    // Whether a start of the cloud services has succeeded.
+    virtual bool ServicesInitialized() const { return servicesInitialized; }
     virtual bool IsSignedIn() const = 0;
     virtual ServiceOperation SignInAnonymously() = 0;
     // Starts a fetch of the app configuration; FetchCompleted reports it.
@@ -54,11 +56,13 @@ public:
     const nlohmann::json& Config() const { return config; }
 
 protected:
+    void MarkServicesInitialized() { servicesInitialized = true; }
     // Replaces the configuration after a successful fetch; `value` must be an object.
     void SetConfig(nlohmann::json value);
 
 private:
     nlohmann::json config = nlohmann::json::object();
+    bool servicesInitialized = false;
 };
 
 }  // namespace eng

@@ -19,6 +19,8 @@
 #include "app/content/RemoteConfigManagerUtils.h"
 #include "app/data/LocalizationHelper.h"
 #include "engine/l10n/FileTableSource.h"
+#include "engine/native/FileAnalyticsService.h"
+#include "engine/native/NativeServices.h"
 #include "engine/l10n/LocalizationSystem.h"
 #include "host/guide/VisitPlayer.h"
 
@@ -90,6 +92,10 @@ int RunApp(const guidehost::HostOptions& options) {
         hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {
             return servers->SetRole(role, up, error);
         };
+        // What a phone would report goes to a file in the data folder and to the museum's server.
+        engine.System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
+            eng::FileAnalyticsSettings{(fs::path(options.dataDir) / "analytics.jsonl").string(), servers->LocalAddress(),
+                                       {"analytics"}, std::nullopt}));
         guidehost::ApplyServiceWiring(engine, guidehost::DemoWiring(
             *servers, servers->ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
     }

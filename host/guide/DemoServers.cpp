@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 DemoServers::DemoServers(DemoServerSettings settingsIn) : settings(std::move(settingsIn)) {}
 
 DemoServers::~DemoServers() {
-    for (auto& [role, process] : processes) process->Stop(5);
+    for (auto& [role, process] : processes)
+        if (process) process->Stop(5);
 }
 
 std::string DemoServers::ProjectId() const {
@@ -110,7 +111,7 @@ std::vector<std::string> DemoServers::RoleArguments(const std::string& role) con
 
 bool DemoServers::IsUp(const std::string& role) {
     auto it = processes.find(role);
-    return it != processes.end() && it->second->Running();
+    return it != processes.end() && it->second && it->second->Running();
 }
 
 bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) {

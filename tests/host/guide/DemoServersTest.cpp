@@ -19,6 +19,9 @@ TEST(DemoServersTest, RolesServeTheDemoAndKeepTheirPortsAcrossARestart) {
     DemoServers servers(settings);
     std::string error;
     ASSERT_TRUE(servers.Prepare(error)) << error;
+    // A role that was never up can be brought down.
+    ASSERT_TRUE(servers.SetRole("cloud", false, error)) << error;
+    EXPECT_FALSE(servers.IsUp("cloud"));
     ASSERT_TRUE(servers.SetRole("local", true, error)) << error;
     ASSERT_TRUE(servers.SetRole("cloud", true, error)) << error;
     EXPECT_TRUE(servers.IsUp("local"));

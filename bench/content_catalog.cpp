@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/content/BundleArchive.h"
+#include "engine/content/BundleWriter.h"
 #include "engine/content/ContentCatalog.h"
-#include "host/content-pack/UstarWriter.h"
 
 namespace {
 
@@ -45,13 +45,14 @@ void BM_ParseCatalog(benchmark::State& state) {
 BENCHMARK(BM_ParseCatalog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 fs::path WriteBundle(const std::string& name, int entries, std::size_t entryBytes) {
-    content_pack::UstarWriter writer;
+    fs::path path = fs::temp_directory_path() / name;
+    eng::BundleWriter writer;
     std::string error;
     std::string bytes(entryBytes, 'x');
-    for (int i = 0; i < entries; ++i) writer.Add("assets/entry" + std::to_string(i) + ".bin", bytes, error);
-    writer.Add("small.json", "{}", error);
-    fs::path path = fs::temp_directory_path() / name;
-    std::ofstream(path, std::ios::binary) << writer.Finish();
+    writer.Begin(path, error);
+    for (int i = 0; i < entries; ++i) writer.AddBytes("assets/entry" + std::to_string(i) + ".bin", bytes, error);
+    writer.AddBytes("small.json", "{}", error);
+    writer.Finish(error);
     return path;
 }
 

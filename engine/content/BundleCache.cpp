@@ -1,107 +1,252 @@
 #include "engine/content/BundleCache.h"
 
-#include <fstream>
-#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "engine/content/Sha256.h"
+#include <cerrno>
+#include <cstring>
+
 #include "engine/core/Log.h"
 
 namespace eng {
 
 namespace fs = std::filesystem;
 
-std::string BundleCache::NamePrefix(std::string_view name) const { return Sha256::Hex(name) + "-"; }
+namespace {
 
-fs::path BundleCache::PathFor(const CatalogBundle& bundle) const {
-    return folder / (NamePrefix(bundle.name) + bundle.sha256.substr(0, 16) + ".bundle");
+constexpr std::size_t kHashDigitsInName = 16;
+
+bool WriteAll(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t put = ::write(fd, data, length);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+BundleCache::BundleCache(fs::path folderPath) : folder(std::move(folderPath)) {
+    std::error_code ec;
+    if (Enabled() && !fs::exists(folder, ec)) {
+        fs::create_directories(folder, ec);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+}
+
+std::string BundleCache::FileName(const CatalogBundle& bundle) {
+    return Sha256::Hex(bundle.name) + "-" + bundle.sha256.substr(0, kHashDigitsInName) + std::string(kExtension);
+}
+
+std::size_t BundleCache::RemoveLeftovers() {
+    std::size_t removed = 0;
+    if (!Enabled()) return 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!EndsWith(name, kPartExtension)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) {
+            ++removed;
+        } else {
+            Log::Warning("[Content] Cannot delete the unfinished download " + name + ": " + removeError.message());
+        }
+    }
+    if (removed > 0) Log::Info("[Content] Deleted " + std::to_string(removed) + " unfinished bundle download(s)");
+    return removed;
 }
 
 bool BundleCache::Has(const CatalogBundle& bundle) const {
     if (!Enabled()) return false;
     std::error_code ec;
-    auto path = PathFor(bundle);
+    fs::path path = PathFor(bundle);
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == bundle.sizeBytes && !ec;
 }
 
-bool BundleCache::Store(const CatalogBundle& bundle, std::string_view bytes, std::string& error) {
-    if (!Enabled()) {
-        error = "there is no cache folder";
-        return false;
-    }
-    if (bytes.size() != bundle.sizeBytes) {
-        error = "the download has " + std::to_string(bytes.size()) + " bytes, the catalog says " +
-                std::to_string(bundle.sizeBytes);
-        return false;
-    }
-    if (Sha256::Hex(bytes) != bundle.sha256) {
-        error = "the download does not match the catalog's SHA-256";
-        return false;
-    }
-    fs::path target = PathFor(bundle);
-    fs::path part = target;
-    part += ".part";
+std::optional<fs::path> BundleCache::Verified(const CatalogBundle& bundle) {
+    if (!Enabled()) return std::nullopt;
+    const std::string name = FileName(bundle);
+    fs::path path = folder / name;
     std::error_code ec;
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(part, ec);
-            error = "the bundle cannot be written to " + part.string();
-            return false;
-        }
-    }
-    if (fs::file_size(part, ec) != bundle.sizeBytes || ec) {
-        fs::remove(part, ec);
-        error = "the bundle was not written whole";
-        return false;
-    }
-    fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        error = "the bundle cannot be moved into place: " + ec.message();
-        return false;
-    }
-    // Older builds of the same bundle are of no use any more.
-    const std::string prefix = NamePrefix(bundle.name);
-    for (const auto& item : fs::directory_iterator(folder, ec)) {
-        std::string file = item.path().filename().string();
-        if (file.rfind(prefix, 0) == 0 && item.path() != target) fs::remove(item.path(), ec);
-    }
-    return true;
-}
-
-std::optional<BundleArchive> BundleCache::Open(const CatalogBundle& bundle, std::string& error) {
-    fs::path path = PathFor(bundle);
-    std::error_code ec;
-    if (!Has(bundle)) {
-        if (fs::exists(path, ec)) {
-            Log::Warning("[Content] The cached bundle " + bundle.name + " has the wrong size and is discarded");
-            fs::remove(path, ec);
-        }
-        error = "the bundle " + bundle.name + " is not in the cache";
+    if (!fs::is_regular_file(path, ec)) {
+        verified.erase(name);
         return std::nullopt;
     }
-    auto archive = BundleArchive::Open(path, error);
+    std::uint64_t size = fs::file_size(path, ec);
+    if (!ec && size == bundle.sizeBytes && verified.count(name)) return path;
+
+    std::string problem;
+    if (ec) {
+        problem = "its size cannot be read";
+    } else if (size != bundle.sizeBytes) {
+        problem = "it holds " + std::to_string(size) + " bytes, the catalog says " + std::to_string(bundle.sizeBytes);
+    } else {
+        std::string error;
+        auto digest = Sha256::FileHex(path, error);
+        if (!digest) problem = error;
+        else if (*digest != bundle.sha256) problem = "its SHA-256 is " + *digest + ", the catalog says " + bundle.sha256;
+    }
+    if (problem.empty()) {
+        verified.insert(name);
+        return path;
+    }
+    verified.erase(name);
+    Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is fetched again: " + problem);
+    fs::remove(path, ec);
+    return std::nullopt;
+}
+
+int BundleCache::Remove(std::string_view name) { return RemoveVersions(name, {}); }
+
+int BundleCache::RemoveVersions(std::string_view name, std::string_view keep) {
+    if (!Enabled()) return 0;
+    const std::string prefix = Sha256::Hex(name) + "-";
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        if (file == keep || file.rfind(prefix, 0) != 0 || !EndsWith(file, kExtension)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+        verified.erase(file);
+    }
+    return removed;
+}
+
+bool BundleCache::Store(const CatalogBundle& bundle, std::string_view bytes, std::string& error) {
+    auto part = BeginWrite(bundle, error);
+    return part && part->Append(bytes, error) && part->Commit(error);
+}
+
+std::unique_ptr<BundleArchive> BundleCache::Open(const CatalogBundle& bundle, std::string& error) {
+    auto path = Verified(bundle);
+    if (!path) {
+        error = "the bundle " + bundle.name + " is not in the cache";
+        return nullptr;
+    }
+    auto archive = BundleArchive::Open(*path, error);
     if (!archive) {
+        // The right size and hash, yet no bundle: a broken build. The file goes, so that a fixed
+        // build is fetched next time.
         Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is discarded: " + error);
-        fs::remove(path, ec);
-        error = "the cached bundle " + bundle.name + " was damaged: " + error;
+        std::error_code ec;
+        fs::remove(*path, ec);
+        verified.erase(FileName(bundle));
     }
     return archive;
 }
 
-int BundleCache::Remove(std::string_view name) {
-    if (!Enabled()) return 0;
-    const std::string prefix = NamePrefix(name);
-    int removed = 0;
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(folder, ec)) {
-        if (item.path().filename().string().rfind(prefix, 0) != 0) continue;
-        if (fs::remove(item.path(), ec)) ++removed;
+std::unique_ptr<BundleCache::PartFile> BundleCache::BeginWrite(const CatalogBundle& bundle, std::string& error) {
+    if (!Enabled()) {
+        error = "there is no cache folder for bundles";
+        return nullptr;
     }
-    return removed;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path path = folder / (FileName(bundle) + std::string(kPartExtension));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<PartFile>(new PartFile(*this, bundle, std::move(path), fd));
+}
+
+BundleCache::PartFile::PartFile(BundleCache& cache, CatalogBundle bundle, fs::path path, int fd)
+    : cache(cache), bundle(std::move(bundle)), path(std::move(path)), fd(fd) {}
+
+BundleCache::PartFile::~PartFile() { Discard(); }
+
+void BundleCache::PartFile::Discard() {
+    if (fd < 0) return;
+    ::close(fd);
+    fd = -1;
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+bool BundleCache::PartFile::Append(std::string_view bytes, std::string& error) {
+    if (fd < 0) {
+        error = "the download of " + bundle.name + " was already finished";
+        return false;
+    }
+    if (bytes.size() > bundle.sizeBytes - written) {
+        error = "the server sent more than the " + std::to_string(bundle.sizeBytes) + " bytes of " + bundle.name;
+        Discard();
+        return false;
+    }
+    if (!WriteAll(fd, bytes.data(), bytes.size())) {
+        error = "cannot write the bundle " + bundle.name + " to the cache: " + std::strerror(errno);
+        Discard();
+        return false;
+    }
+    hash.Update(bytes);
+#ifdef __linux__
+    // Start writing back what came so far, so that the flush at the end has little left to do.
+    ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+    written += bytes.size();
+    return true;
+}
+
+bool BundleCache::PartFile::Commit(std::string& error) {
+    if (!Seal(error)) return false;
+    cache.Adopt(bundle);
+    return true;
+}
+
+void BundleCache::Adopt(const CatalogBundle& bundle) {
+    verified.insert(FileName(bundle));
+    RemoveVersions(bundle.name, FileName(bundle));
+}
+
+bool BundleCache::PartFile::Seal(std::string& error) {
+    if (fd < 0) {
+        error = "the download of " + bundle.name + " was already finished";
+        return false;
+    }
+    if (written != bundle.sizeBytes) {
+        error = "the bundle " + bundle.name + " came with " + std::to_string(written) + " bytes, the catalog says " +
+                std::to_string(bundle.sizeBytes);
+        Discard();
+        return false;
+    }
+    std::string digest = hash.FinalHex();
+    if (digest != bundle.sha256) {
+        error = "the bundle " + bundle.name + " does not match the catalog: its SHA-256 is " + digest +
+                ", the catalog says " + bundle.sha256;
+        Discard();
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        error = "cannot flush the bundle " + bundle.name + " to the cache: " + std::strerror(errno);
+        Discard();
+        return false;
+    }
+    ::close(fd);
+    fd = -1;
+    fs::path target = cache.folder / FileName(bundle);
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    if (ec) {
+        error = "cannot move the bundle " + bundle.name + " into the cache: " + ec.message();
+        fs::remove(path, ec);
+        return false;
+    }
+    // The rename itself survives a power cut only once the folder is flushed too.
+    int dir = ::open(cache.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 }  // namespace eng

@@ -1,63 +1,75 @@
 #include "engine/content/Sha256.h"
 
+#include <openssl/evp.h>
+
+#include <array>
 #include <fstream>
 #include <stdexcept>
-#include <vector>
-
-#include <openssl/evp.h>
 
 namespace eng {
 
-struct Sha256::Context {
-    EVP_MD_CTX* md = nullptr;
-};
+namespace {
+EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+}  // namespace
 
-Sha256::Sha256() : context(std::make_unique<Context>()) {
-    context->md = EVP_MD_CTX_new();
-    if (!context->md || EVP_DigestInit_ex(context->md, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 is not available");
+Sha256::Sha256() : context(EVP_MD_CTX_new()) {
+    if (!context) throw std::bad_alloc();
+    Reset();
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(context->md); }
+Sha256::~Sha256() { EVP_MD_CTX_free(Ctx(context)); }
 
-void Sha256::Update(std::string_view bytes) { EVP_DigestUpdate(context->md, bytes.data(), bytes.size()); }
+void Sha256::Reset() {
+    if (EVP_DigestInit_ex(Ctx(context), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 is not available from OpenSSL");
+}
+
+void Sha256::Update(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty()) EVP_DigestUpdate(Ctx(context), bytes.data(), bytes.size());
+}
+
+void Sha256::Update(std::string_view bytes) {
+    if (!bytes.empty()) EVP_DigestUpdate(Ctx(context), bytes.data(), bytes.size());
+}
 
 std::string Sha256::FinalHex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context->md, digest, &length);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
+    EVP_DigestFinal_ex(Ctx(context), digest.data(), &length);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
     for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
+        hex.push_back(kDigits[digest[i] >> 4]);
+        hex.push_back(kDigits[digest[i] & 15]);
     }
-    return out;
+    Reset();
+    return hex;
 }
 
 std::string Sha256::Hex(std::string_view bytes) {
-    Sha256 sha;
-    sha.Update(bytes);
-    return sha.FinalHex();
+    Sha256 hash;
+    hash.Update(bytes);
+    return hash.FinalHex();
 }
 
-std::optional<std::string> Sha256::FileHex(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
+std::optional<std::string> Sha256::FileHex(const std::filesystem::path& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "the file cannot be opened";
+        error = "cannot open " + path.string();
         return std::nullopt;
     }
-    Sha256 sha;
-    std::vector<char> buffer(1 << 16);
+    Sha256 hash;
+    std::array<char, 1 << 16> buffer;
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        sha.Update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+        hash.Update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     }
     if (in.bad()) {
-        error = "the file cannot be read";
+        error = "cannot read " + path.string();
         return std::nullopt;
     }
-    return sha.FinalHex();
+    return hash.FinalHex();
 }
 
 }  // namespace eng

@@ -1,13 +1,15 @@
 #pragma once
-// SHA-256 of bytes and of files, as 64 lower-case hexadecimal digits (OpenSSL's EVP digest).
+// SHA-256 through OpenSSL's EVP interface, fed in pieces so that a file of any size is hashed with
+// a fixed buffer.
 //
-//   std::string hex = eng::Sha256::Hex("abc");
-//   std::string error;
-//   auto fileHex = eng::Sha256::FileHex("/cache/x.bundle.part", error);
+//   eng::Sha256 hash;
+//   hash.Update(bytes);
+//   std::string hex = hash.FinalHex();   // 64 lower-case hexadecimal digits
 
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,17 +22,18 @@ public:
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
 
+    void Update(std::span<const std::uint8_t> bytes);
     void Update(std::string_view bytes);
-    // The digest of everything given so far; the object is spent afterwards.
+    // The digest as 64 lower-case hexadecimal digits; the object starts again afterwards.
     std::string FinalHex();
 
     static std::string Hex(std::string_view bytes);
-    // The digest of a file read in pieces, or nothing with `error` set.
-    static std::optional<std::string> FileHex(const std::filesystem::path& file, std::string& error);
+    // The digest of a whole file, or nothing with `error` set.
+    static std::optional<std::string> FileHex(const std::filesystem::path& path, std::string& error);
 
 private:
-    struct Context;
-    std::unique_ptr<Context> context;
+    void Reset();
+    void* context;  // EVP_MD_CTX
 };
 
 }  // namespace eng

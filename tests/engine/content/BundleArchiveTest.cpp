@@ -1,140 +1,169 @@
-// Bundles made by `tar --format=ustar`, read by offset, and the kinds of damage that refuse one.
-
-#include "engine/content/BundleArchive.h"
-#include "engine/content/Sha256.h"
-
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/content/BundleArchive.h"
+#include "engine/content/BundleWriter.h"
+#include "engine/content/Sha256.h"
+#include "host/guide/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+using guidehost::ReadTextFile;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
 }
 
-// Packs `names` (default: everything) below `dir` with the system's tar.
-fs::path Pack(const museum_test::ScratchDir& scratch, const std::string& dir, const std::string& out,
-              const std::string& names = ".") {
-    std::string command = "tar --format=ustar -cf '" + (scratch / out).string() + "' -C '" + (scratch / dir).string() +
-                          "' " + names + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return scratch / out;
-}
-
-// Rewrites the name of the header at `offset` and its checksum, as a hostile packer would.
-void SetName(std::string& tar, std::size_t offset, const std::string& name) {
-    std::fill(tar.begin() + static_cast<long>(offset), tar.begin() + static_cast<long>(offset) + 100, '\0');
-    tar.replace(offset, name.size(), name);
-    std::fill(tar.begin() + static_cast<long>(offset) + 148, tar.begin() + static_cast<long>(offset) + 156, ' ');
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < 512; ++i) sum += static_cast<unsigned char>(tar[offset + i]);
-    char field[8];
-    std::snprintf(field, sizeof field, "%06o", sum);
-    tar.replace(offset + 148, 7, std::string(field, 6) + '\0');
-}
-
-class BundleArchiveTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scratch.Write("src/ar/root.json", R"({"targets":[]})");
-        binary.assign(70000, '\0');
-        for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7);
-        scratch.Write("src/audio/N CZ.wav", binary);
-        longName = std::string(60, 'd') + "/" + std::string(60, 'e') + "/clip.mp4";  // needs the ustar prefix
-        scratch.Write("src/" + longName, "mp4 bytes");
-        tarFile = Pack(scratch, "src", "good.bundle");
-    }
-    std::optional<eng::BundleArchive> OpenBytes(const std::string& bytes, std::string& error) {
-        return eng::BundleArchive::Open(scratch.Write("test.bundle", bytes), error);
-    }
-
-    museum_test::ScratchDir scratch;
-    std::string binary;
-    std::string longName;
-    fs::path tarFile;
-};
-
-TEST_F(BundleArchiveTest, ReadsEntriesInPlace) {
+std::string EntryText(const eng::BundleArchive& archive, const std::string& name) {
     std::string error;
-    auto bundle = eng::BundleArchive::Open(tarFile, error);
-    ASSERT_TRUE(bundle) << error;
-    EXPECT_EQ(bundle->Names(), (std::vector<std::string>{"ar/root.json", "audio/N CZ.wav", longName}));
-    auto bytes = bundle->Read("audio/N CZ.wav", error);
-    ASSERT_TRUE(bytes) << error;
-    EXPECT_EQ(*bytes, binary);
-    EXPECT_EQ(bundle->Read(longName, error).value_or(error), "mp4 bytes");
-    const auto* entry = bundle->Find("ar/root.json");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->offset % 512, 0u);
-    EXPECT_EQ(ReadAll(tarFile).substr(entry->offset, entry->size), R"({"targets":[]})");
-    EXPECT_FALSE(bundle->Read("ar/missing.json", error));
+    auto bytes = archive.Read(name, error);
+    EXPECT_TRUE(bytes) << error;
+    return bytes.value_or("");
+}
+
+const std::string kLongName = std::string(120, 'a') + "/" + std::string(90, 'b') + ".json";
+
+fs::path WriteSample(const fs::path& path) {
+    eng::BundleWriter writer;
+    std::string error;
+    EXPECT_TRUE(writer.Begin(path, error)) << error;
+    EXPECT_TRUE(writer.AddBytes("ar/root.json", R"({"ImageTargets":[]})", error)) << error;
+    EXPECT_TRUE(writer.AddBytes("empty.txt", "", error)) << error;
+    EXPECT_TRUE(writer.AddBytes("block.bin", std::string(512, 'x'), error)) << error;
+    EXPECT_TRUE(writer.AddBytes(kLongName, "long", error)) << error;
+    EXPECT_TRUE(writer.Finish(error)) << error;
+    return path;
+}
+
+TEST(BundleArchiveTest, ReadsWhatTheWriterWroteByOffset) {
+    museum_test::ScratchDir dir;
+    fs::path path = WriteSample(dir / "a.bundle");
+    std::string error;
+    auto archive = eng::BundleArchive::Open(path, error);
+    ASSERT_TRUE(archive) << error;
+    ASSERT_EQ(archive->Entries().size(), 4u);
+    EXPECT_EQ(EntryText(*archive, "ar/root.json"), R"({"ImageTargets":[]})");
+    EXPECT_EQ(EntryText(*archive, "empty.txt"), "");
+    EXPECT_EQ(EntryText(*archive, "block.bin"), std::string(512, 'x'));
+    EXPECT_EQ(EntryText(*archive, kLongName), "long");
+    EXPECT_EQ(archive->Find("ar/root.json")->offset, 512u);
+
+    const eng::BundleEntry& entry = *archive->Find("block.bin");
+    std::array<std::uint8_t, 4> piece{};
+    EXPECT_TRUE(archive->Read(entry, 508, piece));
+    EXPECT_FALSE(archive->Read(entry, 509, piece));  // one byte past the entry
+    EXPECT_FALSE(archive->Read("block.bin", error, 511));
+    EXPECT_NE(error.find("more than 511"), std::string::npos);
+    EXPECT_FALSE(archive->Read("missing.json", error));
     EXPECT_NE(error.find("no entry"), std::string::npos);
 }
 
-TEST_F(BundleArchiveTest, DamageRefusesTheBundle) {
-    // Two small files: headers at 0 and 1024, each followed by one data block.
-    scratch.Write("two/a.txt", "first");
-    scratch.Write("two/b.txt", "second");
-    const std::string good = ReadAll(Pack(scratch, "two", "two.bundle", "a.txt b.txt"));
+TEST(BundleArchiveTest, TheSameEntriesGiveTheSameBytes) {
+    museum_test::ScratchDir dir;
+    eng::BundleWriter writer;
     std::string error;
-    ASSERT_TRUE(OpenBytes(good, error)) << error;
-    std::string badSum = good;
-    badSum[10] ^= 0x01;
-    std::string climbing = good;
-    SetName(climbing, 0, "../../etc/passwd");
-    std::string absolute = good;
-    SetName(absolute, 0, "/etc/passwd");
-    std::string twice = good;
-    SetName(twice, 1024, "a.txt");
-    std::string huge = good;
-    huge.replace(124, 11, "77777777777");  // a size far past the end (the checksum is fixed below)
-    SetName(huge, 0, "a.txt");
+    ASSERT_TRUE(writer.Begin(dir / "x.bundle", error));
+    ASSERT_TRUE(writer.AddBytes("a.txt", "hello", error));
+    ASSERT_TRUE(writer.Finish(error));
+    std::string first = ReadTextFile(WriteSample(dir / "1.bundle"));
+    std::string second = ReadTextFile(WriteSample(dir / "2.bundle"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(eng::Sha256::Hex(ReadTextFile(dir / "x.bundle")), writer.Sha256Hex());
+    EXPECT_EQ(ReadTextFile(dir / "x.bundle").size(), writer.Size());
+}
 
+TEST(BundleArchiveTest, ReadsAnArchiveMadeByTar) {
+    museum_test::ScratchDir dir;
+    fs::create_directories(dir / "src/ar");
+    WriteFile(dir / "src/ar/root.json", "{}");
+    WriteFile(dir / "src/notes.txt", std::string(1000, 'n'));
+    std::string command = "tar --format=ustar -C '" + (dir / "src").string() + "' -cf '" +
+                          (dir / "t.bundle").string() + "' .";  // names under "./"
+    fs::create_symlink("/etc/passwd", dir / "linked");
+    std::string withLink = "tar --format=ustar -C '" + dir.path().string() + "' -cf '" + (dir / "l.bundle").string() +
+                           "' linked";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string error;
+    auto archive = eng::BundleArchive::Open(dir / "t.bundle", error);
+    ASSERT_TRUE(archive) << error;
+    EXPECT_EQ(archive->Entries().size(), 2u);  // the folders "." and "ar" are no entries
+    EXPECT_EQ(EntryText(*archive, "ar/root.json"), "{}");
+    EXPECT_EQ(EntryText(*archive, "notes.txt"), std::string(1000, 'n'));
+
+    ASSERT_EQ(std::system(withLink.c_str()), 0);
+    EXPECT_FALSE(eng::BundleArchive::Open(dir / "l.bundle", error));
+    EXPECT_NE(error.find("bundles hold files only"), std::string::npos) << error;
+}
+
+TEST(Sha256Test, KnownDigests) {
+    EXPECT_EQ(eng::Sha256::Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(eng::Sha256::Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    museum_test::ScratchDir dir;
+    std::string error;
+    WriteFile(dir / "f", "abc");
+    EXPECT_EQ(eng::Sha256::FileHex(dir / "f", error), eng::Sha256::Hex("abc"));
+    EXPECT_FALSE(eng::Sha256::FileHex(dir / "missing", error));
+}
+
+// Changes one field of the header at `header` and fixes its checksum again.
+std::string WithHeader(std::string bytes, std::size_t field, const std::string& value, bool fixChecksum = true,
+                       std::size_t header = 0) {
+    bytes.replace(header + field, value.size(), value);
+    if (fixChecksum) {
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < 512; ++i) {
+            sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(bytes[header + i]);
+        }
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06o", sum);
+        bytes.replace(header + 148, 7, std::string(digits, 6) + '\0');
+    }
+    return bytes;
+}
+
+TEST(BundleArchiveTest, RefusesDamagedOrHostileArchives) {
+    museum_test::ScratchDir dir;
+    const std::string good = ReadTextFile(WriteSample(dir / "good.bundle"));
     struct Case {
         const char* what;
         std::string bytes;
         const char* error;
     };
     const Case cases[] = {
-        {"empty", "", "without its end marker"},
-        {"cut in an entry", good.substr(0, 514), "past the end"},
-        {"no end marker", good.substr(0, 2048), "without its end marker"},
-        {"listed twice", twice, "listed twice"},
-        {"size past the end", huge, "past the end"},
-        {"checksum", badSum, "checksum"},
-        {"not tar", std::string(2048, 'x'), "checksum"},
-        {"climbs out", climbing, "not a relative path"},
-        {"absolute", absolute, "not a relative path"},
+        {"cut inside an entry", good.substr(0, 2048), "reaches past the end"},
+        {"no end block", good.substr(0, good.size() - 1024), "end-of-archive"},
+        {"not whole blocks", good.substr(0, good.size() - 100), "512-byte blocks"},
+        {"empty file", "", "end-of-archive"},
+        {"wrong checksum", WithHeader(good, 0, "ar/root.jsoN", false), "wrong checksum"},
+        {"not ustar", WithHeader(good, 257, "gnutar"), "not a POSIX ustar header"},
+        {"escapes the folder", WithHeader(good, 0, std::string("../etc.json\0", 12)), "not a safe relative path"},
+        {"absolute name", WithHeader(good, 0, std::string("/etc/passwd\0", 12)), "not a safe relative path"},
+        {"symbolic link", WithHeader(good, 156, "2"), "bundles hold files only"},
+        {"size past the end", WithHeader(good, 124, "77777777777"), "reaches past the end"},
+        {"size not octal", WithHeader(good, 124, "0000000009x"), "no valid size"},
+        {"the same name twice", WithHeader(good, 0, std::string("ar/root.json\0", 13), true, 1536), "is there twice"},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path path = dir / "bad.bundle";
+        WriteFile(path, c.bytes);
         std::string error;
-        EXPECT_FALSE(OpenBytes(c.bytes, error)) << c.what;
-        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(eng::BundleArchive::Open(path, error), nullptr);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
 
-TEST_F(BundleArchiveTest, LinksAreRefused) {
-    scratch.Write("linked/real.txt", "x");
-    fs::create_symlink("/etc/passwd", scratch / "linked/link");
-    std::string error;
-    EXPECT_FALSE(eng::BundleArchive::Open(Pack(scratch, "linked", "links.bundle"), error));
-    EXPECT_NE(error.find("of a kind bundles do not hold"), std::string::npos) << error;
-}
-
-TEST(Sha256Test, KnownDigests) {
-    EXPECT_EQ(eng::Sha256::Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(eng::Sha256::Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    museum_test::ScratchDir scratch;
-    std::string error;
-    EXPECT_EQ(eng::Sha256::FileHex(scratch.Write("f", "abc"), error), eng::Sha256::Hex("abc"));
-    EXPECT_FALSE(eng::Sha256::FileHex(scratch / "missing", error));
+TEST(BundleArchiveTest, EntryNames) {
+    for (const char* name : {"a", "ar/root.json", "N CZ/audio 1.wav"}) EXPECT_TRUE(eng::BundleArchive::IsSafeEntryName(name)) << name;
+    for (const char* name : {"", "/a", "a/", "a//b", "./a", "a/../b", "..", "a\\b", "a\tb"})
+        EXPECT_FALSE(eng::BundleArchive::IsSafeEntryName(name)) << name;
 }
 
 }  // namespace

@@ -1,156 +1,154 @@
-// content-pack: the program against real folders; its output read back by the engine's catalog
-// and bundle readers, by the system's tar, and loaded by key through the content system.
-
-#include "host/content-pack/ContentPack.h"
-#include "host/content-pack/UstarWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 
-#include "engine/content/BundleArchive.h"
-#include "engine/content/ContentCatalog.h"
-#include "engine/content/ContentSystem.h"
-#include "engine/content/Sha256.h"
+#include "engine/content/BundleStore.h"
+#include "engine/core/FrameRunner.h"
+#include "host/content-pack/ContentPacker.h"
 #include "tests/support/EngineFixture.h"
+#include "host/guide/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using content_pack::ContentPack;
-using content_pack::PackOptions;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+using guidehost::ReadTextFile;
+
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) files[fs::relative(e.path(), root).generic_string()] = ReadTextFile(e.path());
+    }
+    return files;
 }
 
-// Runs a command; its exit code and output.
-std::pair<int, std::string> Shell(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+fs::path DemoSource() { return fs::path(museum_test::SourceDir()) / "demo/content-src"; }
+
+std::optional<contentpack::PackResult> Pack(const fs::path& source, const fs::path& out, std::string& error,
+                                            const std::string& platform = "Android") {
+    contentpack::PackOptions options;
+    options.source = source;
+    options.out = out;
+    options.platform = platform;
+    return contentpack::ContentPacker::Pack(options, error);
 }
 
-const std::string kLongPath = std::string(70, 'p') + "/" + std::string(60, 'q') + "/long.json";
-
-class ContentPackTest : public test::EngineFixture {
-protected:
-    void SetUp() override {
-        scratch.Write("content/ar_main/ar/root.json", R"({"targets":["a"]})");
-        scratch.Write("content/ar_main/" + kLongPath, "{}");
-        scratch.Write("content/shared/audio/N CZ.wav", std::string(1500, '\x7f'));
-        scratch.Write("content/content.json", R"({"assets":[
-            {"key":"ARContent","type":"ContentInfo","bundle":"ar_main.bundle","entry":"ar/root.json","dependencies":["shared.bundle"]},
-            {"key":"N CZ","type":"AudioClip","bundle":"shared.bundle","entry":"audio/N CZ.wav"}]})");
-    }
-    std::string Program(const std::string& args) {
-        return std::string(CONTENT_PACK_BIN) + " --content '" + (scratch / "content").string() + "' " + args;
-    }
-    museum_test::ScratchDir scratch;
-};
-
-TEST_F(ContentPackTest, PacksACatalogAndBundlesTheEngineReads) {
-    auto [code, output] = Shell(Program("--out '" + (scratch / "out").string() + "' --platform StandaloneWindows64"));
-    ASSERT_EQ(code, 0) << output;
-    EXPECT_NE(output.find("2 bundles, 2 assets"), std::string::npos) << output;
-    fs::path folder = scratch / "out/StandaloneWindows64";
-
+TEST(ContentPackTest, TheSameFolderGivesTheSameBytes) {
+    museum_test::ScratchDir dir;
     std::string error;
-    auto catalog = eng::ContentCatalog::Parse(ReadAll(folder / "catalog_muzeum.json"), "test", error);
+    ASSERT_TRUE(Pack(DemoSource(), dir / "one", error)) << error;
+    ASSERT_TRUE(Pack(DemoSource(), dir / "two", error)) << error;
+    auto one = Tree(dir / "one");
+    EXPECT_EQ(one.size(), 4u);  // the catalog and three bundles
+    EXPECT_EQ(one, Tree(dir / "two"));
+    // The build packed the demo the same way.
+    std::map<std::string, std::string> built;
+    for (auto& [name, bytes] : Tree(fs::path(DEMO_CONTENT_DIR) / "Android")) built["Android/" + name] = bytes;
+    EXPECT_EQ(one, built);
+}
+
+class PackedDemoTest : public test::EngineFixture {};
+
+TEST_F(PackedDemoTest, EveryAssetOfTheDemoLoads) {
+    museum_test::ScratchDir dir;
+    std::string error;
+    auto packed = Pack(DemoSource(), dir / "out", error, "Debug");
+    ASSERT_TRUE(packed) << error;
+    auto catalog = eng::ContentCatalog::Parse(ReadTextFile(packed->catalog), "demo", error);
     ASSERT_TRUE(catalog) << error;
-    EXPECT_EQ(catalog->Keys(), (std::vector<std::string>{"ARContent", "N CZ"}));
-    for (const auto& bundle : catalog->Bundles()) {
-        std::string bytes = ReadAll(folder / bundle.name);
-        EXPECT_EQ(bundle.sizeBytes, bytes.size());
-        EXPECT_EQ(bundle.sha256, eng::Sha256::Hex(bytes));
-        EXPECT_EQ(bundle.loadPath, "{FlexibleContentDelivery.FlexiblePath}");
+    auto shared = std::make_shared<const eng::ContentCatalog>(std::move(*catalog));
+    eng::BundleStoreSettings settings;
+    settings.cacheFolder = dir / "cache";
+    const std::string root = "file://" + (dir / "out/Debug/").string();
+    eng::BundleStore store(*engine, settings, [&](const eng::CatalogBundle& bundle, std::string&) {
+        return std::optional<std::string>(root + bundle.name);
+    });
+    for (const auto& asset : shared->Assets()) {
+        SCOPED_TRACE(asset.key);
+        auto op = store.LoadAsync(shared, asset);
+        eng::FrameRunner(*engine, {kStep, false, 10.0}).Run([&] { return op.IsDone(); });
+        ASSERT_TRUE(op.Succeeded()) << op.Error();
+        if (asset.type == "AudioClip") {
+            EXPECT_EQ((*op.Result())->As<eng::AudioClip>()->sampleRate, 22050);
+        }
+        if (asset.type == "Texture2D") {
+            EXPECT_EQ((*op.Result())->As<eng::Image>()->Width(), 64);
+        }
     }
-    auto main = eng::BundleArchive::Open(folder / "ar_main.bundle", error);
-    ASSERT_TRUE(main) << error;
-    EXPECT_EQ(main->Read("ar/root.json", error).value_or(error), R"({"targets":["a"]})");
-    EXPECT_EQ(main->Read(kLongPath, error).value_or(error), "{}");
-
-    // Any tar reads them too.
-    auto [tarCode, listing] = Shell("tar -tf '" + (folder / "ar_main.bundle").string() + "'");
-    EXPECT_EQ(tarCode, 0) << listing;
-    EXPECT_EQ(listing, "ar/root.json\n" + kLongPath + "\n") << "in byte order";
-    EXPECT_TRUE(fs::directory_iterator(folder) != fs::directory_iterator());
-    for (const auto& item : fs::directory_iterator(folder))
-        EXPECT_EQ(item.path().filename().string().find(".tmp"), std::string::npos) << item.path();
+    const auto* contentRoot = shared->FindAsset("ARContent");
+    ASSERT_TRUE(contentRoot);
+    EXPECT_EQ(contentRoot->dependencies, std::vector<std::string>{"shared.bundle"});
 }
 
-TEST_F(ContentPackTest, SameContentGivesTheSameBytes) {
-    ASSERT_EQ(Shell(Program("--out '" + (scratch / "one").string() + "'")).first, 0);
-    fs::last_write_time(scratch / "content/ar_main/ar/root.json", fs::file_time_type::clock::now() - std::chrono::hours(5));
-    ASSERT_EQ(Shell(Program("--out '" + (scratch / "two").string() + "'")).first, 0);
-    for (const char* file : {"catalog_muzeum.json", "ar_main.bundle", "shared.bundle"})
-        EXPECT_EQ(ReadAll(scratch / "one" / file), ReadAll(scratch / "two" / file)) << file;
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
 }
 
-TEST_F(ContentPackTest, RefusesContentTheAppCouldNotLoad) {
+TEST(ContentPackTest, WrongInputWritesNothing) {
     struct Case {
         const char* what;
         std::string manifest;
         const char* error;
     };
+    const std::string bundles = R"("bundles":[{"name":"a.bundle","folders":["a"]},{"name":"b.bundle","folders":["b"]}])";
     const Case cases[] = {
-        {"unknown bundle", R"({"assets":[{"key":"k","type":"TextAsset","bundle":"nope.bundle","entry":"a"}]})",
-         "has no folder"},
-        {"missing entry", R"({"assets":[{"key":"k","type":"TextAsset","bundle":"shared.bundle","entry":"none.txt"}]})",
-         "does not hold"},
-        {"comma in key", R"({"assets":[{"key":"a,b","type":"TextAsset","bundle":"shared.bundle","entry":"audio/N CZ.wav"}]})",
-         "the catalog would not load: assets[0].key"},
-        {"not a list", R"({"assets":{}})", "a list \"assets\""},
-        {"not JSON", R"({"assets":[)", "a list \"assets\""},
+        {"no manifest", "", "no content.json"},
+        {"not JSON", "{", "not a JSON object"},
+        {"file in no bundle", "{" + bundles + R"(,"assets":[{"key":"K","file":"c/x.txt"}]})", "is in no bundle"},
+        {"type unknown", "{" + bundles + R"(,"assets":[{"key":"K","file":"a/model.fbx"}]})", "give \"type\""},
+        {"in two bundles", R"({"bundles":[{"name":"a.bundle","folders":["a"]},{"name":"b.bundle","folders":["a/sub"]}],"assets":[]})",
+         "is in both"},
+        {"folder outside", R"({"bundles":[{"name":"a.bundle","folders":["../a"]}],"assets":[]})", "not a relative path"},
+        {"a link", R"({"bundles":[{"name":"l.bundle","folders":["l"]}],"assets":[]})", "links are not packed"},
+        {"the app would refuse it", "{" + bundles + R"(,"assets":[{"key":"K","file":"a/x.txt"},{"key":"K","file":"b/y.txt"}]})",
+         "would be refused by the app"},
+        {"bad bundle name", R"({"bundles":[{"name":".hidden","folders":["a"]}],"assets":[]})", "would be refused by the app"},
     };
-    for (const auto& c : cases) {
-        scratch.Write("content/content.json", c.manifest);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        museum_test::ScratchDir dir;
+        Write(dir / "src/a/x.txt", "x");
+        Write(dir / "src/a/model.fbx", "?");
+        Write(dir / "src/a/sub/z.txt", "z");
+        Write(dir / "src/b/y.txt", "y");
+        Write(dir / "src/c/x.txt", "c");
+        fs::create_directories(dir / "src/l");
+        fs::create_symlink("/etc/passwd", dir / "src/l/passwd");
+        if (!c.manifest.empty()) Write(dir / "src/content.json", c.manifest);
+        Write(dir / "out/Android/catalog_muzeum.json", "earlier");
         std::string error;
-        EXPECT_FALSE(ContentPack::Pack({.contentDir = scratch / "content", .outDir = scratch / "refused"}, error)) << c.what;
-        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
-        EXPECT_FALSE(fs::exists(scratch / "refused/catalog_muzeum.json")) << c.what;
+        EXPECT_FALSE(Pack(dir / "src", dir / "out", error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(Tree(dir / "out"), (std::map<std::string, std::string>{{"Android/catalog_muzeum.json", "earlier"}}));
     }
-    SetUp();
-    fs::create_symlink("/etc/passwd", scratch / "content/shared/passwd");
-    std::string error;
-    EXPECT_FALSE(ContentPack::Pack({.contentDir = scratch / "content", .outDir = scratch / "refused"}, error));
-    EXPECT_NE(error.find("holds a link"), std::string::npos) << error;
-    EXPECT_EQ(Shell(std::string(CONTENT_PACK_BIN) + " --out x").first, 2);
-    EXPECT_EQ(Shell(std::string(CONTENT_PACK_BIN) + " --bogus").first, 2);
 }
 
-TEST_F(ContentPackTest, PackedContentLoadsByKey) {
-    fs::path out = scratch / "served";
-    std::string error;
-    ASSERT_TRUE(ContentPack::Pack({.contentDir = scratch / "content", .outDir = out, .loadPath = "file://" + out.string()},
-                                  error))
-        << error;
-    auto& content = engine->System<eng::ContentSystem>();
-    content.SetSettings({.cacheFolder = (scratch / "cache").string()});
-    content.InitializeAsync();
-    auto catalog = content.LoadCatalogAsync("file://" + (out / "catalog_muzeum.json").string());
-    Step(2);
-    ASSERT_TRUE(catalog.Succeeded()) << catalog.Error();
-    auto asset = content.LoadAssetAsync("N CZ", "AudioClip");
-    for (int i = 0; i < 10 && !asset.IsDone(); ++i) Step();
-    ASSERT_TRUE(asset.Succeeded()) << asset.Error();
-    EXPECT_EQ(*asset.Result()->bytes, std::string(1500, '\x7f'));
+std::pair<int, std::string> RunPacker(const std::string& args) {
+    std::string command = std::string(CONTENT_PACK_BIN) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = ::pclose(pipe);
+    return {WEXITSTATUS(status), output};
 }
 
-TEST(UstarWriterTest, LongNamesSplitOrAreRefused) {
-    content_pack::UstarWriter writer;
-    std::string error;
-    EXPECT_TRUE(writer.Add(std::string(150, 'a') + "/" + std::string(100, 'b'), "x", error)) << error;
-    EXPECT_FALSE(writer.Add(std::string(101, 'c'), "x", error));
-    EXPECT_FALSE(writer.Add(std::string(200, 'a') + "/b", "x", error));
-    EXPECT_NE(error.find("too long"), std::string::npos);
+TEST(ContentPackTest, TheProgram) {
+    museum_test::ScratchDir dir;
+    auto [code, output] = RunPacker("--source '" + DemoSource().string() + "' --out '" + (dir / "out").string() +
+                              "' --platform iOS --catalog catalog_test.json");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("ar_main.bundle: 5 entries"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(dir / "out/iOS/catalog_test.json"));
+
+    EXPECT_EQ(RunPacker("--source").first, 2);
+    EXPECT_EQ(RunPacker("--frobnicate x").first, 2);
+    auto failed = RunPacker("--source '" + (dir / "nothing").string() + "' --out '" + (dir / "out").string() + "'");
+    EXPECT_EQ(failed.first, 1);
+    EXPECT_NE(failed.second.find("content-pack: no content.json"), std::string::npos) << failed.second;
 }
 
 }  // namespace

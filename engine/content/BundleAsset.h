@@ -1,0 +1,72 @@
+#pragma once
+// An asset loaded out of a bundle, by the type the catalog gives it:
+//
+// | catalog type                         | value              |
+// |--------------------------------------|--------------------|
+// | ContentInfo, GameObject, Prefab      | JSON description   |
+// | TextAsset                            | text               |
+// | Texture2D, Sprite                    | Image (RGBA)       |
+// | AudioClip                            | AudioClip (PCM16)  |
+// | VideoClip                            | VideoClip (where the MP4 bytes lie in the bundle) |
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/image/Image.h"
+
+namespace eng {
+
+class BundleArchive;
+
+struct AudioClip {
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<std::int16_t> samples;  // interleaved frames
+    std::size_t FrameCount() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+    double LengthSeconds() const { return sampleRate > 0 ? double(FrameCount()) / sampleRate : 0; }
+};
+
+// A video is played from the bundle in place: its bytes are `size` bytes at `offset` in `file`.
+// The clip keeps the bundle open while it exists.
+struct VideoClip {
+    std::filesystem::path file;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::shared_ptr<const BundleArchive> archive;
+    // Reads `length` bytes from `at` within the clip; false past its end.
+    bool Read(std::uint64_t at, std::uint8_t* out, std::size_t length) const;
+};
+
+struct TextAsset {
+    std::string text;
+};
+
+class BundleAsset {
+public:
+    using Value = std::variant<nlohmann::json, TextAsset, Image, AudioClip, VideoClip>;
+
+    BundleAsset(std::string key, std::string type, Value value)
+        : key(std::move(key)), type(std::move(type)), value(std::move(value)) {}
+
+    const std::string& Key() const { return key; }
+    const std::string& Type() const { return type; }
+    const Value& Get() const { return value; }
+    // The value when it is a T, else null.
+    template <class T>
+    const T* As() const { return std::get_if<T>(&value); }
+
+private:
+    std::string key;
+    std::string type;
+    Value value;
+};
+
+using BundleAssetPtr = std::shared_ptr<const BundleAsset>;
+
+}  // namespace eng

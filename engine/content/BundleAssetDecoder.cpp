@@ -1,0 +1,101 @@
+#include "engine/content/BundleAssetDecoder.h"
+
+#include <array>
+
+#include "engine/content/BundleWavReader.h"
+
+namespace eng {
+
+namespace {
+
+enum class Kind { Unknown, Json, Text, Texture, Audio, Video };
+
+Kind KindOf(std::string_view type) {
+    static constexpr std::array<std::pair<std::string_view, Kind>, 8> kTypes = {{
+        {"ContentInfo", Kind::Json},
+        {"GameObject", Kind::Json},
+        {"Prefab", Kind::Json},
+        {"TextAsset", Kind::Text},
+        {"Texture2D", Kind::Texture},
+        {"Sprite", Kind::Texture},
+        {"AudioClip", Kind::Audio},
+        {"VideoClip", Kind::Video},
+    }};
+    for (const auto& [name, kind] : kTypes) {
+        if (name == type) return kind;
+    }
+    return Kind::Unknown;
+}
+
+std::optional<nlohmann::json> ParseJson(std::string_view text, int maxDepth, std::string& error) {
+    bool tooDeep = false;
+    auto guard = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > maxDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::json value = nlohmann::json::parse(text, guard, /*allow_exceptions=*/false);
+    if (tooDeep) {
+        error = "the JSON nests deeper than " + std::to_string(maxDepth) + " levels";
+        return std::nullopt;
+    }
+    if (value.is_discarded()) {
+        error = "it is not valid JSON";
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+bool BundleAssetDecoder::IsKnownType(std::string_view type) { return KindOf(type) != Kind::Unknown; }
+
+std::optional<BundleAsset::Value> BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArchive>& archive,
+                                                             std::string_view entryName, std::string_view type,
+                                                             const BundleAssetLimits& limits, std::string& error) {
+    const Kind kind = KindOf(type);
+    if (kind == Kind::Unknown) {
+        error = "the asset type \"" + std::string(type) + "\" is not one the content system loads";
+        return std::nullopt;
+    }
+    if (kind == Kind::Video) {
+        const BundleEntry* entry = archive->Find(entryName);
+        if (!entry) {
+            error = "the bundle " + archive->Path().filename().string() + " holds no entry " + std::string(entryName);
+            return std::nullopt;
+        }
+        return VideoClip{archive->Path(), entry->offset, entry->size, archive};
+    }
+    std::size_t limit = kind == Kind::Audio     ? limits.maxAudioBytes
+                        : kind == Kind::Texture ? static_cast<std::size_t>(limits.image.maxFileBytes)
+                                                : limits.maxTextBytes;
+    auto bytes = archive->Read(entryName, error, limit);
+    if (!bytes) return std::nullopt;
+    std::string_view text(*bytes);
+    std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    switch (kind) {
+        case Kind::Json: {
+            auto json = ParseJson(text, limits.maxJsonDepth, error);
+            if (!json) return std::nullopt;
+            return std::move(*json);
+        }
+        case Kind::Text:
+            return TextAsset{std::string(text)};
+        case Kind::Texture: {
+            auto decoded = ImageCodec::Decode(raw, PixelFormat::Rgba32, limits.image);
+            if (!decoded.image) {
+                error = "the picture cannot be decoded: " + decoded.error;
+                return std::nullopt;
+            }
+            return std::move(*decoded.image);
+        }
+        case Kind::Audio: {
+            auto clip = BundleWavReader::Read(raw, error);
+            if (!clip) return std::nullopt;
+            return std::move(*clip);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace eng

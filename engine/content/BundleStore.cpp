@@ -1,0 +1,225 @@
+#include "engine/content/BundleStore.h"
+
+#include "engine/core/Log.h"
+#include "engine/native/NativeServices.h"
+#include "engine/net/HttpClient.h"
+
+namespace eng {
+
+BundleStore::BundleStore(Engine& engine, BundleStoreSettings settingsValue, BundleUrlResolver resolverValue)
+    : engine(engine),
+      settings(std::move(settingsValue)),
+      resolver(std::move(resolverValue)),
+      cache(settings.cacheFolder),
+      downloader(engine, cache, engine.System<HttpClient>(), settings.download) {
+    // A write cut short by the end of the process leaves only a ".part" file: never a cached bundle.
+    cache.RemoveLeftovers();
+    hook = engine.AddFrameHook(FramePhase::Providers, [this] {
+        auto now = std::move(deferred);
+        deferred.clear();
+        for (auto& action : now) action();
+    });
+}
+
+BundleStore::~BundleStore() { engine.RemoveFrameHook(hook); }
+
+std::string BundleStore::Identity(const CatalogAsset& asset, const CatalogBundle& bundle) {
+    return asset.key + '\n' + BundleCache::FileName(bundle) + '\n' + asset.entry + '\n' + asset.type;
+}
+
+std::uint64_t BundleStore::DownloadSize(const ContentCatalog& catalog, const CatalogAsset& asset) const {
+    std::uint64_t bytes = 0;
+    for (const CatalogBundle* bundle : catalog.BundlesFor(asset)) {
+        if (!cache.Has(*bundle)) bytes += bundle->sizeBytes;
+    }
+    return bytes;
+}
+
+BundleDownloadOperation BundleStore::DownloadAsync(const std::shared_ptr<const ContentCatalog>& catalog, const CatalogAsset& asset,
+                                                   BundleProgress progress) {
+    BundleDownloadOperation op("download " + asset.key);
+    std::vector<const CatalogBundle*> missing;
+    std::uint64_t total = 0;
+    for (const CatalogBundle* bundle : catalog->BundlesFor(asset)) {
+        if (cache.Verified(*bundle)) continue;
+        missing.push_back(bundle);
+        total += bundle->sizeBytes;
+    }
+    if (missing.empty()) {
+        Defer([op, progress]() mutable {
+            if (progress) progress(0, 0);
+            op.Succeed(0);
+        });
+        return op;
+    }
+
+    auto freeBytes = engine.System<NativeServices>().Disk().FreeBytes(cache.Folder().string());
+    if (freeBytes && total > *freeBytes) {
+        std::string error = std::string(kNotEnoughSpace) + " for " + asset.key + ": " + std::to_string(total) +
+                            " bytes to download, " + std::to_string(*freeBytes) + " bytes free";
+        Log::Error("[Content] " + error);
+        Defer([op, error]() mutable { op.Fail(error); });
+        return op;
+    }
+
+    std::vector<std::string> urls;
+    for (const CatalogBundle* bundle : missing) {
+        std::string error;
+        auto url = resolver ? resolver(*bundle, error) : std::nullopt;
+        if (!url) {
+            if (error.empty()) error = "no address is known for the bundle " + bundle->name;
+            Log::Error("[Content] " + error);
+            Defer([op, error]() mutable { op.Fail(error); });
+            return op;
+        }
+        urls.push_back(*url);
+    }
+
+    struct Progress {
+        std::map<std::string, std::uint64_t> bytes;  // by bundle name
+        std::size_t remaining = 0;
+        std::string error;
+        std::uint64_t total = 0;
+        BundleProgress report;
+    };
+    auto state = std::make_shared<Progress>();
+    state->remaining = missing.size();
+    state->total = total;
+    state->report = std::move(progress);
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        const std::string name = missing[i]->name;
+        downloader.Fetch(
+            *missing[i], urls[i],
+            [op, state](const std::string& error) mutable {
+                if (!error.empty() && state->error.empty()) state->error = error;
+                if (--state->remaining > 0) return;
+                if (state->error.empty()) op.Succeed(state->total);
+                else op.Fail(state->error);
+            },
+            [op, state, name](std::uint64_t bytes) mutable {
+                state->bytes[name] = bytes;
+                std::uint64_t done = 0;
+                for (const auto& entry : state->bytes) done += entry.second;
+                op.SetPercent(static_cast<float>(double(done) / double(state->total)));
+                if (state->report) state->report(done, state->total);
+            });
+    }
+    return op;
+}
+
+AssetLoadOperation BundleStore::LoadAsync(const std::shared_ptr<const ContentCatalog>& catalog, const CatalogAsset& asset,
+                                          BundleProgress progress) {
+    AssetLoadOperation op("load " + asset.key);
+    if (!BundleAssetDecoder::IsKnownType(asset.type)) {
+        std::string error = "the asset " + asset.key + " has the type \"" + asset.type + "\", which cannot be loaded";
+        Log::Error("[Content] " + error);
+        Defer([op, error]() mutable { op.Fail(error); });
+        return op;
+    }
+    auto download = DownloadAsync(catalog, asset, std::move(progress));
+    const CatalogAsset* entry = &asset;  // lives as long as `catalog`, which the handler holds
+    download.OnCompleted([this, op, catalog, entry](const BundleDownloadOperation& done) mutable {
+        op.SetPercent(done.PercentComplete());
+        if (!done.Succeeded()) {
+            op.Fail(done.Error());
+            return;
+        }
+        std::string error;
+        BundleAssetPtr result = Load(*catalog, *entry, error);
+        if (!result) {
+            Log::Error("[Content] The asset " + entry->key + " cannot be loaded: " + error);
+            op.Fail(error);
+            return;
+        }
+        op.Succeed(result);
+    });
+    return op;
+}
+
+std::shared_ptr<const BundleArchive> BundleStore::OpenArchive(const CatalogBundle& bundle, std::string& error) {
+    const std::string file = BundleCache::FileName(bundle);
+    if (auto it = open.find(file); it != open.end()) return it->second.archive;
+    std::shared_ptr<const BundleArchive> archive = cache.Open(bundle, error);
+    if (!archive) return nullptr;
+    open[file].archive = archive;
+    return archive;
+}
+
+BundleAssetPtr BundleStore::Load(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error) {
+    const CatalogBundle* own = catalog.FindBundle(asset.bundle);
+    if (!own) {
+        error = "the catalog names no bundle " + asset.bundle;
+        return nullptr;
+    }
+    const std::string identity = Identity(asset, *own);
+    if (auto it = loaded.find(identity); it != loaded.end()) {
+        ++it->second.references;
+        return it->second.asset;
+    }
+    std::vector<std::string> files;
+    std::shared_ptr<const BundleArchive> ownArchive;
+    for (const CatalogBundle* bundle : catalog.BundlesFor(asset)) {
+        auto archive = OpenArchive(*bundle, error);
+        if (!archive) {
+            for (const auto& file : files) {
+                if (open[file].references == 0) open.erase(file);
+            }
+            return nullptr;
+        }
+        if (bundle == own) ownArchive = archive;
+        files.push_back(BundleCache::FileName(*bundle));
+    }
+    auto value = BundleAssetDecoder::Decode(ownArchive, asset.entry, asset.type, settings.limits, error);
+    if (!value) {
+        for (const auto& file : files) {
+            if (open[file].references == 0) open.erase(file);
+        }
+        return nullptr;
+    }
+    for (const auto& file : files) ++open[file].references;
+    auto result = std::make_shared<const BundleAsset>(asset.key, asset.type, std::move(*value));
+    loaded[identity] = Loaded{result, 1, std::move(files)};
+    identities[result.get()] = identity;
+    return result;
+}
+
+bool BundleStore::Release(const BundleAssetPtr& asset) {
+    auto id = asset ? identities.find(asset.get()) : identities.end();
+    if (id == identities.end()) {
+        Log::Warning("[Content] Release of an asset that is not loaded" +
+                     (asset ? std::string(": ") + asset->Key() : std::string()));
+        return false;
+    }
+    auto it = loaded.find(id->second);
+    if (--it->second.references > 0) return true;
+    for (const auto& file : it->second.bundleFiles) {
+        auto bundle = open.find(file);
+        if (bundle != open.end() && --bundle->second.references <= 0) open.erase(bundle);
+    }
+    identities.erase(id);
+    loaded.erase(it);
+    return true;
+}
+
+int BundleStore::ReferenceCount(const BundleAssetPtr& asset) const {
+    auto id = asset ? identities.find(asset.get()) : identities.end();
+    if (id == identities.end()) return 0;
+    return loaded.at(id->second).references;
+}
+
+bool BundleStore::ClearCache(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error) {
+    std::vector<std::string> kept;
+    for (const CatalogBundle* bundle : catalog.BundlesFor(asset)) {
+        if (open.count(BundleCache::FileName(*bundle)) || downloader.IsFetching(*bundle)) {
+            kept.push_back(bundle->name);
+            continue;
+        }
+        cache.Remove(bundle->name);
+    }
+    if (kept.empty()) return true;
+    error = "bundles in use stay cached:";
+    for (const auto& name : kept) error += " " + name;
+    return false;
+}
+
+}  // namespace eng

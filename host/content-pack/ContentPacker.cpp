@@ -1,0 +1,293 @@
+#include "host/content-pack/ContentPacker.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/BundleArchive.h"
+#include "engine/content/BundleAssetDecoder.h"
+#include "engine/content/BundleWriter.h"
+#include "engine/content/ContentCatalog.h"
+#include "engine/core/AtomicFile.h"
+
+namespace contentpack {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kDefaultCatalog = "catalog_muzeum.json";
+constexpr const char* kDefaultLoadPath = "{FlexibleContentDelivery.FlexiblePath}";
+
+struct BundleSpec {
+    std::string name;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;  // entry names, sorted
+};
+
+struct AssetSpec {
+    std::string key;
+    std::string type;
+    std::string file;
+    std::vector<std::string> dependencies;
+};
+
+// The asset type a file's extension suggests when the manifest gives none.
+std::string TypeFor(const std::string& file) {
+    std::string ext = fs::path(file).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return "Texture2D";
+    if (ext == ".wav") return "AudioClip";
+    if (ext == ".mp4") return "VideoClip";
+    if (ext == ".txt" || ext == ".json") return "TextAsset";
+    return "";
+}
+
+bool ReadManifest(const fs::path& path, ordered_json& manifest, std::string& error) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) {
+        error = "no " + std::string(ContentPacker::kManifest) + " in " + path.parent_path().string();
+        return false;
+    }
+    if (size > ContentPacker::kMaxManifestBytes) {
+        error = path.string() + " is larger than 1 MiB";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    manifest = ordered_json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    if (manifest.is_discarded() || !manifest.is_object()) {
+        error = path.string() + " is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> Text(const ordered_json& object, const char* member, const std::string& where,
+                                bool required, std::string& error) {
+    auto it = object.find(member);
+    if (it == object.end()) {
+        if (required) error = where + " has no \"" + member + "\"";
+        return required ? std::nullopt : std::optional<std::string>("");
+    }
+    if (!it->is_string()) {
+        error = where + ".\"" + member + "\" is not a text";
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> Texts(const ordered_json& object, const char* member, const std::string& where,
+                                              std::string& error) {
+    std::vector<std::string> out;
+    auto it = object.find(member);
+    if (it == object.end()) return out;
+    if (!it->is_array()) {
+        error = where + ".\"" + member + "\" is not a list";
+        return std::nullopt;
+    }
+    for (const auto& value : *it) {
+        if (!value.is_string()) {
+            error = where + ".\"" + member + "\" holds something that is not a text";
+            return std::nullopt;
+        }
+        out.push_back(value.get<std::string>());
+    }
+    return out;
+}
+
+// Every regular file under `folder` (relative to `source`), as entry names; links are refused
+// so that nothing outside the content folder ends up in a bundle.
+bool CollectFiles(const fs::path& source, const std::string& folder, std::vector<std::string>& files,
+                  std::string& error) {
+    if (!eng::BundleArchive::IsSafeEntryName(folder)) {
+        error = "the bundle folder \"" + folder + "\" is not a relative path inside the content folder";
+        return false;
+    }
+    fs::path root = source / folder;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(root, ec))) {
+        error = "the bundle folder " + root.string() + " does not exist";
+        return false;
+    }
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        auto status = it->symlink_status(ec);
+        if (fs::is_directory(status)) continue;
+        std::string entry = fs::relative(it->path(), source, ec).generic_string();
+        if (fs::is_symlink(status) || !fs::is_regular_file(status)) {
+            error = entry + " is not a regular file (links are not packed)";
+            return false;
+        }
+        if (!eng::BundleArchive::IsSafeEntryName(entry)) {
+            error = "the file name \"" + entry + "\" cannot be a bundle entry";
+            return false;
+        }
+        files.push_back(entry);
+    }
+    if (ec) {
+        error = "cannot list " + root.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::string& error) {
+    ordered_json manifest;
+    if (!ReadManifest(options.source / kManifest, manifest, error)) return std::nullopt;
+    if (!eng::BundleArchive::IsSafeEntryName(options.platform) || options.platform.find('/') != std::string::npos) {
+        error = "\"" + options.platform + "\" cannot be a platform folder name";
+        return std::nullopt;
+    }
+
+    auto catalogName = Text(manifest, "catalog", "content.json", false, error);
+    auto loadPath = Text(manifest, "loadPath", "content.json", false, error);
+    if (!catalogName || !loadPath) return std::nullopt;
+    std::string catalogFile = !options.catalogName.empty() ? options.catalogName
+                              : !catalogName->empty()      ? *catalogName
+                                                           : kDefaultCatalog;
+    std::string root = !options.loadPath.empty() ? options.loadPath : !loadPath->empty() ? *loadPath : kDefaultLoadPath;
+    if (!eng::BundleArchive::IsSafeEntryName(catalogFile) || catalogFile.find('/') != std::string::npos) {
+        error = "\"" + catalogFile + "\" cannot be a catalog file name";
+        return std::nullopt;
+    }
+
+    // Bundles and the files each one holds.
+    std::vector<BundleSpec> bundles;
+    std::map<std::string, std::string> bundleOfFile;
+    if (!manifest.contains("bundles") || !manifest["bundles"].is_array()) {
+        error = "content.json has no list \"bundles\"";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < manifest["bundles"].size(); ++i) {
+        const auto& item = manifest["bundles"][i];
+        std::string where = "bundles[" + std::to_string(i) + "]";
+        if (!item.is_object()) {
+            error = where + " is not an object";
+            return std::nullopt;
+        }
+        BundleSpec spec;
+        auto name = Text(item, "name", where, true, error);
+        auto folders = Texts(item, "folders", where, error);
+        if (!name || !folders) return std::nullopt;
+        spec.name = *name;
+        spec.folders = *folders;
+        for (const auto& folder : spec.folders) {
+            if (!CollectFiles(options.source, folder, spec.files, error)) return std::nullopt;
+        }
+        std::sort(spec.files.begin(), spec.files.end());
+        spec.files.erase(std::unique(spec.files.begin(), spec.files.end()), spec.files.end());
+        for (const auto& file : spec.files) {
+            auto [it, added] = bundleOfFile.emplace(file, spec.name);
+            if (!added) {
+                error = file + " is in both " + it->second + " and " + spec.name;
+                return std::nullopt;
+            }
+        }
+        bundles.push_back(std::move(spec));
+    }
+
+    std::vector<AssetSpec> assets;
+    if (!manifest.contains("assets") || !manifest["assets"].is_array()) {
+        error = "content.json has no list \"assets\"";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < manifest["assets"].size(); ++i) {
+        const auto& item = manifest["assets"][i];
+        std::string where = "assets[" + std::to_string(i) + "]";
+        if (!item.is_object()) {
+            error = where + " is not an object";
+            return std::nullopt;
+        }
+        auto key = Text(item, "key", where, true, error);
+        auto file = Text(item, "file", where, true, error);
+        auto type = Text(item, "type", where, false, error);
+        auto deps = Texts(item, "dependencies", where, error);
+        if (!key || !file || !type || !deps) return std::nullopt;
+        AssetSpec spec{*key, type->empty() ? TypeFor(*file) : *type, *file, *deps};
+        if (!bundleOfFile.count(spec.file)) {
+            error = where + " (" + spec.key + "): the file " + spec.file + " is in no bundle";
+            return std::nullopt;
+        }
+        if (!eng::BundleAssetDecoder::IsKnownType(spec.type)) {
+            error = where + " (" + spec.key + "): the type \"" + spec.type + "\" is not one the app can load" +
+                    (type->empty() ? " (give \"type\")" : "");
+            return std::nullopt;
+        }
+        assets.push_back(std::move(spec));
+    }
+
+    // Bundles first, each under a temporary name until all are written; then the catalog.
+    fs::path folder = options.out / options.platform;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make " + folder.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    PackResult result;
+    ordered_json catalog;
+    catalog["format"] = eng::ContentCatalog::kFormat;
+    catalog["bundles"] = ordered_json::array();
+    std::vector<std::pair<fs::path, fs::path>> renames;
+    auto cleanUp = [&] {
+        for (const auto& [temp, target] : renames) fs::remove(temp, ec);
+    };
+    for (const auto& spec : bundles) {
+        fs::path target = folder / spec.name;
+        fs::path temp = target;
+        temp += ".packing";
+        renames.emplace_back(temp, target);
+        eng::BundleWriter writer;
+        bool ok = writer.Begin(temp, error);
+        for (const auto& file : spec.files) ok = ok && writer.AddFile(file, options.source / file, error);
+        ok = ok && writer.Finish(error);
+        if (!ok) {
+            error = spec.name + ": " + error;
+            cleanUp();
+            return std::nullopt;
+        }
+        result.bundles.push_back({spec.name, writer.Size(), writer.Sha256Hex(), spec.files.size()});
+        catalog["bundles"].push_back(
+            {{"name", spec.name}, {"size", writer.Size()}, {"sha256", writer.Sha256Hex()}, {"loadPath", root}});
+    }
+    catalog["assets"] = ordered_json::array();
+    for (const auto& spec : assets) {
+        catalog["assets"].push_back({{"key", spec.key},
+                                     {"type", spec.type},
+                                     {"bundle", bundleOfFile[spec.file]},
+                                     {"entry", spec.file},
+                                     {"dependencies", spec.dependencies}});
+    }
+    std::string text = catalog.dump(2) + "\n";
+
+    // What the app will refuse is refused here, before anything is in place.
+    auto parsed = eng::ContentCatalog::Parse(text, catalogFile, error);
+    if (!parsed) {
+        error = "the catalog would be refused by the app: " + error;
+        cleanUp();
+        return std::nullopt;
+    }
+    for (const auto& [temp, target] : renames) {
+        fs::rename(temp, target, ec);
+        if (ec) {
+            error = "cannot move " + target.filename().string() + " into place: " + ec.message();
+            cleanUp();
+            return std::nullopt;
+        }
+    }
+    result.catalog = folder / catalogFile;
+    if (!eng::AtomicFile::Write(result.catalog, text, &error)) return std::nullopt;
+    result.assets = assets.size();
+    return result;
+}
+
+}  // namespace contentpack

@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target guide museum-server content-pack
+cmake --build --preset default --target guide museum-server demo_content
 data_dir="${1:-build/demo-data}"
-for visit in map-visit; do
+for visit in ar-visit map-visit; do
     echo "== demo visit: $visit"
     rm -rf "$data_dir/$visit"
     build/default/host/guide/guide --data-dir "$data_dir/$visit" --visit "demo/visits/$visit.json"

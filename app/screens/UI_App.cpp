@@ -25,6 +25,7 @@ void UI_App::Show() {
         return;
     }
     Page->Show();
+    eng::Log::Info("[UI] The app shell is shown");
 }
 
 void UI_App::VisitFields(eng::FieldVisitor& v) {

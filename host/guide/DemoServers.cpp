@@ -54,6 +54,51 @@ std::string DemoServers::DefaultServerBinary() {
     return (self.parent_path().parent_path() / "museum-server" / "museum-server").string();
 }
 
+fs::path DemoServers::DefaultContentDir() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "demo-content";
+    return self.parent_path().parent_path().parent_path() / "demo-content";
+}
+
+bool DemoServers::PrepareCdn(std::string& error) {
+    std::string parseError;
+    auto config = eng::BoundedJson::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), {}, parseError);
+    if (!config || !config->is_object()) {
+        error = "the demo's remote configuration does not read: " + parseError;
+        return false;
+    }
+    static const std::pair<const char*, const char*> kBuckets[] = {{"bucketId-Android", "Android"},
+                                                                   {"bucketId-IOS", "iOS"},
+                                                                   {"bucketId-Win", "StandaloneWindows64"},
+                                                                   {"bucketId-Debug", "Debug"}};
+    std::vector<std::string> badges;
+    if (auto it = config->find("environments"); it != config->end() && it->is_object()) {
+        for (auto& [name, environment] : it->items()) {
+            if (environment.is_object() && environment.contains("badge") && environment["badge"].is_string())
+                badges.push_back(environment["badge"].get<std::string>());
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(CdnRoot(), ec);
+    for (auto& [key, platform] : kBuckets) {
+        auto bucket = config->find(key);
+        if (bucket == config->end() || !bucket->is_string()) continue;
+        fs::path source = settings.contentDir / "local" / platform;
+        if (!fs::is_directory(source)) continue;
+        for (const auto& badge : badges) {
+            fs::path target = CdnRoot() / bucket->get<std::string>() / badge;
+            fs::create_directories(target, ec);
+            if (!ec) fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                error = "cannot copy " + source.string() + " to " + target.string() + ": " + ec.message();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool DemoServers::Prepare(std::string& error) {
     std::error_code ec;
     fs::create_directories(settings.workDir, ec);
@@ -65,6 +110,12 @@ bool DemoServers::Prepare(std::string& error) {
         error = "no demo documents in " + (settings.demoDir / "db").string();
         return false;
     }
+    if (!settings.contentDir.empty() && !fs::is_directory(settings.contentDir / "local")) {
+        error = "no packed content in " + (settings.contentDir / "local").string() +
+                " (the build packs the demo content; see --content-dir)";
+        return false;
+    }
+    if (!settings.contentDir.empty() && !PrepareCdn(error)) return false;
     localPort = UnusedLoopbackPort();
     cloudPort = UnusedLoopbackPort();
     while (cloudPort == localPort && localPort != 0) cloudPort = UnusedLoopbackPort();
@@ -101,6 +152,9 @@ std::vector<std::string> DemoServers::RoleArguments(const std::string& role) con
                                      "--data",
                                      settings.demoDir.string(),
                                      "--quiet"};
+    if (!settings.contentDir.empty()) {
+        args.insert(args.end(), {"--local-root", (settings.contentDir / "local").string(), "--cdn-root", CdnRoot().string()});
+    }
     if (!settings.apiKeyFile.empty()) args.insert(args.end(), {"--api-key-file", settings.apiKeyFile.string()});
     if (role == "cloud") {
         args.insert(args.end(), {"--tls-cert", CaFile().string(), "--tls-key",

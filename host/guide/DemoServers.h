@@ -16,7 +16,8 @@ namespace guidehost {
 
 struct DemoServerSettings {
     std::string serverBinary;           // the museum-server program
-    std::filesystem::path demoDir;      // db/, images/, remote-config.json, packed content
+    std::filesystem::path demoDir;      // db/, images/, remote-config.json
+    std::filesystem::path contentDir;   // packed content: local/<platform>/catalog and bundles
     std::filesystem::path workDir;      // databases, certificate, port files, server logs
     std::filesystem::path apiKeyFile;   // empty: the servers ask for no key
     std::vector<std::string> certificateNames = {"127.0.0.1", "localhost", "*.cdn.test"};
@@ -48,8 +49,14 @@ public:
     static int UnusedLoopbackPort();
     // The museum-server beside this program in the build tree.
     static std::string DefaultServerBinary();
+    // The demo content the same build packed.
+    static std::filesystem::path DefaultContentDir();
+    // The cloud's folders: <bucket>/<badge>/ of every bucket and badge of the demo's remote
+    // configuration, each a copy of the platform folder its bucket stands for.
+    std::filesystem::path CdnRoot() const { return settings.workDir / "cdn"; }
 
 private:
+    bool PrepareCdn(std::string& error);
     std::vector<std::string> RoleArguments(const std::string& role) const;
 
     DemoServerSettings settings;

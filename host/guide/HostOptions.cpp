@@ -34,6 +34,8 @@ options:
   --visit FILE         play the visit scenario in FILE (see demo/visits/README.md); the exit
                        status is 1 when the visit does not reach its end
   --demo-dir DIR       the demo museum the visit's servers serve (default: demo)
+  --content-dir DIR    the packed content the visit's servers serve: DIR/local/<platform>/
+                       (default: the demo content packed by this build)
   --server-bin FILE    the museum-server program (default: the one of this build)
   --server-key-file F  the Api-Key the visit's servers ask for (default: none)
   --quiet              print only warnings and errors to the terminal
@@ -102,10 +104,14 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             auto v = value(i, arg);
             if (!v) return std::nullopt;
             options.visitFile = *v;
-        } else if (arg == "--demo-dir" || arg == "--server-bin" || arg == "--server-key-file") {
+        } else if (arg == "--demo-dir" || arg == "--content-dir" || arg == "--server-bin" || arg == "--server-key-file") {
             auto v = value(i, arg);
             if (!v) return std::nullopt;
-            (arg == "--demo-dir" ? options.demoDir : arg == "--server-bin" ? options.serverBinary : options.serverKeyFile) = *v;
+            std::string& target = arg == "--demo-dir"      ? options.demoDir
+                                  : arg == "--content-dir" ? options.contentDir
+                                  : arg == "--server-bin"  ? options.serverBinary
+                                                           : options.serverKeyFile;
+            target = *v;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else {

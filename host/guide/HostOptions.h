@@ -18,6 +18,7 @@ struct HostOptions {
     std::optional<std::string> logFile;
     std::optional<std::string> visitFile;
     std::string demoDir = "demo";
+    std::string contentDir;    // default: the demo content packed by the same build
     std::string serverBinary;  // default: the museum-server of the same build
     std::string serverKeyFile;
     bool quiet = false;

@@ -81,6 +81,8 @@ int RunApp(const guidehost::HostOptions& options) {
         settings.serverBinary =
             options.serverBinary.empty() ? guidehost::DemoServers::DefaultServerBinary() : options.serverBinary;
         settings.demoDir = options.demoDir;
+        settings.contentDir =
+            options.contentDir.empty() ? guidehost::DemoServers::DefaultContentDir() : fs::path(options.contentDir);
         settings.workDir = fs::path(options.dataDir) / "servers";
         settings.apiKeyFile = options.serverKeyFile;
         servers = std::make_unique<guidehost::DemoServers>(settings);

@@ -24,6 +24,9 @@ namespace eng {
 
 class BundleArchive;
 
+// engine/audio has a playback AudioClip of its own with other members; the inline namespace gives
+// this one another link name, so the inline members of the two never get merged into one.
+inline namespace bundled {
 struct AudioClip {
     int channels = 0;
     int sampleRate = 0;
@@ -31,6 +34,7 @@ struct AudioClip {
     std::size_t FrameCount() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
     double LengthSeconds() const { return sampleRate > 0 ? double(FrameCount()) / sampleRate : 0; }
 };
+}  // namespace bundled
 
 // A video is played from the bundle in place: its bytes are `size` bytes at `offset` in `file`.
 // The clip keeps the bundle open while it exists.
@@ -51,8 +55,9 @@ class BundleAsset {
 public:
     using Value = std::variant<nlohmann::json, TextAsset, Image, AudioClip, VideoClip>;
 
-    BundleAsset(std::string key, std::string type, Value value)
-        : key(std::move(key)), type(std::move(type)), value(std::move(value)) {}
+    // `source`: the entry's bytes as they lie in the bundle, kept for JSON descriptions.
+    BundleAsset(std::string key, std::string type, Value value, std::string source = {})
+        : key(std::move(key)), type(std::move(type)), value(std::move(value)), source(std::move(source)) {}
 
     const std::string& Key() const { return key; }
     const std::string& Type() const { return type; }
@@ -60,11 +65,15 @@ public:
     // The value when it is a T, else null.
     template <class T>
     const T* As() const { return std::get_if<T>(&value); }
+    // The entry's bytes for a JSON description or a text, else null: pictures, clips and videos
+    // are only kept decoded or in place.
+    const std::string* Bytes() const;
 
 private:
     std::string key;
     std::string type;
     Value value;
+    std::string source;
 };
 
 using BundleAssetPtr = std::shared_ptr<const BundleAsset>;

@@ -49,52 +49,56 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, int maxDepth, std
 
 bool BundleAssetDecoder::IsKnownType(std::string_view type) { return KindOf(type) != Kind::Unknown; }
 
-std::optional<BundleAsset::Value> BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArchive>& archive,
-                                                             std::string_view entryName, std::string_view type,
-                                                             const BundleAssetLimits& limits, std::string& error) {
+BundleAssetPtr BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArchive>& archive, std::string_view key,
+                                          std::string_view entryName, std::string_view type,
+                                          const BundleAssetLimits& limits, std::string& error) {
+    auto make = [&](BundleAsset::Value value, std::string source = {}) {
+        return std::make_shared<const BundleAsset>(std::string(key), std::string(type), std::move(value),
+                                                   std::move(source));
+    };
     const Kind kind = KindOf(type);
     if (kind == Kind::Unknown) {
         error = "the asset type \"" + std::string(type) + "\" is not one the content system loads";
-        return std::nullopt;
+        return nullptr;
     }
     if (kind == Kind::Video) {
         const BundleEntry* entry = archive->Find(entryName);
         if (!entry) {
             error = "the bundle " + archive->Path().filename().string() + " holds no entry " + std::string(entryName);
-            return std::nullopt;
+            return nullptr;
         }
-        return VideoClip{archive->Path(), entry->offset, entry->size, archive};
+        return make(VideoClip{archive->Path(), entry->offset, entry->size, archive});
     }
     std::size_t limit = kind == Kind::Audio     ? limits.maxAudioBytes
                         : kind == Kind::Texture ? static_cast<std::size_t>(limits.image.maxFileBytes)
                                                 : limits.maxTextBytes;
     auto bytes = archive->Read(entryName, error, limit);
-    if (!bytes) return std::nullopt;
+    if (!bytes) return nullptr;
     std::string_view text(*bytes);
     std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     switch (kind) {
         case Kind::Json: {
             auto json = ParseJson(text, limits.maxJsonDepth, error);
-            if (!json) return std::nullopt;
-            return std::move(*json);
+            if (!json) return nullptr;
+            return make(std::move(*json), std::move(*bytes));
         }
         case Kind::Text:
-            return TextAsset{std::string(text)};
+            return make(TextAsset{std::move(*bytes)});
         case Kind::Texture: {
             auto decoded = ImageCodec::Decode(raw, PixelFormat::Rgba32, limits.image);
             if (!decoded.image) {
                 error = "the picture cannot be decoded: " + decoded.error;
-                return std::nullopt;
+                return nullptr;
             }
-            return std::move(*decoded.image);
+            return make(std::move(*decoded.image));
         }
         case Kind::Audio: {
             auto clip = BundleWavReader::Read(raw, error);
-            if (!clip) return std::nullopt;
-            return std::move(*clip);
+            if (!clip) return nullptr;
+            return make(std::move(*clip));
         }
         default:
-            return std::nullopt;
+            return nullptr;
     }
 }
 

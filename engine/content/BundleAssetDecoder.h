@@ -26,9 +26,10 @@ class BundleAssetDecoder {
 public:
     // Whether `type` is one this decoder makes.
     static bool IsKnownType(std::string_view type);
-    static std::optional<BundleAsset::Value> Decode(const std::shared_ptr<const BundleArchive>& archive,
-                                                    std::string_view entry, std::string_view type,
-                                                    const BundleAssetLimits& limits, std::string& error);
+    // The asset `key` out of `entry`, or null with `error` set.
+    static BundleAssetPtr Decode(const std::shared_ptr<const BundleArchive>& archive, std::string_view key,
+                                 std::string_view entry, std::string_view type, const BundleAssetLimits& limits,
+                                 std::string& error);
 };
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -17,6 +18,19 @@ bool IsRangeAnswer(const HttpResponse& response, std::uint64_t offset, std::uint
     std::string expected = "bytes " + std::to_string(offset) + "-" + std::to_string(offset + length - 1) + "/";
     if (!range.empty()) return range == expected + std::to_string(size) || range == expected + "*";
     return response.status == 206;
+}
+
+// The whole size a Content-Range names ("bytes 0-99/1234" gives 1234), when it names one.
+std::optional<std::uint64_t> RangeTotal(const HttpResponse& response) {
+    std::string range = response.Header("content-range");
+    auto slash = range.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= range.size() || range.size() - slash > 20) return std::nullopt;
+    std::uint64_t total = 0;
+    for (std::size_t i = slash + 1; i < range.size(); ++i) {
+        if (range[i] < '0' || range[i] > '9') return std::nullopt;
+        total = total * 10 + static_cast<std::uint64_t>(range[i] - '0');
+    }
+    return total;
 }
 
 }  // namespace
@@ -208,6 +222,12 @@ void BundleDownloader::OnResponse(const std::shared_ptr<Job>& job, const HttpRes
         return;
     }
     if (ranged && !IsRangeAnswer(response, offset, length, job->bundle.sizeBytes)) {
+        if (auto total = RangeTotal(response); total && *total != job->bundle.sizeBytes) {
+            // The server has another build of the bundle than the catalog describes.
+            Finish(job, "the bundle " + name + " at " + job->url + " holds " + std::to_string(*total) +
+                            " bytes, the catalog says " + std::to_string(job->bundle.sizeBytes));
+            return;
+        }
         Finish(job, "the server at " + job->url + " does not answer byte ranges (status " +
                         std::to_string(response.status) + "), which bundles of this size need");
         return;

@@ -116,24 +116,39 @@ AssetLoadOperation BundleStore::LoadAsync(const std::shared_ptr<const ContentCat
         Defer([op, error]() mutable { op.Fail(error); });
         return op;
     }
-    auto download = DownloadAsync(catalog, asset, std::move(progress));
-    const CatalogAsset* entry = &asset;  // lives as long as `catalog`, which the handler holds
-    download.OnCompleted([this, op, catalog, entry](const BundleDownloadOperation& done) mutable {
+    FetchAndLoad(op, catalog, &asset, std::move(progress), true);
+    return op;
+}
+
+void BundleStore::FetchAndLoad(AssetLoadOperation op, const std::shared_ptr<const ContentCatalog>& catalog,
+                               const CatalogAsset* asset, BundleProgress progress, bool mayRefetch) {
+    // `asset` lives as long as `catalog`, which the handler holds.
+    auto download = DownloadAsync(catalog, *asset, progress);
+    download.OnCompleted([this, op, catalog, asset, progress, mayRefetch](const BundleDownloadOperation& done) mutable {
         op.SetPercent(done.PercentComplete());
         if (!done.Succeeded()) {
             op.Fail(done.Error());
             return;
         }
         std::string error;
-        BundleAssetPtr result = Load(*catalog, *entry, error);
+        BundleAssetPtr result = Load(*catalog, *asset, error);
+        if (!result && mayRefetch) {
+            // A cached file that passed its check earlier in this run may have been damaged since:
+            // opening it found that and deleted it, so it is fetched again, once.
+            for (const CatalogBundle* bundle : catalog->BundlesFor(*asset)) {
+                if (!cache.Has(*bundle)) {
+                    FetchAndLoad(op, catalog, asset, progress, false);
+                    return;
+                }
+            }
+        }
         if (!result) {
-            Log::Error("[Content] The asset " + entry->key + " cannot be loaded: " + error);
+            Log::Error("[Content] The asset " + asset->key + " cannot be loaded: " + error);
             op.Fail(error);
             return;
         }
         op.Succeed(result);
     });
-    return op;
 }
 
 std::shared_ptr<const BundleArchive> BundleStore::OpenArchive(const CatalogBundle& bundle, std::string& error) {
@@ -169,15 +184,14 @@ BundleAssetPtr BundleStore::Load(const ContentCatalog& catalog, const CatalogAss
         if (bundle == own) ownArchive = archive;
         files.push_back(BundleCache::FileName(*bundle));
     }
-    auto value = BundleAssetDecoder::Decode(ownArchive, asset.entry, asset.type, settings.limits, error);
-    if (!value) {
+    auto result = BundleAssetDecoder::Decode(ownArchive, asset.key, asset.entry, asset.type, settings.limits, error);
+    if (!result) {
         for (const auto& file : files) {
             if (open[file].references == 0) open.erase(file);
         }
         return nullptr;
     }
     for (const auto& file : files) ++open[file].references;
-    auto result = std::make_shared<const BundleAsset>(asset.key, asset.type, std::move(*value));
     loaded[identity] = Loaded{result, 1, std::move(files)};
     identities[result.get()] = identity;
     return result;
@@ -207,19 +221,17 @@ int BundleStore::ReferenceCount(const BundleAssetPtr& asset) const {
     return loaded.at(id->second).references;
 }
 
-bool BundleStore::ClearCache(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error) {
-    std::vector<std::string> kept;
+int BundleStore::ClearCache(const ContentCatalog& catalog, const CatalogAsset& asset, std::vector<std::string>& kept) {
+    int removed = 0;
     for (const CatalogBundle* bundle : catalog.BundlesFor(asset)) {
+        // An open bundle stays: a video clip plays from its file in place.
         if (open.count(BundleCache::FileName(*bundle)) || downloader.IsFetching(*bundle)) {
             kept.push_back(bundle->name);
             continue;
         }
-        cache.Remove(bundle->name);
+        removed += cache.Remove(bundle->name);
     }
-    if (kept.empty()) return true;
-    error = "bundles in use stay cached:";
-    for (const auto& name : kept) error += " " + name;
-    return false;
+    return removed;
 }
 
 }  // namespace eng

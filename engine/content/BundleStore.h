@@ -76,9 +76,9 @@ public:
     std::size_t LoadedAssetCount() const { return loaded.size(); }
     std::size_t OpenBundleCount() const { return open.size(); }
 
-    // Deletes the cached bundles of the asset (its own and its dependencies). Bundles that a
-    // loaded asset holds or that are being fetched stay; then false with `error` naming them.
-    bool ClearCache(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error);
+    // Deletes the cached bundles of the asset (its own and its dependencies); how many files went.
+    // Bundles that a loaded asset holds or that are being fetched stay, named in `kept`.
+    int ClearCache(const ContentCatalog& catalog, const CatalogAsset& asset, std::vector<std::string>& kept);
 
 private:
     struct OpenBundle {
@@ -92,6 +92,10 @@ private:
     };
 
     void Defer(std::function<void()> action) { deferred.push_back(std::move(action)); }
+    // Downloads what is missing, then loads; a bundle found damaged on opening is fetched again
+    // once when `mayRefetch`.
+    void FetchAndLoad(AssetLoadOperation op, const std::shared_ptr<const ContentCatalog>& catalog,
+                      const CatalogAsset* asset, BundleProgress progress, bool mayRefetch);
     // Opens the bundles and makes the asset; nothing with `error` on failure.
     BundleAssetPtr Load(const ContentCatalog& catalog, const CatalogAsset& asset, std::string& error);
     std::shared_ptr<const BundleArchive> OpenArchive(const CatalogBundle& bundle, std::string& error);

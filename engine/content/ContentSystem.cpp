@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include "engine/content/BundleAsset.h"
+#include "engine/content/BundleStore.h"
 #include "engine/content/LimitedFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -49,7 +51,11 @@ ContentInitOperation ContentSystem::InitializeAsync() {
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
     cacheFolder = folder;
-    cache = BundleCache(folder);
+    // Placeholders are read when each bundle is fetched, so the URL follows the current server.
+    store = std::make_unique<BundleStore>(engine, BundleStoreSettings{folder, settings.download, {}},
+                                          [this](const CatalogBundle& bundle, std::string& error) {
+                                              return BundleUrl(bundle, error);
+                                          });
 
     ContentInitOperation op("content initialization");
     initialization = op;
@@ -201,12 +207,27 @@ std::optional<std::string> ContentSystem::BundleUrl(const CatalogBundle& bundle,
 
 // --- Bundles and assets ------------------------------------------------------------------------
 
+template <class Op>
+std::optional<ContentSystem::Location> ContentSystem::Prepare(Op& op, const std::string& key) {
+    std::string refusal;
+    auto found = Locate(key);
+    if (!found)
+        refusal = "no loaded catalog lists the key \"" + key + "\"";
+    else if (!store)
+        refusal = "the content system is not initialized: " + key + " cannot be fetched";
+    if (refusal.empty()) return found;
+    Defer([op, refusal]() mutable { op.Fail(refusal); });
+    return std::nullopt;
+}
+
+BundleCache& ContentSystem::Cache() { return store ? store->Cache() : noCache; }
+
 std::optional<std::uint64_t> ContentSystem::DownloadSize(std::string_view key) const {
     auto found = Locate(key);
     if (!found) return std::nullopt;
-    std::uint64_t total = 0;
-    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset))
-        if (!cache.Has(*bundle)) total += bundle->sizeBytes;
+    if (store) return store->DownloadSize(*found->catalog, *found->asset);
+    std::uint64_t total = 0;  // nothing is cached before the cache is set up
+    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) total += bundle->sizeBytes;
     return total;
 }
 
@@ -222,237 +243,98 @@ SizeOperation ContentSystem::GetDownloadSizeAsync(const std::string& key) {
     return op;
 }
 
-float ContentSystem::DownloadedShare(const std::vector<CatalogBundle>& bundles) const {
-    std::uint64_t total = 0, done = 0;
-    for (const auto& bundle : bundles) {
-        total += bundle.sizeBytes;
-        if (cache.Has(bundle)) {
-            done += bundle.sizeBytes;
-        } else if (auto it = pendingBundles.find(cache.PathFor(bundle).filename().string()); it != pendingBundles.end()) {
-            done += std::min(it->second.downloaded, bundle.sizeBytes);
-        }
-    }
-    return total == 0 ? 1.0f : static_cast<float>(static_cast<double>(done) / static_cast<double>(total));
-}
+namespace {
 
-void ContentSystem::EnsureBundles(std::vector<CatalogBundle> bundles, BundleProgress progress, BundleDone done) {
-    std::vector<CatalogBundle> missing;
-    for (auto& bundle : bundles)
-        if (!cache.Has(bundle)) missing.push_back(std::move(bundle));
-    if (missing.empty()) {
-        Defer([done] { done(""); });
-        return;
-    }
-    struct Join {
-        std::size_t remaining;
-        std::string error;
+// Progress of a download into an operation: the share of the missing bytes that arrived. The
+// last bytes still have to pass the hash check, so only success shows the whole bar.
+template <class Op>
+BundleProgress ShareInto(Op op) {
+    return [op](std::uint64_t done, std::uint64_t total) mutable {
+        constexpr float kBeforeSuccess = 0.99f;
+        double share = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+        float shown = static_cast<float>(share) * kBeforeSuccess;
+        op.SetDownloadPercent(shown);
+        op.SetPercent(shown);
     };
-    auto join = std::make_shared<Join>(Join{missing.size(), {}});
-    for (const auto& bundle : missing) {
-        FetchBundle(bundle, progress, [join, done](const std::string& error) {
-            if (!error.empty() && join->error.empty()) join->error = error;
-            if (--join->remaining == 0) done(join->error);
-        });
-    }
 }
 
-void ContentSystem::FetchBundle(const CatalogBundle& bundle, BundleProgress progress, BundleDone done) {
-    const std::string id = cache.PathFor(bundle).filename().string();
-    if (auto it = pendingBundles.find(id); it != pendingBundles.end()) {
-        // Already on its way for another load: one download serves both.
-        if (progress) it->second.progress.push_back(std::move(progress));
-        it->second.waiters.push_back(std::move(done));
-        return;
-    }
-    auto& pending = pendingBundles[id];
-    if (progress) pending.progress.push_back(std::move(progress));
-    pending.waiters.push_back(std::move(done));
-
-    std::string error;
-    if (!cache.Enabled()) {
-        Defer([this, id] { FinishBundle(id, "there is no cache folder for bundles"); });
-        return;
-    }
-    auto url = BundleUrl(bundle, error);
-    if (!url) {
-        Defer([this, id, error] { FinishBundle(id, error); });
-        return;
-    }
-    Log::Info("[Content] Downloading the bundle " + bundle.name + " from " + *url);
-    if (StartsWith(*url, "file:///")) {
-        Defer([this, id, bundle, path = url->substr(7)] {
-            std::string text, readError;
-            if (!LimitedFile::Read(path, bundle.sizeBytes, text, readError) || !cache.Store(bundle, text, readError)) {
-                FinishBundle(id, "the bundle " + bundle.name + " cannot be fetched: " + readError);
-                return;
-            }
-            FinishBundle(id, "");
-        });
-        return;
-    }
-    auto request = HttpRequest::Get(*url, settings.bundleTimeoutSeconds);
-    request.maxResponseBytes = bundle.sizeBytes;
-    HttpClient::Get().SendUnowned(
-        request,
-        [this, id, bundle, where = *url](const HttpResponse& response) {
-            std::string storeError;
-            if (!response.Succeeded()) {
-                FinishBundle(id, "the bundle " + bundle.name + " cannot be downloaded from " + where + ": " + response.error);
-            } else if (!cache.Store(bundle, response.body, storeError)) {
-                FinishBundle(id, "the bundle " + bundle.name + " from " + where + " is not usable: " + storeError);
-            } else {
-                FinishBundle(id, "");
-            }
-        },
-        [this, id](const TransferProgress& transfer) {
-            auto it = pendingBundles.find(id);
-            if (it == pendingBundles.end()) return;
-            it->second.downloaded = transfer.downloadedBytes;
-            auto listeners = it->second.progress;
-            for (auto& listener : listeners) listener();
-        });
-}
-
-void ContentSystem::FinishBundle(const std::string& id, const std::string& error) {
-    auto it = pendingBundles.find(id);
-    if (it == pendingBundles.end()) return;
-    auto waiters = std::move(it->second.waiters);
-    pendingBundles.erase(it);
-    if (!error.empty()) Log::Error("[Content] " + error);
-    for (auto& waiter : waiters) waiter(error);
-}
+}  // namespace
 
 DownloadOperation ContentSystem::DownloadDependenciesAsync(const std::string& key) {
     DownloadOperation op("download " + key);
-    auto found = Locate(key);
-    if (!found) {
-        Defer([op, key]() mutable { op.Fail("no loaded catalog lists the key \"" + key + "\""); });
-        return op;
-    }
-    std::vector<CatalogBundle> bundles;
-    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) bundles.push_back(*bundle);
-    EnsureBundles(
-        bundles,
-        [this, op, bundles]() mutable {
-            float share = DownloadedShare(bundles);
-            op.SetDownloadPercent(share);
-            op.SetPercent(share);
-        },
-        [op](const std::string& error) mutable {
-            if (error.empty())
+    auto found = Prepare(op, key);
+    if (!found) return op;
+    store->DownloadAsync(found->catalog, *found->asset, ShareInto(op))
+        .OnCompleted([op](const BundleDownloadOperation& done) mutable {
+            if (done.Succeeded())
                 op.Succeed({});
             else
-                op.Fail(error);
+                op.Fail(done.Error());
         });
     return op;
 }
 
 AssetOperation ContentSystem::LoadAssetAsync(const std::string& key, const std::string& expectedType) {
     AssetOperation op("asset " + key);
-    auto found = Locate(key);
-    std::string refusal;
-    if (!found)
-        refusal = "no loaded catalog lists the key \"" + key + "\"";
-    else if (!expectedType.empty() && found->asset->type != expectedType)
-        refusal = "the key \"" + key + "\" holds a " + found->asset->type + ", not a " + expectedType;
-    if (!refusal.empty()) {
+    auto found = Prepare(op, key);
+    if (!found) return op;
+    if (!expectedType.empty() && found->asset->type != expectedType) {
+        std::string refusal = "the key \"" + key + "\" holds a " + found->asset->type + ", not a " + expectedType;
         Defer([op, refusal]() mutable { op.Fail(refusal); });
         return op;
     }
-    if (auto it = loaded.find(key); it != loaded.end()) {
-        ++it->second.references;
-        Defer([op, asset = it->second.asset]() mutable { op.Succeed(asset); });
-        return op;
-    }
-    if (auto it = pendingLoads.find(key); it != pendingLoads.end()) {
-        ++it->second.references;
-        return it->second.op;
-    }
-    pendingLoads.emplace(key, PendingLoad{op, 1});
-    std::vector<CatalogBundle> bundles;
-    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) bundles.push_back(*bundle);
-    FetchAndRead(key, *found->asset, std::move(bundles), true);
+    store->LoadAsync(found->catalog, *found->asset, ShareInto(op))
+        .OnCompleted([this, op, key](const AssetLoadOperation& done) mutable {
+            if (!done.Succeeded()) {
+                op.Fail(done.Error());
+                return;
+            }
+            const BundleAssetPtr& asset = *done.Result();
+            held[key].push_back(asset);
+            // The bytes share the asset's life: every load of it sees the same ones.
+            std::shared_ptr<const std::string> bytes;
+            if (const std::string* raw = asset->Bytes()) bytes = std::shared_ptr<const std::string>(asset, raw);
+            op.Succeed(LoadedAsset{key, asset->Type(), std::move(bytes), asset});
+        });
     return op;
 }
 
-void ContentSystem::FetchAndRead(const std::string& key, const CatalogAsset& asset, std::vector<CatalogBundle> bundles,
-                                 bool mayRefetch) {
-    auto op = pendingLoads.at(key).op;
-    EnsureBundles(
-        bundles,
-        [this, op, bundles]() mutable {
-            float share = DownloadedShare(bundles);
-            op.SetDownloadPercent(share);
-            op.SetPercent(share * 0.99f);
-        },
-        [this, key, asset, bundles, mayRefetch](const std::string& error) {
-            if (error.empty()) {
-                FinishLoad(key, asset, bundles, mayRefetch);
-            } else {
-                FailLoad(key, error);
-            }
-        });
-}
-
-void ContentSystem::FailLoad(const std::string& key, const std::string& error) {
-    auto it = pendingLoads.find(key);
-    if (it == pendingLoads.end()) return;
-    auto op = it->second.op;
-    pendingLoads.erase(it);
-    Log::Error("[Content] The asset " + key + " cannot be loaded: " + error);
-    op.Fail(error);
-}
-
-void ContentSystem::FinishLoad(const std::string& key, const CatalogAsset& asset,
-                               const std::vector<CatalogBundle>& bundles, bool mayRefetch) {
-    auto it = pendingLoads.find(key);
-    if (it == pendingLoads.end()) return;
-    const CatalogBundle& own = bundles.front();
-    std::string error;
-    auto archive = cache.Open(own, error);
-    if (!archive && mayRefetch && !cache.Has(own)) {
-        // The cached file was damaged and is gone: fetch it again, once.
-        FetchAndRead(key, asset, bundles, false);
-        return;
-    }
-    std::optional<std::string> bytes;
-    if (archive) bytes = archive->Read(asset.entry, error);
-    if (!bytes) {
-        FailLoad(key, error);
-        return;
-    }
-    PendingLoad pending = it->second;
-    pendingLoads.erase(it);
-    LoadedAsset result{key, asset.type, std::make_shared<const std::string>(std::move(*bytes))};
-    loaded[key] = Loaded{result, pending.references};
-    pending.op.Succeed(result);
-}
-
 void ContentSystem::Release(const std::string& key) {
-    auto it = loaded.find(key);
-    if (it == loaded.end()) {
+    auto it = held.find(key);
+    if (it == held.end() || !store) {
         Log::Warning("[Content] Release of " + key + ", which is not loaded");
         return;
     }
-    if (--it->second.references <= 0) loaded.erase(it);
+    BundleAssetPtr asset = std::move(it->second.back());
+    it->second.pop_back();
+    if (it->second.empty()) held.erase(it);
+    store->Release(asset);
 }
 
 int ContentSystem::ReferenceCount(const std::string& key) const {
-    auto it = loaded.find(key);
-    return it == loaded.end() ? 0 : it->second.references;
+    auto it = held.find(key);
+    return it == held.end() ? 0 : static_cast<int>(it->second.size());
 }
 
 ContentOperation<int> ContentSystem::ClearDependencyCacheAsync(const std::string& key) {
     ContentOperation<int> op("clear cache " + key);
-    auto found = Locate(key);
-    if (!found) {
-        Defer([op, key]() mutable { op.Fail("no loaded catalog lists the key \"" + key + "\""); });
-        return op;
-    }
-    int removed = 0;
-    for (const CatalogBundle* bundle : found->catalog->BundlesFor(*found->asset)) removed += cache.Remove(bundle->name);
+    auto found = Prepare(op, key);
+    if (!found) return op;
+    std::vector<std::string> kept;
+    int removed = store->ClearCache(*found->catalog, *found->asset, kept);
     Log::Info("[Content] Cleared " + std::to_string(removed) + " cached bundles of " + key);
-    Defer([op, removed]() mutable { op.Succeed(removed); });
+    std::string error;
+    if (!kept.empty()) {
+        error = "bundles in use stay cached:";
+        for (const auto& name : kept) error += " " + name;
+        Log::Warning("[Content] " + key + ": " + error);
+    }
+    Defer([op, removed, error]() mutable {
+        if (error.empty())
+            op.Succeed(removed);
+        else
+            op.Fail(error);
+    });
     return op;
 }
 

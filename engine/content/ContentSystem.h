@@ -12,9 +12,11 @@
 // registered functions each time a bundle's URL is asked for, so the engine never depends on the
 // app and the answer follows the app's current choice of server.
 //
-// Operations complete in the providers phase of a later frame, never inside the call. A bundle
-// that several loads need at once is downloaded once. Loaded assets are counted: each successful
-// LoadAssetAsync is matched by one Release, and the bytes are dropped after the last.
+// Operations complete in the providers phase of a later frame, never inside the call. The bundle
+// half is a BundleStore: bundles fetched into the verified cache (in byte ranges, written on
+// writer threads), opened in place and decoded by type. A bundle that several loads need at once
+// is downloaded once. Loaded assets are counted: each successful LoadAssetAsync is matched by one
+// Release, and the asset is dropped after the last.
 
 #include <functional>
 #include <map>
@@ -27,11 +29,18 @@
 #include <vector>
 
 #include "engine/content/BundleCache.h"
+#include "engine/content/BundleDownloader.h"
 #include "engine/content/ContentCatalog.h"
 #include "engine/content/ContentOperation.h"
 #include "engine/core/Engine.h"
 
 namespace eng {
+
+// The typed asset and the bundle half (BundleAsset.h, BundleStore.h); declared only, so that
+// users of the content system do not take in the decoded kinds.
+class BundleAsset;
+class BundleStore;
+using BundleAssetPtr = std::shared_ptr<const BundleAsset>;
 
 // Raised when the content system cannot start at all (no cache folder can be made).
 class ContentError : public std::runtime_error {
@@ -46,14 +55,18 @@ struct ContentSettings {
     // when the platform has no persistent folder.
     std::string cacheFolder;
     double catalogTimeoutSeconds = 30;
-    double bundleTimeoutSeconds = 600;
+    // Bundle requests: range size, the time-out of one request, writer threads.
+    BundleDownloadSettings download;
 };
 
-// An asset loaded by key: the bytes of its entry, shared by every load of the key.
+// An asset loaded by key, shared by every load of the key while one holds it.
 struct LoadedAsset {
     std::string key;
     std::string type;
+    // The entry's bytes for JSON descriptions and texts; null for pictures, clips and videos.
     std::shared_ptr<const std::string> bytes;
+    // The asset decoded by its catalog type (a video stays in place in its bundle).
+    BundleAssetPtr asset;
 };
 
 using CatalogHandle = std::shared_ptr<const ContentCatalog>;
@@ -109,7 +122,7 @@ public:
     // Nothing when no catalog lists the key. Never asks the network.
     std::optional<std::uint64_t> DownloadSize(std::string_view key) const;
     SizeOperation GetDownloadSizeAsync(const std::string& key);
-    // Fetches the bundles `key` needs into the cache; progress by bytes.
+    // Fetches the bundles `key` needs into the cache; progress by bytes of what was missing.
     DownloadOperation DownloadDependenciesAsync(const std::string& key);
     // Loads the asset of `key` (downloading its bundles first when needed). A non-empty
     // `expectedType` must equal the catalog's type of the asset.
@@ -118,9 +131,13 @@ public:
     void Release(const std::string& key);
     // Loads of `key` not yet given back.
     int ReferenceCount(const std::string& key) const;
-    // Deletes the cached bundles of `key`; the number of files removed.
+    // Deletes the cached bundles of `key`; the number of files removed. Bundles that a loaded
+    // asset still holds stay, and the operation fails naming them.
     ContentOperation<int> ClearDependencyCacheAsync(const std::string& key);
-    BundleCache& Cache() { return cache; }
+    // The bundle cache (a disabled one before InitializeAsync).
+    BundleCache& Cache();
+    // The bundle half; null before InitializeAsync.
+    BundleStore* Bundles() { return store.get(); }
 
     // A root that ends in "=" (a query that names the file) gets the name percent-encoded;
     // any other root gets "/" and the name, with the slashes between them made one.
@@ -133,20 +150,9 @@ private:
     void Defer(std::function<void()> action) { deferred.push_back(std::move(action)); }
     void AddCatalog(const CatalogHandle& catalog);
     void FinishCatalog(CatalogOperation op, const std::string& url, std::string_view text);
-    using BundleDone = std::function<void(const std::string& error)>;  // empty error: cached
-    using BundleProgress = std::function<void()>;
-    // Makes sure every bundle is cached, then calls `done` once (on a later frame).
-    void EnsureBundles(std::vector<CatalogBundle> bundles, BundleProgress progress, BundleDone done);
-    void FetchBundle(const CatalogBundle& bundle, BundleProgress progress, BundleDone done);
-    void FinishBundle(const std::string& id, const std::string& error);
-    float DownloadedShare(const std::vector<CatalogBundle>& bundles) const;
-    // Caches the bundles of a pending load, then reads its entry; a cached bundle found damaged
-    // is fetched again once when `mayRefetch`.
-    void FetchAndRead(const std::string& key, const CatalogAsset& asset, std::vector<CatalogBundle> bundles,
-                      bool mayRefetch);
-    void FinishLoad(const std::string& key, const CatalogAsset& asset, const std::vector<CatalogBundle>& bundles,
-                    bool mayRefetch);
-    void FailLoad(const std::string& key, const std::string& error);
+    // Fails `op` in a later frame when `key` is not listed or the system is not up; else the asset.
+    template <class Op>
+    std::optional<Location> Prepare(Op& op, const std::string& key);
 
     Engine& engine;
     FrameHookId hook;
@@ -157,24 +163,10 @@ private:
     std::vector<CatalogHandle> catalogs;
     std::map<std::string, std::function<std::string()>> placeholders;
     std::vector<std::function<void()>> deferred;
-    BundleCache cache;
-
-    struct PendingBundle {
-        std::uint64_t downloaded = 0;
-        std::vector<BundleProgress> progress;
-        std::vector<BundleDone> waiters;
-    };
-    std::map<std::string, PendingBundle> pendingBundles;  // by cache file name
-    struct Loaded {
-        LoadedAsset asset;
-        int references = 0;
-    };
-    std::map<std::string, Loaded> loaded;
-    struct PendingLoad {
-        AssetOperation op;
-        int references = 0;
-    };
-    std::map<std::string, PendingLoad> pendingLoads;
+    BundleCache noCache;
+    std::unique_ptr<BundleStore> store;
+    // One entry per successful load not yet given back, by key.
+    std::map<std::string, std::vector<BundleAssetPtr>, std::less<>> held;
 };
 
 }  // namespace eng

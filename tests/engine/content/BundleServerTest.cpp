@@ -1,11 +1,15 @@
-// Bundles from the real museum server program, as the app fetches them from the museum's network:
-// whole for small bundles, in byte ranges for large ones.
+// The catalog and the bundles from the real museum server program, as the app fetches them from
+// the museum's network through the content system: whole for small bundles, in byte ranges for
+// large ones.
 
 #include <gtest/gtest.h>
 
-#include "engine/content/BundleStore.h"
+#include "engine/content/BundleAsset.h"
 #include "engine/content/BundleWriter.h"
+#include "engine/content/ContentSystem.h"
 #include "engine/core/FrameRunner.h"
+#include "engine/net/CurlTransport.h"
+#include "engine/net/HttpClient.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
 
@@ -29,31 +33,35 @@ TEST_F(BundleServerTest, BundlesComeFromTheMuseumServerWholeAndInRanges) {
         bundles += std::string(bundles.empty() ? "" : ",") + R"({"name":")" + name + R"(","size":)" +
                    std::to_string(writer.Size()) + R"(,"sha256":")" + writer.Sha256Hex() + R"(","loadPath":"{Root}"})";
     }
-    auto parsed = eng::ContentCatalog::Parse(
-        R"({"format":1,"bundles":[)" + bundles +
-            R"(],"assets":[{"key":"Small","type":"TextAsset","bundle":"small.bundle","entry":"texts/a.txt"},)"
-            R"({"key":"Large","type":"TextAsset","bundle":"large.bundle","entry":"texts/a.txt"}]})",
-        "test", error);
-    ASSERT_TRUE(parsed) << error;
-    auto catalog = std::make_shared<const eng::ContentCatalog>(std::move(*parsed));
+    dir.Write("local/Android/catalog_muzeum.json",
+              R"({"format":1,"bundles":[)" + bundles +
+                  R"(],"assets":[{"key":"Small","type":"TextAsset","bundle":"small.bundle","entry":"texts/a.txt"},)"
+                  R"({"key":"Large","type":"TextAsset","bundle":"large.bundle","entry":"texts/a.txt"}]})");
 
     museum_test::ServerProcess server(dir.path(), {"--db", (dir / "m.db").string(), "--import-dir",
                                                    (dir / "import").string(), "--local-root", (dir / "local").string()});
     ASSERT_TRUE(server.Start(error)) << error;
-    const std::string root = "http://127.0.0.1:" + std::to_string(server.port()) + "/Android/";
+    const std::string root = "http://127.0.0.1:" + std::to_string(server.port()) + "/Android";
 
-    eng::BundleStoreSettings settings;
-    settings.cacheFolder = dir / "cache";
+    engine->System<eng::HttpClient>().SetTransport(std::make_unique<eng::CurlTransport>());
+    auto& content = engine->System<eng::ContentSystem>();
+    eng::ContentSettings settings{.cacheFolder = (dir / "cache").string()};
     settings.download.rangeBytes = 16384;
-    eng::BundleStore store(*engine, settings, [&](const eng::CatalogBundle& bundle, std::string&) {
-        return std::optional<std::string>(root + bundle.name);
-    });
+    content.SetSettings(settings);
+    content.RegisterPlaceholder("Root", [&] { return root; });
+    content.InitializeAsync();
+    auto catalog = content.LoadCatalogAsync(root + "/catalog_muzeum.json");
+    eng::FrameRunner(*engine, {kStep, false, 30.0}).Run([&] { return catalog.IsDone(); });
+    ASSERT_TRUE(catalog.Succeeded()) << catalog.Error() << "\n" << server.Log();
+
     for (const auto& [key, text] : {std::pair<std::string, std::string>{"Small", "small"}, {"Large", big}}) {
         SCOPED_TRACE(key);
-        auto op = store.LoadAsync(catalog, *catalog->FindAsset(key));
+        auto op = content.LoadAssetAsync(key, "TextAsset");
         eng::FrameRunner(*engine, {kStep, false, 30.0}).Run([&] { return op.IsDone(); });
         ASSERT_TRUE(op.Succeeded()) << op.Error() << "\n" << server.Log();
-        EXPECT_EQ((*op.Result())->As<eng::TextAsset>()->text, text);
+        EXPECT_EQ(*op.Result()->bytes, text);
+        EXPECT_EQ(op.Result()->asset->As<eng::TextAsset>()->text, text);
+        EXPECT_EQ(content.DownloadSize(key), 0u);
     }
 }
 

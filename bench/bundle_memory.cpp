@@ -1,6 +1,7 @@
-// Peak memory of loading one small asset out of a 500 MB bundle: the bundle must be read in place
-// (its index, then the one entry by offset), so the process's peak resident size (getrusage
-// ru_maxrss) may grow by less than the asset's size plus 16 MB.
+// Peak memory of loading one small asset by key out of a cached 500 MB bundle through the content
+// system: the bundle is hashed in pieces once, then read in place (its index, then the one entry by
+// offset), so the process's peak resident size (getrusage ru_maxrss) may grow by less than the
+// asset's size plus 16 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -10,8 +11,9 @@
 
 #include <cstdio>
 
-#include "engine/content/BundleStore.h"
+#include "engine/content/BundleCache.h"
 #include "engine/content/BundleWriter.h"
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
@@ -71,30 +73,38 @@ void BM_SmallAssetFromLargeBundle(benchmark::State& state) {
     std::string text = R"({"format":1,"bundles":[{"name":"big.bundle","size":)" + std::to_string(bundle.sizeBytes) +
                        R"(,"sha256":")" + bundle.sha256 +
                        R"(","loadPath":"{Root}"}],"assets":[{"key":"ARContent","type":"ContentInfo","bundle":"big.bundle","entry":"ar/root.json"}]})";
-    auto parsed = eng::ContentCatalog::Parse(text, "bench", error);
-    auto catalog = std::make_shared<const eng::ContentCatalog>(std::move(*parsed));
+    fs::path catalogFile = dir.Write("catalog.json", text);
 
     eng::Log::ClearSinks();
     eng::Engine engine;
-    eng::BundleStoreSettings settings;
-    settings.cacheFolder = dir / "cache";
-    eng::BundleStore store(engine, settings, [](const eng::CatalogBundle&, std::string& e) {
-        e = "no downloads here";
-        return std::optional<std::string>();
-    });
+    auto& content = engine.System<eng::ContentSystem>();
+    content.SetSettings({.cacheFolder = (dir / "cache").string()});
+    // No server: the bundle is cached, so nothing may be fetched.
+    content.RegisterPlaceholder("Root", [] { return std::string("http://127.0.0.1:9/none"); });
+    content.InitializeAsync();
+    auto catalog = content.LoadCatalogAsync("file://" + catalogFile.string());
+    eng::FrameRunner(engine, {1.0 / 60.0, false, 60.0}).Run([&] { return catalog.IsDone(); });
+    if (!catalog.Succeeded() || content.DownloadSize("ARContent") != 0u) {
+        state.SkipWithError(("the catalog or the cached bundle is not usable: " + catalog.Error()).c_str());
+        return;
+    }
 
     long before = 0, after = 0;
     for (auto _ : state) {
         // Growth over the resident size before the load: an upper bound of what the load added.
         before = ResetPeakKilobytes();
-        auto op = store.LoadAsync(catalog, *catalog->FindAsset("ARContent"));
+        auto op = content.LoadAssetAsync("ARContent", "ContentInfo");
         eng::FrameRunner(engine, {1.0 / 60.0, false, 60.0}).Run([&] { return op.IsDone(); });
         after = PeakKilobytes();
         if (!op.Succeeded()) {
             state.SkipWithError(op.Error().c_str());
             return;
         }
-        store.Release(*op.Result());
+        if (*op.Result()->bytes != asset) {
+            state.SkipWithError("the asset came back wrong");
+            return;
+        }
+        content.Release("ARContent");
     }
     const double growth = double(after - before) * 1024;
     const double limit = double(asset.size() + kSlackBytes);

@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes(fs::exists(path) ? fs::file_size(path) : 0, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {

@@ -3,7 +3,7 @@
 //
 // | catalog type                         | value              |
 // |--------------------------------------|--------------------|
-// | ContentInfo, GameObject, Prefab      | JSON description   |
+// | ContentInfo, GameObject, Prefab      | JSON description (text when it is no JSON) |
 // | TextAsset                            | text               |
 // | Texture2D, Sprite                    | Image (RGBA)       |
 // | AudioClip                            | AudioClip (PCM16)  |

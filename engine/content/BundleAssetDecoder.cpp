@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/content/BundleWavReader.h"
+#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -78,9 +79,14 @@ BundleAssetPtr BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArch
     std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     switch (kind) {
         case Kind::Json: {
-            auto json = ParseJson(text, limits.maxJsonDepth, error);
-            if (!json) return nullptr;
-            return make(std::move(*json), std::move(*bytes));
+            std::string why;
+            auto json = ParseJson(text, limits.maxJsonDepth, why);
+            if (json) return make(std::move(*json), std::move(*bytes));
+            // What a description means is the app's to judge (it reads the bytes with its own
+            // rules), so one that is no JSON still loads: as its text, with no JSON value.
+            Log::Warning("[Content] The description " + std::string(key) + " (" + std::string(entryName) +
+                         ") is kept as text only: " + why);
+            return make(TextAsset{std::move(*bytes)});
         }
         case Kind::Text:
             return make(TextAsset{std::move(*bytes)});

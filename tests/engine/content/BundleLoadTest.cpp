@@ -337,7 +337,6 @@ TEST_F(BundleLoadTest, RefusedLoadsSayWhyAndHoldNothing) {
     const Case cases[] = {
         {"Nope", "", "no loaded catalog lists the key \"Nope\""},
         {"Other", "Texture2D", "holds a TextAsset, not a Texture2D"},
-        {"Broken", "", "not valid JSON"},
         {"Missing", "", "holds no entry nothing.txt"},
         {"Mesh", "", "\"Mesh\", which cannot be loaded"},
     };
@@ -360,6 +359,13 @@ TEST_F(BundleLoadTest, RefusedLoadsSayWhyAndHoldNothing) {
         EXPECT_EQ(Store().OpenBundleCount(), 0u);
         EXPECT_EQ(Store().LoadedAssetCount(), 0u);
     }
+
+    // A description that is no JSON comes as its text, for the app to judge.
+    auto broken = Load("Broken");
+    ASSERT_TRUE(broken.Succeeded()) << broken.Error();
+    EXPECT_EQ(*broken.Result()->bytes, "{\"a\":");
+    EXPECT_FALSE(broken.Result()->asset->As<nlohmann::json>());
+    EXPECT_TRUE(log->ContainsSubstring("The description Broken (broken.json) is kept as text only: it is not valid JSON"));
 
     // Before the system is up there is no cache to fetch into.
     NewRun(8 << 20, false);

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,7 +30,7 @@ constexpr int kBundles = 4;
 constexpr std::uint64_t kBundleBytes = 64ull * 1024 * 1024;
 constexpr const char* kRoot = R"({"ImageTargets":[]})";
 
-std::string BundleName(int i) { return "b" + std::to_string(i) + ".bundle"; }
+std::string BundleName(int i) { return std::string("b").append(std::to_string(i)).append(".bundle"); }
 
 // The server with kBundles bundles of random bytes and their catalog under local/StandaloneWindows64.
 struct Setup {
@@ -80,6 +81,7 @@ Setup& Shared() {
 // One cold start: a new engine and an empty cache, the catalog, then the content root.
 double ContentSystemSeconds(Setup& s) {
     fs::remove_all(s.dir / "cache");
+    ::sync();  // what the run before left dirty is not flushed while this one is timed
     eng::Engine engine;
     engine.System<eng::HttpClient>().SetTransport(std::make_unique<eng::CurlTransport>());
     auto& content = engine.System<eng::ContentSystem>();
@@ -107,12 +109,19 @@ double ContentSystemSeconds(Setup& s) {
     return seconds;
 }
 
-double CurlSeconds(Setup& s) {
+// `durable`: the files are flushed to the disk before the clock stops, as the cache flushes each
+// bundle before it renames it into place.
+double CurlSeconds(Setup& s, bool durable) {
     fs::remove_all(s.dir / "curl");
     fs::create_directories(s.dir / "curl");
+    ::sync();
     std::string command = "curl -s -f '" + s.root + "/catalog_muzeum.json' -o '" + (s.dir / "curl/catalog.json").string() + "'";
     for (int i = 0; i < kBundles; ++i)
         command += " -o '" + (s.dir / "curl" / BundleName(i)).string() + "' '" + s.root + "/" + BundleName(i) + "'";
+    if (durable) {
+        command += " && sync";
+        for (int i = 0; i < kBundles; ++i) command += " '" + (s.dir / "curl" / BundleName(i)).string() + "'";
+    }
     auto start = std::chrono::steady_clock::now();
     int status = std::system(command.c_str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -127,10 +136,11 @@ void BM_ContentDownloadAgainstCurl(benchmark::State& state) {
         state.SkipWithError(s.error.c_str());
         return;
     }
-    double content = 0, curl = 0;
+    double content = 0, curl = 0, durable = 0;
     for (auto _ : state) {
         content += ContentSystemSeconds(s);
-        curl += CurlSeconds(s);
+        curl += CurlSeconds(s, false);
+        durable += CurlSeconds(s, true);
         if (!s.error.empty()) {
             state.SkipWithError(s.error.c_str());
             return;
@@ -140,7 +150,9 @@ void BM_ContentDownloadAgainstCurl(benchmark::State& state) {
     state.counters["bundles_MB"] = double(s.totalBytes) / 1e6;
     state.counters["content_MBps"] = megabytes / content;
     state.counters["curl_MBps"] = megabytes / curl;
+    state.counters["curl_sync_MBps"] = megabytes / durable;
     state.counters["ratio"] = curl / content;  // the content system's throughput as a share of curl's
+    state.counters["ratio_sync"] = durable / content;  // ... of curl's with its files flushed too
 }
 BENCHMARK(BM_ContentDownloadAgainstCurl)->Unit(benchmark::kMillisecond)->Iterations(3);
 

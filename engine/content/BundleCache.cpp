@@ -70,37 +70,45 @@ bool BundleCache::Has(const CatalogBundle& bundle) const {
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == bundle.sizeBytes && !ec;
 }
 
-std::optional<fs::path> BundleCache::Verified(const CatalogBundle& bundle) {
-    if (!Enabled()) return std::nullopt;
-    const std::string name = FileName(bundle);
-    fs::path path = folder / name;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        verified.erase(name);
-        return std::nullopt;
-    }
-    std::uint64_t size = fs::file_size(path, ec);
-    if (!ec && size == bundle.sizeBytes && verified.count(name)) return path;
+bool BundleCache::IsVerified(const CatalogBundle& bundle) const {
+    return verified.count(FileName(bundle)) != 0 && Has(bundle);
+}
 
-    std::string problem;
-    if (ec) {
-        problem = "its size cannot be read";
-    } else if (size != bundle.sizeBytes) {
-        problem = "it holds " + std::to_string(size) + " bytes, the catalog says " + std::to_string(bundle.sizeBytes);
-    } else {
-        std::string error;
-        auto digest = Sha256::FileHex(path, error);
-        if (!digest) problem = error;
-        else if (*digest != bundle.sha256) problem = "its SHA-256 is " + *digest + ", the catalog says " + bundle.sha256;
-    }
+std::string BundleCache::Check(const fs::path& path, const CatalogBundle& bundle) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return "it is missing";
+    std::uint64_t size = fs::file_size(path, ec);
+    if (ec) return "its size cannot be read";
+    if (size != bundle.sizeBytes)
+        return "it holds " + std::to_string(size) + " bytes, the catalog says " + std::to_string(bundle.sizeBytes);
+    std::string error;
+    auto digest = Sha256::FileHex(path, error);
+    if (!digest) return error;
+    if (*digest != bundle.sha256) return "its SHA-256 is " + *digest + ", the catalog says " + bundle.sha256;
+    return {};
+}
+
+bool BundleCache::Accept(const CatalogBundle& bundle, const std::string& problem) {
+    const std::string name = FileName(bundle);
     if (problem.empty()) {
         verified.insert(name);
-        return path;
+        return true;
     }
     verified.erase(name);
-    Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is fetched again: " + problem);
-    fs::remove(path, ec);
-    return std::nullopt;
+    std::error_code ec;
+    if (fs::exists(folder / name, ec)) {
+        Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is fetched again: " + problem);
+        fs::remove(folder / name, ec);
+    }
+    return false;
+}
+
+std::optional<fs::path> BundleCache::Verified(const CatalogBundle& bundle) {
+    if (!Enabled()) return std::nullopt;
+    fs::path path = PathFor(bundle);
+    if (IsVerified(bundle)) return path;
+    if (!Accept(bundle, Check(path, bundle))) return std::nullopt;
+    return path;
 }
 
 int BundleCache::Remove(std::string_view name) { return RemoveVersions(name, {}); }
@@ -188,10 +196,6 @@ bool BundleCache::PartFile::Append(std::string_view bytes, std::string& error) {
         return false;
     }
     hash.Update(bytes);
-#ifdef __linux__
-    // Start writing back what came so far, so that the flush at the end has little left to do.
-    ::sync_file_range(fd, static_cast<off_t>(written), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
-#endif
     written += bytes.size();
     return true;
 }
@@ -225,13 +229,16 @@ bool BundleCache::PartFile::Seal(std::string& error) {
         Discard();
         return false;
     }
-    if (::fsync(fd) != 0) {
-        error = "cannot flush the bundle " + bundle.name + " to the cache: " + std::strerror(errno);
-        Discard();
+    // No fsync: the download would wait for the disk, and a file that a power cut damaged after
+    // the rename is caught by the hash check of its first use in a run.
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) {
+        error = "cannot write the bundle " + bundle.name + " to the cache: " + std::strerror(errno);
+        std::error_code ec;
+        fs::remove(path, ec);
         return false;
     }
-    ::close(fd);
-    fd = -1;
     fs::path target = cache.folder / FileName(bundle);
     std::error_code ec;
     fs::rename(path, target, ec);
@@ -239,12 +246,6 @@ bool BundleCache::PartFile::Seal(std::string& error) {
         error = "cannot move the bundle " + bundle.name + " into the cache: " + ec.message();
         fs::remove(path, ec);
         return false;
-    }
-    // The rename itself survives a power cut only once the folder is flushed too.
-    int dir = ::open(cache.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }

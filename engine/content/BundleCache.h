@@ -50,6 +50,14 @@ public:
     // The path of the cached bundle after its size and SHA-256 were found right (hashed once per
     // run); a file that fails is deleted with a warning and nothing is returned.
     std::optional<std::filesystem::path> Verified(const CatalogBundle& bundle);
+    // Present and hashed right in this run already: Verified would not read the file.
+    bool IsVerified(const CatalogBundle& bundle) const;
+    // What is wrong with the file at `path` as `bundle` (empty: nothing). Reads the whole file and
+    // touches no state, so a worker thread may run it.
+    static std::string Check(const std::filesystem::path& path, const CatalogBundle& bundle);
+    // Takes the outcome of Check: the bundle counts as verified, or its file is deleted with a
+    // warning. True when it is verified.
+    bool Accept(const CatalogBundle& bundle, const std::string& problem);
     // Deletes every cached version of the bundle called `name`; how many files went.
     int Remove(std::string_view name);
 

@@ -65,7 +65,7 @@ BundleDownloader::BundleDownloader(Engine& engine, BundleCache& cache, HttpClien
 
 bool BundleDownloader::HasPendingWork() const {
     std::lock_guard lock(mutex);
-    return writing > 0 || !reports.empty();
+    return writing > 0 || !reports.empty() || !mainTasks.empty();
 }
 
 void BundleDownloader::WaitForWork(double maxSeconds) {
@@ -73,7 +73,7 @@ void BundleDownloader::WaitForWork(double maxSeconds) {
     // unread. Reports are picked up in the next frame either way.
     if (http.HasPendingWork()) return;
     std::unique_lock lock(mutex);
-    reported.wait_for(lock, std::chrono::duration<double>(maxSeconds), [this] { return !reports.empty() || writing == 0; });
+    reported.wait_for(lock, std::chrono::duration<double>(maxSeconds), [this] { return !reports.empty() || !mainTasks.empty() || writing == 0; });
 }
 
 BundleDownloader::~BundleDownloader() {
@@ -90,9 +90,13 @@ BundleDownloader::~BundleDownloader() {
 }
 
 void BundleDownloader::Write(const std::shared_ptr<Job>& job, std::function<void()> task) {
+    Enqueue(job->writer, std::move(task));
+}
+
+void BundleDownloader::Enqueue(std::size_t writer, std::function<void()> task) {
     {
         std::lock_guard lock(mutex);
-        writers[job->writer]->tasks.push_back(std::move(task));
+        writers[writer]->tasks.push_back(std::move(task));
         ++writing;
     }
     wake.notify_all();
@@ -102,6 +106,30 @@ void BundleDownloader::Post(Report report) {
     std::lock_guard lock(mutex);
     reports.push_back(std::move(report));
     reported.notify_all();
+}
+
+void BundleDownloader::PostMain(std::function<void()> task) {
+    std::lock_guard lock(mutex);
+    mainTasks.push_back(std::move(task));
+    reported.notify_all();
+}
+
+void BundleDownloader::Verify(const CatalogBundle& bundle, std::function<void(bool verified)> done) {
+    const std::string key = BundleCache::FileName(bundle);
+    auto& waiters = checks[key];
+    waiters.push_back(std::move(done));
+    if (waiters.size() > 1) return;
+    Enqueue(nextWriter++ % writers.size(), [this, bundle, key, path = cache.PathFor(bundle)] {
+        std::string problem = BundleCache::Check(path, bundle);
+        PostMain([this, bundle, key, problem] {
+            bool verified = cache.Accept(bundle, problem);
+            auto it = checks.find(key);
+            if (it == checks.end()) return;
+            auto waiting = std::move(it->second);
+            checks.erase(it);
+            for (auto& waiter : waiting) waiter(verified);
+        });
+    });
 }
 
 void BundleDownloader::WriterLoop(Writer& w) {
@@ -122,7 +150,8 @@ void BundleDownloader::WriterLoop(Writer& w) {
 }
 
 bool BundleDownloader::IsFetching(const CatalogBundle& bundle) const {
-    return jobs.count(BundleCache::FileName(bundle)) != 0;
+    const std::string key = BundleCache::FileName(bundle);
+    return jobs.count(key) != 0 || checks.count(key) != 0;
 }
 
 std::uint64_t BundleDownloader::ReceivedBytes(const CatalogBundle& bundle) const {
@@ -252,10 +281,13 @@ void BundleDownloader::OnResponse(const std::shared_ptr<Job>& job, const HttpRes
 
 void BundleDownloader::Drain() {
     std::vector<Report> now;
+    std::vector<std::function<void()>> tasks;
     {
         std::lock_guard lock(mutex);
         now.swap(reports);
+        tasks.swap(mainTasks);
     }
+    for (auto& task : tasks) task();
     for (auto& report : now) {
         auto& job = report.job;
         if (job->finished) continue;

@@ -4,7 +4,7 @@
 // a few ranges are held in memory while the rest goes to the ".part" file. "file:///" roots are
 // copied. Two fetches of the same bundle share one transfer.
 //
-// Writing, hashing and flushing happen on the downloader's writer threads (each bundle on one of
+// Writing, hashing and checking cached files happen on the downloader's writer threads (each bundle on one of
 // them, in order), so the main thread never waits for the disk and the next range is on its way
 // while the last one is written. Every callback runs on the main thread, in the providers phase of
 // a later frame.
@@ -51,6 +51,11 @@ public:
     // Fetches `bundle` from `url` into the cache. `done` runs once: with an empty error when the
     // bundle is cached and verified.
     void Fetch(const CatalogBundle& bundle, const std::string& url, Done done, Progress progress = {});
+    // Hashes the cached file of `bundle` on a writer thread, so that the main thread never reads a
+    // whole bundle; the cache takes the outcome (BundleCache::Accept) and `done` hears whether the
+    // bundle is verified, both on the main thread. Checks of one bundle at once share one.
+    void Verify(const CatalogBundle& bundle, std::function<void(bool verified)> done);
+    // Being fetched or checked.
     bool IsFetching(const CatalogBundle& bundle) const;
     // Bytes of `bundle` received so far (0 when it is not being fetched).
     std::uint64_t ReceivedBytes(const CatalogBundle& bundle) const;
@@ -81,7 +86,10 @@ private:
         std::thread thread;
     };
     void Write(const std::shared_ptr<Job>& job, std::function<void()> task);
+    void Enqueue(std::size_t writer, std::function<void()> task);
     void Post(Report report);
+    // From a writer thread: `task` runs on the main thread in the next Drain.
+    void PostMain(std::function<void()> task);
     void WriterLoop(Writer& writer);
 
     Engine& engine;
@@ -90,6 +98,7 @@ private:
     BundleDownloadSettings settings;
     FrameHookId hook;
     std::map<std::string, std::shared_ptr<Job>> jobs;  // by cache file name
+    std::map<std::string, std::vector<std::function<void(bool)>>> checks;  // by cache file name
     std::shared_ptr<int> life = std::make_shared<int>(0);
 
     mutable std::mutex mutex;
@@ -97,6 +106,7 @@ private:
     std::condition_variable reported;  // the main thread: a report came
     int writing = 0;                   // tasks queued or running
     std::vector<Report> reports;       // for the main thread
+    std::vector<std::function<void()>> mainTasks;
     bool stopping = false;
     std::vector<std::unique_ptr<Writer>> writers;
     std::size_t nextWriter = 0;

@@ -38,10 +38,33 @@ std::uint64_t BundleStore::DownloadSize(const ContentCatalog& catalog, const Cat
 BundleDownloadOperation BundleStore::DownloadAsync(const std::shared_ptr<const ContentCatalog>& catalog, const CatalogAsset& asset,
                                                    BundleProgress progress) {
     BundleDownloadOperation op("download " + asset.key);
+    // Cached files not yet checked in this run are hashed on a writer thread first; those found
+    // damaged are deleted and so join the bundles to fetch.
+    std::vector<const CatalogBundle*> unchecked;
+    for (const CatalogBundle* bundle : catalog->BundlesFor(asset)) {
+        if (cache.Has(*bundle) && !cache.IsVerified(*bundle)) unchecked.push_back(bundle);
+    }
+    if (unchecked.empty()) {
+        FetchMissing(op, catalog, &asset, std::move(progress));
+        return op;
+    }
+    auto remaining = std::make_shared<std::size_t>(unchecked.size());
+    const CatalogAsset* entry = &asset;  // lives as long as `catalog`, which the handler holds
+    for (const CatalogBundle* bundle : unchecked) {
+        downloader.Verify(*bundle, [this, op, catalog, entry, progress, remaining](bool) {
+            if (--*remaining == 0) FetchMissing(op, catalog, entry, progress);
+        });
+    }
+    return op;
+}
+
+void BundleStore::FetchMissing(BundleDownloadOperation op, const std::shared_ptr<const ContentCatalog>& catalog,
+                               const CatalogAsset* entry, BundleProgress progress) {
+    const CatalogAsset& asset = *entry;
     std::vector<const CatalogBundle*> missing;
     std::uint64_t total = 0;
     for (const CatalogBundle* bundle : catalog->BundlesFor(asset)) {
-        if (cache.Verified(*bundle)) continue;
+        if (cache.IsVerified(*bundle)) continue;
         missing.push_back(bundle);
         total += bundle->sizeBytes;
     }
@@ -50,7 +73,7 @@ BundleDownloadOperation BundleStore::DownloadAsync(const std::shared_ptr<const C
             if (progress) progress(0, 0);
             op.Succeed(0);
         });
-        return op;
+        return;
     }
 
     auto freeBytes = engine.System<NativeServices>().Disk().FreeBytes(cache.Folder().string());
@@ -59,7 +82,7 @@ BundleDownloadOperation BundleStore::DownloadAsync(const std::shared_ptr<const C
                             " bytes to download, " + std::to_string(*freeBytes) + " bytes free";
         Log::Error("[Content] " + error);
         Defer([op, error]() mutable { op.Fail(error); });
-        return op;
+        return;
     }
 
     std::vector<std::string> urls;
@@ -70,7 +93,7 @@ BundleDownloadOperation BundleStore::DownloadAsync(const std::shared_ptr<const C
             if (error.empty()) error = "no address is known for the bundle " + bundle->name;
             Log::Error("[Content] " + error);
             Defer([op, error]() mutable { op.Fail(error); });
-            return op;
+            return;
         }
         urls.push_back(*url);
     }
@@ -104,7 +127,6 @@ BundleDownloadOperation BundleStore::DownloadAsync(const std::shared_ptr<const C
                 if (state->report) state->report(done, state->total);
             });
     }
-    return op;
 }
 
 AssetLoadOperation BundleStore::LoadAsync(const std::shared_ptr<const ContentCatalog>& catalog, const CatalogAsset& asset,

@@ -92,6 +92,9 @@ private:
     };
 
     void Defer(std::function<void()> action) { deferred.push_back(std::move(action)); }
+    // The download once every cached file is checked: fetches what is not verified.
+    void FetchMissing(BundleDownloadOperation op, const std::shared_ptr<const ContentCatalog>& catalog,
+                      const CatalogAsset* asset, BundleProgress progress);
     // Downloads what is missing, then loads; a bundle found damaged on opening is fetched again
     // once when `mayRefetch`.
     void FetchAndLoad(AssetLoadOperation op, const std::shared_ptr<const ContentCatalog>& catalog,

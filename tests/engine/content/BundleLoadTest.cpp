@@ -409,7 +409,9 @@ TEST_F(BundleLoadTest, WhatAKilledProcessLeftIsNeverTakenForACachedBundle) {
     EXPECT_EQ(CacheFiles(), expected) << "the part is gone at the start";
     EXPECT_EQ(Content().DownloadSize("ARContent"), sizes["ar_main.bundle"]) << "the short file is not counted";
 
-    auto op = Load("ARContent");
+    auto op = Content().LoadAssetAsync("ARContent");
+    EXPECT_TRUE(fs::exists(cacheFolder / sharedFile)) << "cached files are hashed on a writer thread, not in the call";
+    RunUntil([&] { return op.IsDone(); });
     ASSERT_TRUE(op.Succeeded()) << op.Error();
     EXPECT_EQ(Requests().size(), 2u) << "both fetched again";
     EXPECT_TRUE(log->ContainsSubstring("The cached bundle shared.bundle is damaged and is fetched again"));

@@ -2,7 +2,7 @@
 // The bundles kept on the device (BUNDLES.md): one folder, one file per bundle version, named
 // "<sha256(name)>-<first 16 digits of the bundle's SHA-256>.bundle" so that no server text
 // becomes a path. A bundle is written as "<file>.part", checked against the catalog's size and
-// SHA-256, flushed and only then renamed, so a cut-short write never looks like a cached bundle.
+// SHA-256 and only then renamed, so a cut-short write never looks like a cached bundle.
 // A cached file is hashed again the first time it is used in a run; one that fails is deleted and
 // counts as not cached.
 //
@@ -76,7 +76,7 @@ public:
 
         bool Append(std::string_view bytes, std::string& error);
         std::uint64_t Written() const { return written; }
-        // Checks the size and SHA-256 against the catalog, flushes and renames the file into
+        // Checks the size and SHA-256 against the catalog, closes and renames the file into
         // place; on any failure the ".part" file is deleted. Then Adopt.
         bool Commit(std::string& error);
         // Commit without Adopt: touches only this file, so a writer thread may run it while the

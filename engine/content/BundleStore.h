@@ -1,6 +1,7 @@
 #pragma once
-// The bundle half of the content system: assets by catalog entry, out of bundles that are fetched
-// into the bundle cache when missing and opened in place, with reference counts.
+// The bundle half of the content system (ContentSystem owns one and the app goes through that):
+// assets by catalog entry, out of bundles that are fetched into the bundle cache when missing and
+// opened in place, with reference counts.
 //
 //   eng::BundleStore store(engine, {cacheFolder}, [&](const eng::CatalogBundle& b, std::string& error) {
 //       return content.BundleUrl(b, error);            // placeholders resolved per request
@@ -11,6 +12,7 @@
 //   store.Release(*op.Result());                        // once per successful load
 //
 // - Download sizes are the catalog's sizes of the bundles not in the cache: no request is made.
+// - Cached files not yet checked in this run are hashed on a writer thread before a download.
 // - A download that does not fit into the free space (NativeServices' disk) fails before any
 //   byte is fetched, with an error that starts with kNotEnoughSpace.
 // - Each successful load holds one reference to the asset, and the asset holds its bundles open;

@@ -128,11 +128,6 @@ int BundleCache::RemoveVersions(std::string_view name, std::string_view keep) {
     return removed;
 }
 
-bool BundleCache::Store(const CatalogBundle& bundle, std::string_view bytes, std::string& error) {
-    auto part = BeginWrite(bundle, error);
-    return part && part->Append(bytes, error) && part->Commit(error);
-}
-
 std::unique_ptr<BundleArchive> BundleCache::Open(const CatalogBundle& bundle, std::string& error) {
     auto path = Verified(bundle);
     if (!path) {

@@ -61,9 +61,6 @@ public:
     // Deletes every cached version of the bundle called `name`; how many files went.
     int Remove(std::string_view name);
 
-    // Checks `bytes` against the catalog and stores them as the bundle (BeginWrite, Append,
-    // Commit); false with `error`, and nothing left behind, otherwise.
-    bool Store(const CatalogBundle& bundle, std::string_view bytes, std::string& error);
     // The cached bundle, verified and opened; a damaged file is deleted and null returned.
     std::unique_ptr<BundleArchive> Open(const CatalogBundle& bundle, std::string& error);
 

@@ -23,16 +23,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counts the warnings and errors of a launch; a launch with an error is no measurement.
+// Counts the errors of the launches and the catalogs they loaded from the local server: a launch
+// with an error, or one that did not reach the servers, is no measurement.
 class ProblemCount final : public eng::LogSink {
 public:
     void Write(eng::LogLevel level, std::string_view text) override {
+        if (text == "[FCD] Ping result received: Available") ++localServerAnswers;
+        if (text == "[FCD] Catalog successfully loaded") ++catalogs;
         if (level == eng::LogLevel::Error) {
             ++errors;
             if (first.empty()) first = text;
         }
     }
     int errors = 0;
+    int localServerAnswers = 0;
+    int catalogs = 0;
     std::string first;
 };
 
@@ -73,6 +78,7 @@ void BM_LaunchToIntro(benchmark::State& state) {
     eng::Log::AddSink(problems);
     double virtualSeconds = 0;
     double frames = 0;
+    int launches = 0;
     for (auto _ : state) {
         fs::path data = shared.root / "data";
         fs::remove_all(data);
@@ -99,8 +105,10 @@ void BM_LaunchToIntro(benchmark::State& state) {
             frames = static_cast<double>(engine.GetTime().frameCount);
             engine.Shutdown();
         }
-        if (!reached || problems->errors > 0) {
-            state.SkipWithError(("the intro was not reached: " + problems->first).c_str());
+        ++launches;
+        if (!reached || problems->errors > 0 || problems->catalogs != launches ||
+            problems->localServerAnswers != launches) {
+            state.SkipWithError(("the launch did not reach the intro through the servers: " + problems->first).c_str());
             break;
         }
     }

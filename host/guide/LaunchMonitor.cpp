@@ -69,6 +69,8 @@ LaunchMonitor::LaunchMonitor(eng::Engine& engine, LaunchMonitorSettings settings
 }
 
 LaunchMonitor::~LaunchMonitor() {
+    // A bar still on screen gets its end, so the terminal's next line starts clean.
+    if (progress.Running()) progress.Finish(false, "the run ended before the download did");
     eng::Log::RemoveSink(sink);
     sink->Detach();
     if (sceneLoadedId) engine.Scenes().sceneLoaded.Remove(sceneLoadedId);

@@ -94,6 +94,8 @@ int RunApp(const guidehost::HostOptions& options) {
         hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {
             return servers->SetRole(role, up, error);
         };
+        hooks.setFaults = [&servers](const std::string& role, const std::vector<guidehost::ServerFault>& faults,
+                                     std::string& error) { return servers->SetFaults(role, faults, error); };
         // What a phone would report goes to a file in the data folder and to the museum's server.
         engine.System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
             eng::FileAnalyticsSettings{(fs::path(options.dataDir) / "analytics.jsonl").string(), servers->LocalAddress(),

@@ -20,6 +20,7 @@
 #include "app/data/LocalizationHelper.h"
 #include "engine/l10n/FileTableSource.h"
 #include "engine/native/FileAnalyticsService.h"
+#include "engine/native/DeviceInfo.h"
 #include "engine/native/NativeServices.h"
 #include "engine/l10n/LocalizationSystem.h"
 #include "host/guide/VisitPlayer.h"
@@ -70,6 +71,12 @@ int RunApp(const guidehost::HostOptions& options) {
     platform.persistentDataPath = fs::absolute(options.dataDir).string();
     platform.cachePath = fs::absolute(options.cacheDir).string();
     platform.platformName = options.platform;
+    {
+        auto device = eng::DeviceInfo::ReadDesktop();
+        platform.deviceModel = device.model;
+        platform.operatingSystem = device.operatingSystem;
+        if (device.memoryMegabytes > 0) platform.systemMemoryMegabytes = device.memoryMegabytes;
+    }
     platform.launchUrl = options.launchUrl;
     if (scenario && scenario->launchUrl) platform.launchUrl = scenario->launchUrl;
     engine.GetPrefs().Open(fs::path(platform.persistentDataPath) / "prefs.json");

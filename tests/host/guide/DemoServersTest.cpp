@@ -138,14 +138,23 @@ TEST(DemoServersTest, ARoleStartedWithoutFaultsCannotTakeThemLater) {
 TEST(DemoServersTest, AMissingDemoOrProgramIsAClearError) {
     museum_test::ScratchDir work;
     std::string error;
-    DemoServers noDemo({museum_test::ServerBinary(), work / "nothing", work / "servers", {}, {}});
+    DemoServers noDemo({.serverBinary = museum_test::ServerBinary(), .demoDir = work / "nothing", .workDir = work / "servers"});
     EXPECT_FALSE(noDemo.Prepare(error));
     EXPECT_EQ(error, "no demo documents in " + (work / "nothing" / "db").string());
 
-    DemoServers noProgram({(work / "no-such-program").string(),
-                           std::filesystem::path(museum_test::SourceDir()) / "demo", work / "servers", {}, {}});
+    DemoServers noProgram({.serverBinary = (work / "no-such-program").string(),
+                           .demoDir = std::filesystem::path(museum_test::SourceDir()) / "demo",
+                           .workDir = work / "servers"});
     EXPECT_FALSE(noProgram.Prepare(error));
     EXPECT_NE(error.find("the certificate could not be made"), std::string::npos) << error;
+
+    DemoServers noContent({.serverBinary = museum_test::ServerBinary(),
+                           .demoDir = std::filesystem::path(museum_test::SourceDir()) / "demo",
+                           .contentDir = work / "unpacked",
+                           .workDir = work / "servers"});
+    EXPECT_FALSE(noContent.Prepare(error));
+    EXPECT_EQ(error, "no packed content in " + (work / "unpacked" / "local").string() +
+                         " (the build packs the demo content; see --content-dir)");
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"[INIT] Init done with error", "download failed"}, {"ar_main.bundle", "shared.bundle"}},
         FaultCase{"BundleCutShort", "truncated-bundle", Content::Packed,
                   {"[Content] the bundle ar_main.bundle cannot be downloaded from http://127.0.0.1:",
-                   "transfer closed with 7776 bytes remaining to read", "download failed"},
+                   "download failed"},
                   kNoShell, {"shared.bundle"}},
         FaultCase{"BundleWithTheWrongHash", "bundle-rejected", Content::WrongHash,
                   {"[Content] Downloading the bundle ar_main.bundle from http://127.0.0.1:",

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+
+#include "host/guide/ChildProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
@@ -71,6 +75,30 @@ TEST(VisitScenarioTest, ReadsFaultsAtLaunchAndInSteps) {
     EXPECT_TRUE(step.faults.at("local").empty());
     EXPECT_EQ(DescribeStep(s->steps[0]), "step 1 (the cloud server takes 1 fault(s), the local server clears its faults)");
     EXPECT_EQ(FaultRoles(*s), (std::set<std::string>{"cloud", "local"}));
+}
+
+TEST(VisitScenarioTest, TheDocumentedExampleAndEveryStoredScenarioRead) {
+    namespace fs = std::filesystem;
+    const fs::path source = museum_test::SourceDir();
+    std::string readme = guidehost::ReadTextFile(source / "demo" / "visits" / "README.md");
+    size_t start = readme.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    start += 8;
+    std::string error;
+    auto example = ParseVisitScenario(readme.substr(start, readme.find("```", start) - start), error);
+    EXPECT_TRUE(example) << "the README's example: " << error;
+    if (example) {
+        EXPECT_FALSE(example->faults.empty());
+    }
+    int files = 0;
+    for (const fs::path& folder : {source / "demo" / "visits", source / "tests" / "host" / "guide" / "visits"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".json") continue;
+            ++files;
+            EXPECT_TRUE(LoadVisitScenario(entry.path().string(), error)) << error;
+        }
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {

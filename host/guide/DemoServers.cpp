@@ -229,7 +229,8 @@ nlohmann::json DemoServers::HookList(const std::vector<ServerFault>& list) {
         nlohmann::json hook = {{"path", fault.path}};
         if (!fault.method.empty()) hook["method"] = fault.method;
         // A delay too short for the server's milliseconds still waits one.
-        if (fault.delaySeconds > 0) hook["delayMs"] = std::max(1, static_cast<int>(std::lround(fault.delaySeconds * 1000)));
+        if (fault.delaySeconds > 0)
+            hook["delayMs"] = std::max(1, static_cast<int>(std::lround(fault.delaySeconds * 1000)));
         if (fault.drop) hook["drop"] = true;
         if (fault.status > 0) hook["status"] = fault.status;
         if (fault.body) hook["body"] = *fault.body;
@@ -318,7 +319,8 @@ bool DemoServers::Control(const std::string& role, const std::string& method, co
     curl_easy_cleanup(curl);
     if (code != CURLE_OK || status != 200) {
         error = method + " " + url + " failed: " +
-                (code != CURLE_OK ? std::string(curl_easy_strerror(code)) : "status " + std::to_string(status) + " " + answer);
+                (code != CURLE_OK ? std::string(curl_easy_strerror(code))
+                                  : "status " + std::to_string(status) + " " + answer);
         return false;
     }
     return true;

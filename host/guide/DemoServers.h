@@ -68,7 +68,9 @@ public:
 private:
     bool PrepareCdn(std::string& error);
     std::vector<std::string> RoleArguments(const std::string& role) const;
-    std::filesystem::path HooksFile(const std::string& role) const { return settings.workDir / (role + "-faults.json"); }
+    std::filesystem::path HooksFile(const std::string& role) const {
+        return settings.workDir / (role + "-faults.json");
+    }
     // Sends a request to a running role's control path; false with `error` unless it answers 200.
     bool Control(const std::string& role, const std::string& method, const std::string& body, std::string& error);
 

@@ -220,7 +220,8 @@ public:
                 s.path = NonEmpty(arg.contains("path") ? arg["path"] : json(), at + ".path");
                 if (arg.contains("active")) s.active = Flag(arg["active"], at + ".active");
                 if (arg.contains("shown")) s.shown = Flag(arg["shown"], at + ".shown");
-                if (!Failed() && s.shown && !s.active) Fail(at, "\"shown\" asks about an active object: leave out \"active\": false");
+                if (!Failed() && s.shown && !s.active)
+                    Fail(at, "\"shown\" asks about an active object: leave out \"active\": false");
             } else {
                 s.path = NonEmpty(arg, at);
             }

@@ -95,7 +95,8 @@ CacheContents ReadCache(const fs::path& dataDir, const eng::ContentCatalog& cata
 }
 
 // Lines must come in this order; `absent` must not be there at all.
-void ExpectLog(const std::string& log, const std::vector<std::string>& inOrder, const std::vector<std::string>& absent) {
+void ExpectLog(const std::string& log, const std::vector<std::string>& inOrder,
+               const std::vector<std::string>& absent) {
     size_t at = 0;
     for (const auto& line : inOrder) {
         size_t found = log.find(line, at);
@@ -176,7 +177,8 @@ TEST_P(FaultyServerVisitTest, TheVisitReachesItsOutcomeAndTheCacheHoldsOnlyGoodB
 }
 
 const std::vector<std::string> kNoUi = {"[INIT] Start UI", "OnSceneLoaded: UI"};
-const std::vector<std::string> kNoShell = {"[ContentStreamingManager] Successfully downloaded", "[UI] The app shell is shown"};
+const std::vector<std::string> kNoShell = {"[ContentStreamingManager] Successfully downloaded",
+                                           "[UI] The app shell is shown"};
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultyServerVisitTest,

@@ -84,8 +84,12 @@ void ContentStreamingManager::DownloadARContent() {
         [self](const eng::LoadedAsset& root) {
             auto* m = self.Get();
             if (!m) return;
+            if (!m->TakeContentRoot(root)) {
+                eng::Log::Error("download failed");
+                if (m->UI_IntroErrorBlob.Get()) m->UI_IntroErrorBlob->Show(IntroErrorType::NoInternet);
+                return;
+            }
             m->ContentDownloaded = true;
-            m->currentInfo = root;
             m->onARContentDownloadFinish.Invoke();
         },
         [self](float progress) {
@@ -105,6 +109,22 @@ void ContentStreamingManager::DownloadContent(const std::string& reference,
             if (auto* m = self.Get(); m && m->UI_IntroErrorBlob.Get()) m->UI_IntroErrorBlob->Show(IntroErrorType::NoInternet);
         },
         std::move(onProgress));
+}
+
+bool ContentStreamingManager::TakeContentRoot(const eng::LoadedAsset& root) {
+    if (!root.bytes) {
+        eng::Log::Error("[ContentStreamingManager] The content root " + root.key + " came without its description");
+        return false;
+    }
+    auto parsed = contentLibrary.Add(root.key, *root.bytes);
+    if (!parsed) {
+        eng::Log::Error("[ContentStreamingManager] The content root " + root.key + " does not read");
+        return false;
+    }
+    // A type the description names that this build lacks is reported by name by the library;
+    // the content counts as downloaded, with no root in use.
+    currentInfo = contentLibrary.LoadAsset(root.key).asset;
+    return true;
 }
 
 std::optional<eng::AssetOperation> ContentStreamingManager::HandleDownload(

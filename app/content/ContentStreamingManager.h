@@ -15,6 +15,8 @@
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Sequence.h"
+#include "engine/prefab/DataAsset.h"
+#include "engine/prefab/PrefabLibrary.h"
 
 class FlexibleContentDelivery;
 class UI_IntroErrorBlob;
@@ -61,6 +63,11 @@ public:
     // The known face filter named by CurrentFaceFilterName, or null.
     const FaceFilter* CurrentFaceFilter() const;
     bool IsAddressablesInitialized() const;
+    // The content root in use: the main asset of the downloaded description, null until then
+    // or while the description names a type this build does not have.
+    const std::shared_ptr<eng::DataAsset>& CurrentInfo() const { return currentInfo; }
+    // The descriptions this manager has taken out of the downloaded content.
+    const eng::PrefabLibrary& ContentLibrary() const { return contentLibrary; }
 
 protected:
     void Awake() override;
@@ -68,11 +75,14 @@ protected:
 private:
     bool PredetermineCanDownload(const std::string& reference);
     void DownloadARContent();
+    // Takes the downloaded root description in; false (with a log line) when it does not read.
+    bool TakeContentRoot(const eng::LoadedAsset& root);
     eng::Sequence ReportProgress(eng::AssetOperation operation, std::function<void(float)> onProgress);
     void Report(float value, const std::function<void(float)>& onProgress);
 
     std::optional<eng::AssetOperation> m_currentOperation;
-    std::optional<eng::LoadedAsset> currentInfo;
+    std::shared_ptr<eng::DataAsset> currentInfo;
+    eng::PrefabLibrary contentLibrary;
 
     static inline std::string currentFaceFilterName;
     int lastCount = 0;

@@ -3,6 +3,7 @@
 namespace eng {
 
 NativeServices::NativeServices(Engine&)
-    : disk(std::make_unique<FileSystemDiskSpace>()), permissions(std::make_unique<ScriptedPermissionRequester>()) {}
+    : disk(std::make_unique<FileSystemDiskSpace>()), permissions(std::make_unique<ScriptedPermissionRequester>()),
+      urls(std::make_unique<LoggingUrlOpener>()) {}
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include "engine/native/AnalyticsService.h"
 #include "engine/native/DiskSpace.h"
 #include "engine/native/PermissionRequester.h"
+#include "engine/native/UrlOpener.h"
 
 namespace eng {
 
@@ -18,6 +19,7 @@ public:
 
     DiskSpace& Disk() { return *disk; }
     PermissionRequester& Permissions() { return *permissions; }
+    UrlOpener& Urls() { return *urls; }
     // Null until the host sets one: the app then has no analytics service to start.
     AnalyticsService* Analytics() { return analytics.get(); }
 
@@ -31,6 +33,7 @@ public:
         return taken;
     }
     void SetAnalytics(std::unique_ptr<AnalyticsService> value) { analytics = std::move(value); }
+    void SetUrls(std::unique_ptr<UrlOpener> value) { urls = std::move(value); }
 
     // The app's master audio volume, 0 to 1.
     float MasterVolume() const { return masterVolume; }
@@ -40,6 +43,7 @@ private:
     std::unique_ptr<DiskSpace> disk;
     std::unique_ptr<PermissionRequester> permissions;
     std::unique_ptr<AnalyticsService> analytics;
+    std::unique_ptr<UrlOpener> urls;
     float masterVolume = 1;
 };
 

@@ -2,7 +2,7 @@
 // The descriptions the app knows, by key, and the front door for building from them:
 //
 //   eng::PrefabLibrary library;
-//   library.AddFolder("demo/content");                    // or Add(key, text) from a bundle
+//   library.AddFolder("demo/content-src/ar");                 // or Add(key, text) from a bundle
 //   auto built = library.Instantiate("exhibits/clock", trackedImageObject);
 //   auto root = library.LoadAsset("ARContent");           // a content description's main asset
 //

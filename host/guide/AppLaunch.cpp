@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/l10n/FileTableSource.h"
+#include "engine/native/DeviceInfo.h"
 #include "engine/l10n/LocalizationSystem.h"
 #include "engine/native/FileAnalyticsService.h"
 #include "engine/native/NativeServices.h"
@@ -20,6 +21,10 @@ void ConfigurePlatform(eng::Engine& engine, const AppFolders& folders) {
     platform.persistentDataPath = fs::absolute(folders.dataDir).string();
     platform.cachePath = fs::absolute(folders.cacheDir).string();
     platform.platformName = folders.platform;
+    auto device = eng::DeviceInfo::ReadDesktop();
+    platform.deviceModel = device.model;
+    platform.operatingSystem = device.operatingSystem;
+    if (device.memoryMegabytes > 0) platform.systemMemoryMegabytes = device.memoryMegabytes;
     platform.launchUrl = folders.launchUrl;
     engine.GetPrefs().Open(fs::path(platform.persistentDataPath) / "prefs.json");
 }

@@ -22,7 +22,8 @@ struct AppFolders {
     std::optional<std::string> launchUrl;
 };
 
-// Sets the persistent and cache folders, the platform and the launch link; opens the preferences.
+// Sets the persistent and cache folders, the platform, the desktop's device facts and the launch
+// link; opens the preferences.
 void ConfigurePlatform(eng::Engine& engine, const AppFolders& folders);
 // Analytics to <dataDir>/analytics.jsonl and the local server; the configuration, the content
 // delivery and the database from the demo servers.

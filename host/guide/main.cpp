@@ -88,6 +88,8 @@ int RunApp(const guidehost::HostOptions& options) {
         hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {
             return servers->SetRole(role, up, error);
         };
+        hooks.setFaults = [&servers](const std::string& role, const std::vector<guidehost::ServerFault>& faults,
+                                     std::string& error) { return servers->SetFaults(role, faults, error); };
         guidehost::ConnectDemoServers(engine, *servers, options.dataDir);
     }
     // A tap lands on the object's centre through the pointer, in the next input phase.

@@ -1,11 +1,17 @@
 // The kit's translation packages: loading, selecting a language, answers for known and unknown keys.
 
 #include "app/data/LocalizationManager.h"
+#include "app/data/LocalizationText.h"
+#include "app/data/LocalizedOpenURL.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/native/NativeServices.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -101,6 +107,83 @@ TEST_F(KitLocalizationManagerTest, AnEmptyDebugPackageFallsBackToCz) {
     EXPECT_EQ(manager.CurrentLanguage, "cz");
     EXPECT_FALSE(manager.HasLanguage);
     EXPECT_TRUE(log->Contains(eng::LogLevel::Error, "[TRANS] ERR: translation is empty"));
+}
+
+TEST_F(KitLocalizationManagerTest, TextsFollowTheLanguageWhileEnabled) {
+    auto& manager = Load();
+    manager.LoadPackage(kCz);
+    manager.LoadPackage(kEn);
+    auto& object = engine->Scenes().GetSceneByName("UI")->CreateRoot("Greeting");
+    auto& rect = object.Add<eng::RectTransform>();
+    auto& label = object.Add<eng::Text>();
+    label.text = "before";
+    auto& text = object.Add<Kit::UI::LocalizationText>();
+    text.key = "hello";
+    int applied = 0;
+    text.OnApply.Add([&] { ++applied; });
+    Step();
+    EXPECT_EQ(label.text, "before") << "no language yet: nothing to show";
+
+    manager.SetLanguage("cz");
+    EXPECT_EQ(label.text, "Ahoj");
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(eng::LayoutRebuilder::Get().RebuildCount(rect), 1) << "its own layout at once";
+    RunFor(0.2);
+    EXPECT_EQ(applied, 2) << "again once the size has settled";
+
+    object.SetActive(false);
+    manager.SetLanguage("en");
+    EXPECT_EQ(label.text, "Ahoj") << "a disabled text does not follow";
+    object.SetActive(true);
+    manager.SetLanguage("en");
+    EXPECT_EQ(label.text, "Hello");
+
+    struct Case {
+        const char* key;
+        const char* shown;
+    };
+    manager.SetLanguage("cz");
+    const Case cases[] = {{"gap", "<color=#f0f>\"gap\"</color>"}, {"  ", "<color=#f0f>  </color>"},
+                          {"bye", "Nashle"}, {"nothing", "<color=#f0f>nothing</color>"}};
+    for (const auto& c : cases) {
+        text.ChangeTextKey(c.key);
+        EXPECT_EQ(label.text, c.shown) << c.key;
+    }
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Info, "[TRANS] - missing key / language - gap (Greeting)"));
+}
+
+TEST_F(KitLocalizationManagerTest, LinksFollowTheLanguageAndOpenOnlyWebMailAndPhoneLinks) {
+    auto& manager = Load();
+    manager.LoadPackage(R"({"LanguageCode":"cz","Translation":{"tickets":"https://museum.example/cz/vstupenky",
+                          "bad":"file:///etc/passwd"}})");
+    manager.LoadPackage(R"({"LanguageCode":"en","Translation":{"tickets":"https://museum.example/en/tickets"}})");
+    manager.SetLanguage("cz");
+    auto& object = engine->Scenes().GetSceneByName("UI")->CreateRoot("Tickets");
+    object.SetActive(false);
+    auto& link = object.Add<Kit::UI::LocalizedOpenURL>();
+    link.Key = "tickets";
+    object.SetActive(true);
+    EXPECT_EQ(link.localizedLink, "https://museum.example/cz/vstupenky");
+    manager.SetLanguage("en");
+    EXPECT_EQ(link.localizedLink, "https://museum.example/en/tickets");
+    link.OpenURL();
+    link.Key = "bad";
+    manager.SetLanguage("cz");
+    link.OpenURL();
+    auto& opener = dynamic_cast<eng::LoggingUrlOpener&>(eng::NativeServices::Get().Urls());
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://museum.example/en/tickets"});
+    EXPECT_TRUE(log->ContainsSubstring("[Native] Not opening the link \"file:///etc/passwd\""));
+}
+
+TEST(UrlOpenerTest, WhatIsOpenable) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://museum.example/a?b=c", true}, {"HTTP://museum.example", true}, {"mailto:info@museum.example", true},
+        {"tel:+420123456789", true},           {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
+        {"https:/one-slash", false},           {"https://a b", false},          {"", false},
+        {"intent://x#Intent;end", false},      {"https://a\n", false},
+    };
+    for (const auto& [url, openable] : cases) EXPECT_EQ(eng::UrlOpener::IsOpenable(url), openable) << url;
+    EXPECT_FALSE(eng::UrlOpener::IsOpenable("https://" + std::string(eng::UrlOpener::kMaxUrlBytes, 'a')));
 }
 
 }  // namespace

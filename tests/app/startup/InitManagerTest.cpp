@@ -17,8 +17,14 @@
 #include "engine/l10n/MemoryTableSource.h"
 #include "engine/services/FakeRemoteConfigService.h"
 #include "engine/services/RemoteConfigSystem.h"
+#include "engine/net/CurlTransport.h"
+#include "engine/net/HttpClient.h"
+#include "engine/core/FrameRunner.h"
+#include "app/content/FlexibleContentDelivery.h"
+#include "app/startup/DI.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 
@@ -144,6 +150,87 @@ TEST_F(InitManagerTest, CloseAppQuits) {
     Launch().CloseApp();
     EXPECT_TRUE(log->Contains("Close app"));
     EXPECT_TRUE(eng::Platform::QuitRequested());
+}
+
+// The start-up against a museum server on loopback: where the database is asked and whether the
+// bell rings follow what the local-server check found.
+class InitManagerServerTest : public InitManagerTest {
+protected:
+    void SetUp() override {
+        InitManagerTest::SetUp();
+        local.Server().Get("/StandaloneWindows64/catalog_muzeum.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"format":1,"bundles":[],"assets":[]})", "application/json");
+        });
+        local.Server().Post("/find", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("[]", "application/json");
+        });
+        local.Start();
+        engine->GetPlatform().platformName = "StandaloneWindows64";
+        engine->GetPlatform().appVersion = "1.0.0";
+        engine->System<eng::HttpClient>().SetTransport(std::make_unique<eng::CurlTransport>());
+    }
+    void Configure(const std::string& localAddress) {
+        config->config = nlohmann::json::parse(R"({"projectId":"p1","catalogName":"catalog_muzeum.json",
+            "bucketId-Win":"bucket-win","environments":{"production":{"version":"1.0.0","badge":"latest",
+            "db_url":"https://127.0.0.1:)" + std::to_string(test::TestHttpServer::UnusedPort()) + R"(",
+            "api_key":"key","local_server_address":")" + localAddress + R"("}}})");
+    }
+    // Runs the start-up until the UI scene has taken over (or the time is up).
+    void StartUp(const std::function<void(InitManager&)>& beforeChecks = {}) {
+        auto& init = Launch();
+        if (beforeChecks) beforeChecks(init);
+        eng::FrameRunner runner(*engine, {});
+        for (int i = 0; i < 60 * 60 && !log->ContainsSubstring("[INIT] Init process done successfully"); ++i)
+            runner.RunFrame();
+    }
+    std::string DatabaseAddress() const {
+        for (const auto& text : log->Texts())
+            if (text.rfind("Initializing with url: ", 0) == 0) return text.substr(23);
+        return "none";
+    }
+
+    test::TestHttpServer local;
+};
+
+struct LocalCheckCase {
+    const char* what;
+    bool localUp;
+    bool checkEnabled;
+    bool local;  // the database is asked on the local server and the bell rings
+    const char* error;
+};
+
+class LocalCheckTest : public InitManagerServerTest, public ::testing::WithParamInterface<LocalCheckCase> {};
+
+TEST_P(LocalCheckTest, TheDatabaseAndTheBellFollowTheLocalServerCheck) {
+    const LocalCheckCase& c = GetParam();
+    const std::string localAddress =
+        c.localUp ? local.Url() : "http://127.0.0.1:" + std::to_string(test::TestHttpServer::UnusedPort());
+    Configure(localAddress);
+    StartUp([&](InitManager&) {
+        if (!c.checkEnabled) DI::TryGet<FlexibleContentDelivery>()->checkLocalContentServer = false;
+    });
+    ASSERT_TRUE(log->ContainsSubstring("[INIT] Init process done successfully"));
+    EXPECT_EQ(DatabaseAddress() == localAddress, c.local) << DatabaseAddress();
+    EXPECT_EQ(eng::Prefs::HasKey(InitManager::kInitBellPlayedKey), c.local);
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Info, std::string("Handle error ") + c.error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, LocalCheckTest,
+    ::testing::Values(LocalCheckCase{"the museum's server answers", true, true, true, "None"},
+                      LocalCheckCase{"nothing answers at the museum", false, true, false, "NoInternet"},
+                      LocalCheckCase{"the check is off: never checked, so never used", true, false, false,
+                                     "NoInternet"}));
+
+TEST_F(InitManagerServerTest, AMissingErrorPageIsLoggedAsNullAndTheStartGoesOn) {
+    Configure("http://127.0.0.1:" + std::to_string(test::TestHttpServer::UnusedPort()));
+    // A UI scene with the intro's stages but no error page.
+    engine->Scenes().Define(AppScenes::kUI, [](eng::SceneBuilder& s) { s.Object("Canvas"); });
+    StartUp();
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Info, "Error blob: null"));
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Error, "[INIT] The UI scene brought no UI_Intro"));
+    EXPECT_TRUE(log->ContainsSubstring("[INIT] Init process done successfully"));
 }
 
 }  // namespace

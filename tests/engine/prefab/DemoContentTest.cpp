@@ -95,7 +95,7 @@ namespace {
 
 std::filesystem::path DemoContent() {
     const char* source = std::getenv("GUIDE_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "demo" / "content";
+    return std::filesystem::path(source ? source : ".") / "demo" / "content-src" / "ar";
 }
 
 class DemoContentTest : public test::EngineFixture {

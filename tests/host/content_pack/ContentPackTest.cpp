@@ -74,7 +74,7 @@ TEST_F(PackedDemoTest, EveryAssetOfTheDemoLoads) {
             EXPECT_EQ((*op.Result())->As<eng::AudioClip>()->sampleRate, 22050);
         }
         if (asset.type == "Texture2D") {
-            EXPECT_EQ((*op.Result())->As<eng::Image>()->Width(), 64);
+            EXPECT_EQ((*op.Result())->As<eng::Image>()->Width(), 640) << "the demo targets are the place pictures";
         }
     }
     const auto* contentRoot = shared->FindAsset("ARContent");
@@ -141,7 +141,7 @@ TEST(ContentPackTest, TheProgram) {
     auto [code, output] = RunPacker("--source '" + DemoSource().string() + "' --out '" + (dir / "out").string() +
                               "' --platform iOS --catalog catalog_test.json");
     EXPECT_EQ(code, 0) << output;
-    EXPECT_NE(output.find("ar_main.bundle: 5 entries"), std::string::npos) << output;
+    EXPECT_NE(output.find("ar_main.bundle: 14 entries"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(dir / "out/iOS/catalog_test.json"));
 
     EXPECT_EQ(RunPacker("--source").first, 2);

@@ -1,0 +1,43 @@
+#include "engine/native/UrlOpener.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+}  // namespace
+
+bool UrlOpener::IsOpenable(std::string_view url) {
+    if (url.empty() || url.size() > kMaxUrlBytes) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme = Lower(url.substr(0, colon));
+    std::string_view rest = url.substr(colon + 1);
+    if (scheme == "http" || scheme == "https") return rest.size() > 2 && rest.substr(0, 2) == "//";
+    return (scheme == "mailto" || scheme == "tel") && !rest.empty();
+}
+
+bool LoggingUrlOpener::Open(const std::string& url) {
+    if (!IsOpenable(url)) {
+        Log::Warning("[Native] Not opening the link \"" + url.substr(0, 128) +
+                     "\": only web, mail and phone links are opened");
+        return false;
+    }
+    Log::Info("[Native] Opening the link " + url);
+    opened.push_back(url);
+    return true;
+}
+
+}  // namespace eng

@@ -107,6 +107,63 @@ TEST(GuideLogFileTest, TheARVisitSummarisesItsStagesInOrderAndLogsEverythingToTh
         EXPECT_NE(whole.str().find(text), std::string::npos) << text;
 }
 
+// The stages of the summary in order, as "stage: text".
+std::vector<std::string> StageTexts(const std::string& output) {
+    std::vector<std::string> texts;
+    for (const auto& stage : StageLines(output)) texts.push_back(stage.stage + ": " + stage.text);
+    return texts;
+}
+
+bool HasInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& starts) {
+    size_t at = 0;
+    for (const auto& line : lines)
+        if (at < starts.size() && line.starts_with(starts[at])) ++at;
+    return at == starts.size();
+}
+
+TEST(GuideLogFileTest, EveryPermissionAnswerAndAFailedDownloadReachTheSummary) {
+    museum_test::ScratchDir dir;
+    std::string demo = museum_test::SourceDir() + "/demo";
+    auto refusals = dir.Write("refusals.json", R"({"format": "museum-guide-visit/1", "name": "refusals",
+        "servers": {"local": true, "cloud": true},
+        "permissions": {"default": "granted", "android.permission.RECORD_AUDIO": ["denied", "ask"]},
+        "timeLimit": 120,
+        "steps": [{"waitForLog": "[INIT] Init process done successfully", "timeout": 60},
+                  {"tap": "UI:Canvas/Intro/StartPage/Start"}, {"tap": "UI:Canvas/Intro/LanguageSelect/en"},
+                  {"end": "[UI] The app shell is shown", "timeout": 60}]})");
+    struct Case {
+        std::string visit;
+        std::vector<std::string> stages;
+        std::string progressEnd;
+        bool handsOver;
+    };
+    const std::vector<Case> cases = {
+        {refusals.string(),
+         {"mode: AR", "permissions: android.permission.RECORD_AUDIO: Denied",
+          "permissions: android.permission.RECORD_AUDIO: ShouldAsk",
+          "permissions: android.permission.RECORD_AUDIO: Granted", "permissions: android.permission.CAMERA: Granted",
+          "hand-over: to the app shell"},
+         ": done, ", true},
+        {museum_test::SourceDir() + "/tests/host/guide/visits/truncated-bundle.json",
+         {"mode: AR", "error: download failed", "AR content: download failed, ", "intro: error page shown"},
+         ": failed, ", false},
+    };
+    for (const auto& c : cases) {
+        GuideOutput run = RunGuide("--visit " + c.visit + " --demo-dir " + demo + " --data-dir " +
+                                   (dir / ("data-" + std::to_string(&c - cases.data()))).string() + " --log-file " +
+                                   (dir / "guide.log").string());
+        EXPECT_EQ(run.status, 0) << run.output;
+        auto texts = StageTexts(run.output);
+        EXPECT_TRUE(HasInOrder(texts, c.stages)) << c.visit << "\n" << run.output;
+        EXPECT_EQ(HasInOrder(texts, {"hand-over: "}), c.handsOver) << c.visit << "\n" << run.output;
+        // The plain progress ends with one line that gives the final state.
+        auto end = run.output.find(c.progressEnd);
+        ASSERT_NE(end, std::string::npos) << run.output;
+        size_t lineStart = run.output.rfind('\n', end) + 1;
+        EXPECT_EQ(run.output.compare(lineStart, 11, "AR content "), 0) << run.output;
+    }
+}
+
 TEST(GuideLogFileTest, WithoutALogFileTheWholeLogIsPrintedAndQuietKeepsOnlyProblems) {
     museum_test::ScratchDir dir;
     auto visit = dir.Write("start.json", R"({"format": "museum-guide-visit/1", "name": "start",

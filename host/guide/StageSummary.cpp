@@ -80,7 +80,22 @@ std::string StageSummary::FormatLine(double seconds, std::string_view stage, std
     char time[32];
     std::snprintf(time, sizeof(time), "[%8.2f s] ", seconds);
     std::string line(time);
-    line.append(stage).append(": ").append(text);
+    line.append(stage).append(": ");
+    // One terminal line each: a message of several lines is joined, a long one cut (the log file
+    // keeps it whole), never inside a UTF-8 character.
+    size_t keep = text.size();
+    if (keep > kMaxTextBytes) {
+        keep = kMaxTextBytes;
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    }
+    for (char c : text.substr(0, keep)) {
+        if (c == '\n') {
+            line.append(" | ");
+        } else if (c != '\r') {
+            line.push_back(c);
+        }
+    }
+    if (keep < text.size()) line.append(" ...");
     return line;
 }
 

@@ -32,7 +32,9 @@ public:
     void OnSignal(StageSource source, std::string_view text, std::string_view detail = {});
     void OnLogLine(eng::LogLevel level, std::string_view text);
 
-    // "[  12.35 s] mode: AR"
+    static constexpr size_t kMaxTextBytes = 300;
+
+    // "[  12.35 s] mode: AR"; the text on one line, at most kMaxTextBytes of it.
     static std::string FormatLine(double seconds, std::string_view stage, std::string_view text);
 
 private:

@@ -112,9 +112,16 @@ TEST(StageSummaryTest, SignalsAndLinesGiveOneLinePerStage) {
     for (const auto& c : cases) EXPECT_EQ(Summarise(c.heard), c.expected) << c.name;
 }
 
-TEST(StageSummaryTest, TheLineKeepsItsTextAndTimeAsGiven) {
+TEST(StageSummaryTest, EachLineIsOneBoundedLineWithItsTime) {
     EXPECT_EQ(StageSummary::FormatLine(0, "splash", "shown"), "[    0.00 s] splash: shown");
     EXPECT_EQ(StageSummary::FormatLine(12345.678, "mode", "AR"), "[12345.68 s] mode: AR");
+    EXPECT_EQ(StageSummary::FormatLine(1, "error", "first\r\nsecond\nthird"), "[    1.00 s] error: first | second | third");
+    // A long message is cut before the limit, not inside the two bytes of a "č".
+    std::string longText = std::string(StageSummary::kMaxTextBytes - 1, 'a') + "\xc4\x8d" + "tail";
+    EXPECT_EQ(StageSummary::FormatLine(1, "error", longText),
+              "[    1.00 s] error: " + std::string(StageSummary::kMaxTextBytes - 1, 'a') + " ...");
+    std::string exact(StageSummary::kMaxTextBytes, 'b');
+    EXPECT_EQ(StageSummary::FormatLine(1, "error", exact), "[    1.00 s] error: " + exact);
     // A placeholder-like text in a line is printed as it is, not filled.
     std::vector<std::string> lines;
     StageSummary summary([&](std::string_view line) { lines.emplace_back(line); }, [] { return 1.0; });

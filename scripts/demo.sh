@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the desktop host and the reference server, and plays the demo
 # visits against the demo museum. Everything a visit writes goes under build/demo-data/<visit>
-# (or under the folder given as $1). The exit status is not 0 when a visit did not reach its end.
+# (or under the folder given as $1), the app's whole log in its guide.log; the terminal shows one
+# line per stage. The exit status is not 0 when a visit did not reach its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -11,5 +12,7 @@ data_dir="${1:-build/demo-data}"
 for visit in ar-visit map-visit; do
     echo "== demo visit: $visit"
     rm -rf "$data_dir/$visit"
-    build/default/host/guide/guide --data-dir "$data_dir/$visit" --visit "demo/visits/$visit.json"
+    mkdir -p "$data_dir/$visit"
+    build/default/host/guide/guide --data-dir "$data_dir/$visit" --visit "demo/visits/$visit.json" \
+        --log-file "$data_dir/$visit/guide.log"
 done

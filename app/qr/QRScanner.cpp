@@ -46,14 +46,18 @@ QRScanResult Locate(const eng::QrCode& code, const eng::BitImage& bits) {
                          ? code.dimension
                          : Locator::DimensionOf(eng::Distance(topLeft, topRight), eng::Distance(topLeft, bottomLeft),
                                                 size.moduleSize);
+    // Version 1 has no alignment pattern. The decoder sampled it through a grid that follows the
+    // perspective (its corners); the estimate assumes a parallelogram and misses a tilted code's far
+    // corner by modules. The estimate serves only when the decoder's size was not taken.
+    const double d = size.dimension;
     const Point alignment = code.alignment ? *code.alignment
-                                           : Locator::EstimateAlignmentPattern(topLeft, topRight, bottomLeft,
-                                                                               size.moduleSize);
+                            : size.dimension == code.dimension
+                                ? code.AtModule(d - 6.5, d - 6.5)
+                                : Locator::EstimateAlignmentPattern(topLeft, topRight, bottomLeft, size.moduleSize);
     if (!eng::IsFinite(alignment)) throw CodeRejected("non-finite alignment pattern position");
     result.position = QRLocation(topLeft, topRight, alignment, bottomLeft, size.dimension);
 
     ExtractedGrid grid = Extractor::Extract(bits, result.position);
-    const double d = size.dimension;
     const auto& map = grid.mapping;
     result.bounds = QRLocation(map.Map(0, 0), map.Map(0, d), map.Map(d, d), map.Map(d, 0), 0);
 

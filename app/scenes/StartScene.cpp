@@ -14,7 +14,9 @@
 #include "app/scenes/AppScenes.h"
 #include "app/scenes/SceneKit.h"
 #include "app/startup/DependencyFiller.h"
+#include "app/startup/CurrentTime.h"
 #include "app/startup/DynamicValues.h"
+#include "engine/l10n/LocalizationSystem.h"
 #include "app/startup/InitManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Scene.h"
@@ -57,6 +59,10 @@ void BuildStartScene(eng::SceneBuilder& s) {
     location.SetActive(false);
     permissions.locationProvider = eng::Ref<eng::SceneObject>(&location);
     services.Add<Tools::DynamicValues>();
+    // The localization settings' global group holds the live clock the status texts format.
+    auto& globals = eng::LocalizationSystem::Get().Variables(Tools::DynamicValues::kGroup);
+    if (!globals.FindAs<Tools::CurrentTime>(Tools::DynamicValues::kCurrentTimeVariable))
+        globals.Add(Tools::DynamicValues::kCurrentTimeVariable, std::make_shared<Tools::CurrentTime>());
     services.Add<AnalyticsManager>().contentDelivery = &delivery;
     auto& init = services.Add<InitManager>();
     init.flexibleContentDelivery = &delivery;

@@ -25,6 +25,13 @@ public:
 
     void SetDisk(std::unique_ptr<DiskSpace> value) { disk = std::move(value); }
     void SetPermissions(std::unique_ptr<PermissionRequester> value) { permissions = std::move(value); }
+    // Hands the current requester over and puts a default one in its place, for a host that
+    // wraps it to follow the answers.
+    std::unique_ptr<PermissionRequester> TakePermissions() {
+        auto taken = std::move(permissions);
+        permissions = std::make_unique<ScriptedPermissionRequester>();
+        return taken;
+    }
     void SetAnalytics(std::unique_ptr<AnalyticsService> value) { analytics = std::move(value); }
     void SetUrls(std::unique_ptr<UrlOpener> value) { urls = std::move(value); }
 

@@ -54,13 +54,10 @@ std::optional<QrCode> Convert(const ZXing::Result& result, bool inverted, std::v
 
     const auto& position = result.position();
     for (int i = 0; i < 4; ++i) code.corners[i] = {double(position[i].x), double(position[i].y)};
-    const auto grid = PerspectiveTransform::SquareToQuadrilateral(code.corners[0], code.corners[1],
-                                                                  code.corners[2], code.corners[3]);
     const double d = code.dimension;
-    auto atModule = [&](double x, double y) { return grid.Map(x / d, y / d); };
-    code.finders = {atModule(3.5, d - 3.5), atModule(3.5, 3.5), atModule(d - 3.5, 3.5)};
+    code.finders = {code.AtModule(3.5, d - 3.5), code.AtModule(3.5, 3.5), code.AtModule(d - 3.5, 3.5)};
     if (code.mirrored) std::swap(code.finders[0], code.finders[2]);
-    if (code.version > 1) code.alignment = atModule(d - 6.5, d - 6.5);
+    if (code.version > 1) code.alignment = code.AtModule(d - 6.5, d - 6.5);
 
     bool finite = true;
     for (const auto& p : code.finders) finite = finite && IsFinite(p);
@@ -103,6 +100,12 @@ void DecodePass(const GreyView& grey, bool inverted, BitImage& bits, QrDecodeRes
 }
 
 }  // namespace
+
+QrPoint QrCode::AtModule(double x, double y) const {
+    const auto grid = PerspectiveTransform::SquareToQuadrilateral(corners[0], corners[1], corners[2], corners[3]);
+    const double d = dimension;
+    return grid.Map(x / d, y / d);
+}
 
 QrDecodeResult QrDecoder::Decode(const GreyView& grey, const QrDecodeOptions& options) {
     grey.Validate();

@@ -37,6 +37,10 @@ struct QrCode {
     char ecLevel = '?';                    // 'L', 'M', 'Q' or 'H'
     bool mirrored = false;
     bool inverted = false;                 // found in the inverted pass
+
+    // The image point of grid point (x, y) in modules, (0, 0) to (d, d), through the detector's
+    // own sampling map spanned by `corners`. Non-finite when the corners span no grid.
+    QrPoint AtModule(double x, double y) const;
 };
 
 struct QrDecodeResult {

@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <curl/curl.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -156,6 +160,7 @@ std::vector<std::string> DemoServers::RoleArguments(const std::string& role) con
         args.insert(args.end(), {"--local-root", (settings.contentDir / "local").string(), "--cdn-root", CdnRoot().string()});
     }
     if (!settings.apiKeyFile.empty()) args.insert(args.end(), {"--api-key-file", settings.apiKeyFile.string()});
+    if (faults.count(role)) args.insert(args.end(), {"--test-hooks", "--hooks-file", HooksFile(role).string()});
     if (role == "cloud") {
         args.insert(args.end(), {"--tls-cert", CaFile().string(), "--tls-key",
                                  (settings.workDir / "tls" / "key.pem").string(), "--local-address", LocalAddress()});
@@ -180,6 +185,7 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
     auto& process = processes[role];
     if (!up) {
         if (process) process->Stop(5);
+        hooked.erase(role);
         eng::Log::Info("[HOST] the " + role + " server is down");
         return true;
     }
@@ -194,6 +200,8 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
         error = "cannot start " + settings.serverBinary;
         return false;
     }
+    if (faults.count(role)) hooked.insert(role);
+    else hooked.erase(role);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(portFile);
@@ -213,6 +221,109 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
     error = "the " + role + " server did not listen within 15 s: " + ReadTextFile(LogFile(role));
     process->Stop(1);
     return false;
+}
+
+nlohmann::json DemoServers::HookList(const std::vector<ServerFault>& list) {
+    nlohmann::json hooks = nlohmann::json::array();
+    for (const auto& fault : list) {
+        nlohmann::json hook = {{"path", fault.path}};
+        if (!fault.method.empty()) hook["method"] = fault.method;
+        // A delay too short for the server's milliseconds still waits one.
+        if (fault.delaySeconds > 0)
+            hook["delayMs"] = std::max(1, static_cast<int>(std::lround(fault.delaySeconds * 1000)));
+        if (fault.drop) hook["drop"] = true;
+        if (fault.status > 0) hook["status"] = fault.status;
+        if (fault.body) hook["body"] = *fault.body;
+        if (fault.truncateBytes) hook["truncateBytes"] = *fault.truncateBytes;
+        if (fault.times > 0) hook["times"] = fault.times;
+        hooks.push_back(std::move(hook));
+    }
+    return hooks;
+}
+
+bool DemoServers::SetFaults(const std::string& role, const std::vector<ServerFault>& list, std::string& error) {
+    if (role != "local" && role != "cloud") {
+        error = "no server role \"" + role + "\"";
+        return false;
+    }
+    nlohmann::json hooks = HookList(list);
+    // The file is what the role reads at its next start, so a restart keeps the current faults.
+    std::error_code ec;
+    fs::create_directories(settings.workDir, ec);
+    fs::path file = HooksFile(role);
+    fs::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << hooks.dump() << "\n";
+        if (!out.flush()) {
+            error = "cannot write " + temp.string();
+            return false;
+        }
+    }
+    fs::rename(temp, file, ec);
+    if (ec) {
+        error = "cannot write " + file.string() + ": " + ec.message();
+        return false;
+    }
+    faults[role] = hooks;
+    if (IsUp(role)) {
+        if (!hooked.count(role)) {
+            error = "the " + role + " server runs without fault hooks: its faults must be set before it starts";
+            return false;
+        }
+        if (!Control(role, "DELETE", {}, error)) return false;
+        if (!hooks.empty() && !Control(role, "POST", hooks.dump(), error)) return false;
+    }
+    eng::Log::Info("[HOST] the " + role + " server " +
+                   (list.empty() ? std::string("injects no faults")
+                                 : "injects " + std::to_string(list.size()) + " fault(s): " + hooks.dump()));
+    return true;
+}
+
+namespace {
+size_t KeepAnswer(char* data, size_t size, size_t count, void* user) {
+    auto* answer = static_cast<std::string*>(user);
+    size_t bytes = size * count;
+    if (answer->size() < 4096) answer->append(data, std::min(bytes, 4096 - answer->size()));
+    return bytes;
+}
+}  // namespace
+
+bool DemoServers::Control(const std::string& role, const std::string& method, const std::string& body,
+                          std::string& error) {
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error = "no HTTP client for the server's control path";
+        return false;
+    }
+    std::string url = (role == "local" ? LocalAddress() : CloudAddress()) + "/_test/hooks";
+    std::string answer;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    const std::string caFile = CaFile().string();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK || status != 200) {
+        error = method + " " + url + " failed: " +
+                (code != CURLE_OK ? std::string(curl_easy_strerror(code))
+                                  : "status " + std::to_string(status) + " " + answer);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace guidehost

@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/guide/ChildProcess.h"
+#include "host/guide/VisitScenario.h"
 
 namespace guidehost {
 
@@ -33,6 +37,12 @@ public:
     // Starts or stops a role ("local" or "cloud"); waits until a started one listens.
     bool SetRole(const std::string& role, bool up, std::string& error);
     bool IsUp(const std::string& role);
+    // Replaces the faults a role injects (the server's fault hooks). A role that was given faults
+    // starts with the hooks switched on and its current faults installed, also after a restart; a
+    // running one takes the new list at once, provided it was started after its first faults.
+    bool SetFaults(const std::string& role, const std::vector<ServerFault>& faults, std::string& error);
+    // The server's hook list for the faults.
+    static nlohmann::json HookList(const std::vector<ServerFault>& faults);
 
     std::string LocalAddress() const { return "http://127.0.0.1:" + std::to_string(localPort); }
     std::string CloudAddress() const { return "https://127.0.0.1:" + std::to_string(cloudPort); }
@@ -58,11 +68,18 @@ public:
 private:
     bool PrepareCdn(std::string& error);
     std::vector<std::string> RoleArguments(const std::string& role) const;
+    std::filesystem::path HooksFile(const std::string& role) const {
+        return settings.workDir / (role + "-faults.json");
+    }
+    // Sends a request to a running role's control path; false with `error` unless it answers 200.
+    bool Control(const std::string& role, const std::string& method, const std::string& body, std::string& error);
 
     DemoServerSettings settings;
     int localPort = 0;
     int cloudPort = 0;
     std::map<std::string, std::unique_ptr<ChildProcess>> processes;
+    std::map<std::string, nlohmann::json> faults;  // role -> its current hook list
+    std::set<std::string> hooked;                  // roles whose running process has the hooks on
 };
 
 }  // namespace guidehost

@@ -20,6 +20,8 @@ std::string HostUsage() {
        guide scan [--inverted] [--fov DEGREES --code-width METRES] IMAGE...
 
 Runs the museum guide headless: builds the start scene, runs frames and prints the app's log.
+The AR content download shows a progress bar: redrawn in place on a terminal, otherwise a line
+at 0 %, 25 %, 50 %, 75 % and at the end.
 
 options:
   --data-dir DIR       where preferences, caches and everything else the app keeps go
@@ -30,7 +32,11 @@ options:
   --step SECONDS       the length of one frame (default: 0.016667, 60 frames a second)
   --launch-url URL     the link the app is opened with
   --platform NAME      the content platform folder: StandaloneWindows64 (default), Android, iOS
-  --log-file FILE      also write the app's log to FILE
+  --log-file FILE      write the whole app log to FILE; the terminal then shows one line per
+                       stage of the start-up and the intro (splash, configuration, local
+                       server, catalog, database, localization, intro, language, mode,
+                       permissions, AR content, hand-over), each with its virtual time, and
+                       every warning and error
   --visit FILE         play the visit scenario in FILE (see demo/visits/README.md); the exit
                        status is 1 when the visit does not reach its end
   --demo-dir DIR       the demo museum the visit's servers serve (default: demo)
@@ -38,7 +44,7 @@ options:
                        (default: the demo content packed by this build)
   --server-bin FILE    the museum-server program (default: the one of this build)
   --server-key-file F  the Api-Key the visit's servers ask for (default: none)
-  --quiet              print only warnings and errors to the terminal
+  --quiet              print only warnings and errors to the terminal, no progress bar
   --help               show this text
 )";
 }

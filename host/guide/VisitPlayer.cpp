@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/kit/ui/Page.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -68,6 +69,14 @@ VisitPlayer::~VisitPlayer() {
 void VisitPlayer::Start() {
     started = engine.GetTime().unscaledTime;
     eng::Log::Info("[VISIT] " + scenario.name + ": " + std::to_string(scenario.steps.size()) + " steps");
+    // Fault hooks are set before the servers start, so that a role runs with them from its first
+    // request on.
+    ServerFaults launchFaults;
+    for (const auto& role : FaultRoles(scenario)) {
+        auto it = scenario.faults.find(role);
+        launchFaults[role] = it == scenario.faults.end() ? std::vector<ServerFault>{} : it->second;
+    }
+    if (!SetFaults(launchFaults, "the launch state")) return;
     for (const auto& [role, up] : scenario.servers) {
         std::string error;
         if (!hooks.setServer) {
@@ -87,6 +96,21 @@ void VisitPlayer::Fail(const std::string& text) {
     state = VisitState::Failed;
     failure = text;
     eng::Log::Error("[VISIT] " + scenario.name + " did not reach its end: " + text);
+}
+
+bool VisitPlayer::SetFaults(const ServerFaults& faults, const std::string& where) {
+    for (const auto& [role, list] : faults) {
+        std::string error;
+        if (!hooks.setFaults) {
+            Fail(where + ": the faults of the " + role + " server cannot be set: this host has no server control");
+            return false;
+        }
+        if (!hooks.setFaults(role, list, error)) {
+            Fail(where + ": the faults of the " + role + " server cannot be set: " + error);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool VisitPlayer::SeenInLog(const std::string& text) { return logTap->Find(text); }
@@ -132,7 +156,14 @@ bool VisitPlayer::RunStep(const VisitStep& step) {
     if (auto* wait = std::get_if<WaitForObjectStep>(&step.action)) {
         eng::SceneObject* o = FindObject(engine, wait->path);
         bool active = o && o->ActiveInHierarchy();
-        return active == wait->active;
+        if (!wait->shown) return active == wait->active;
+        if (!active) return false;
+        auto* page = o->GetComponent<Kit::UI::Page>();
+        if (!page) {
+            Fail(DescribeStep(step) + ": the object has no page");
+            return true;
+        }
+        return page->CurrentState() == *wait->shown;
     }
     if (auto* tap = std::get_if<TapStep>(&step.action)) {
         // A tap waits (up to its time-out) for its target to be there and active.
@@ -158,6 +189,10 @@ bool VisitPlayer::RunStep(const VisitStep& step) {
             disk = fixed.get();
             engine.System<eng::NativeServices>().SetDisk(std::move(fixed));
         }
+        return true;
+    }
+    if (auto* f = std::get_if<FaultsStep>(&step.action)) {
+        SetFaults(f->faults, DescribeStep(step));
         return true;
     }
     if (auto* s = std::get_if<ServerStep>(&step.action)) {

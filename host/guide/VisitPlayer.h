@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "host/guide/VisitScenario.h"
@@ -26,6 +27,8 @@ struct VisitHooks {
     std::function<bool(eng::SceneObject& target, std::string& error)> tap;
     // Brings a server role up or down; false with `error` when it cannot.
     std::function<bool(const std::string& role, bool up, std::string& error)> setServer;
+    // Replaces the faults a server role injects; false with `error` when it cannot.
+    std::function<bool(const std::string& role, const std::vector<ServerFault>& faults, std::string& error)> setFaults;
 };
 
 class VisitPlayer {
@@ -57,6 +60,8 @@ private:
     bool RunStep(const VisitStep& step);
     bool SeenInLog(const std::string& text);
     void Fail(const std::string& text);
+    // Hands each role's faults to the host; false (after Fail) when one cannot be set.
+    bool SetFaults(const ServerFaults& faults, const std::string& where);
 
     eng::Engine& engine;
     VisitScenario scenario;

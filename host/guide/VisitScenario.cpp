@@ -11,6 +11,11 @@ namespace {
 
 using nlohmann::json;
 
+// The reference server's own bounds for its fault hooks.
+constexpr double kMaxFaultDelaySeconds = 120;
+constexpr std::uint64_t kMaxTruncateBytes = 1u << 30;
+constexpr std::size_t kMaxFaultsPerRole = 256;
+
 // Reading stops at the first problem; `where` names the place for the error text.
 class Reader {
 public:
@@ -94,6 +99,72 @@ public:
         return role;
     }
 
+    int Integer(const json& value, int low, int high, const std::string& where) {
+        if (!value.is_number_integer() || value.get<long long>() < low || value.get<long long>() > high) {
+            Fail(where, "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+            return 0;
+        }
+        return value.get<int>();
+    }
+
+    ServerFault Fault(const json& value, const std::string& where) {
+        ServerFault f;
+        if (!value.is_object()) {
+            Fail(where, "expected a fault object");
+            return f;
+        }
+        OnlyKeys(value, {"method", "path", "delay", "drop", "status", "body", "truncate", "times"}, where);
+        if (Failed()) return f;
+        if (value.contains("method")) {
+            f.method = NonEmpty(value["method"], where + ".method");
+            bool upper = f.method.size() <= 16;
+            for (char c : f.method) upper = upper && c >= 'A' && c <= 'Z';
+            if (!Failed() && !upper) Fail(where + ".method", "expected a method name such as \"GET\"");
+        }
+        f.path = NonEmpty(value.contains("path") ? value["path"] : json(), where + ".path");
+        if (!Failed() && f.path.front() != '/') Fail(where + ".path", "must start with \"/\"");
+        if (!Failed() && f.path.rfind("/_test/", 0) == 0)
+            Fail(where + ".path", "the server's control paths under /_test/ take no faults");
+        if (value.contains("delay")) {
+            f.delaySeconds = Seconds(value["delay"], where + ".delay");
+            if (!Failed() && f.delaySeconds > kMaxFaultDelaySeconds)
+                Fail(where + ".delay", "expected seconds from 0 to " + std::to_string(int(kMaxFaultDelaySeconds)));
+        }
+        if (value.contains("drop")) f.drop = Flag(value["drop"], where + ".drop");
+        if (value.contains("status")) f.status = Integer(value["status"], 100, 599, where + ".status");
+        if (value.contains("body")) f.body = Text(value["body"], where + ".body");
+        if (value.contains("truncate")) {
+            f.truncateBytes = Bytes(value["truncate"], where + ".truncate");
+            if (!Failed() && *f.truncateBytes > kMaxTruncateBytes)
+                Fail(where + ".truncate", "expected at most " + std::to_string(kMaxTruncateBytes) + " bytes");
+        }
+        if (value.contains("times")) f.times = Integer(value["times"], 1, 1000000, where + ".times");
+        if (!Failed() && f.delaySeconds == 0 && !f.drop && f.status == 0 && !f.body && !f.truncateBytes)
+            Fail(where, "a fault must do something: delay, drop, status, body or truncate");
+        return f;
+    }
+
+    // {"local": [fault, ...], "cloud": [...]}
+    ServerFaults Faults(const json& value, const std::string& where) {
+        ServerFaults out;
+        if (!value.is_object() || value.empty()) {
+            Fail(where, "expected {\"local\": [faults], \"cloud\": [faults]}");
+            return out;
+        }
+        OnlyKeys(value, {"local", "cloud"}, where);
+        for (auto it = value.begin(); it != value.end() && !Failed(); ++it) {
+            std::string at = where + "." + it.key();
+            auto& list = out[it.key()];
+            if (!it->is_array() || it->size() > kMaxFaultsPerRole) {
+                Fail(at, "expected a list of at most " + std::to_string(kMaxFaultsPerRole) + " faults");
+                break;
+            }
+            for (size_t i = 0; i < it->size() && !Failed(); ++i)
+                list.push_back(Fault((*it)[i], at + "[" + std::to_string(i) + "]"));
+        }
+        return out;
+    }
+
     // Keys of `object` must all be in `known`.
     void OnlyKeys(const json& object, std::initializer_list<const char*> known, const std::string& where) {
         for (auto it = object.begin(); it != object.end() && !Failed(); ++it) {
@@ -110,7 +181,7 @@ public:
             return step;
         }
         static const char* const kActions[] = {"wait", "waitForLog", "waitForObject", "tap",
-                                               "permission", "freeDisk", "server", "end"};
+                                               "permission", "freeDisk", "server", "faults", "end"};
         const char* action = nullptr;
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (it.key() == "timeout") {
@@ -145,9 +216,12 @@ public:
         } else if (a == "waitForObject") {
             WaitForObjectStep s;
             if (arg.is_object()) {
-                OnlyKeys(arg, {"path", "active"}, at);
+                OnlyKeys(arg, {"path", "active", "shown"}, at);
                 s.path = NonEmpty(arg.contains("path") ? arg["path"] : json(), at + ".path");
                 if (arg.contains("active")) s.active = Flag(arg["active"], at + ".active");
+                if (arg.contains("shown")) s.shown = Flag(arg["shown"], at + ".shown");
+                if (!Failed() && s.shown && !s.active)
+                    Fail(at, "\"shown\" asks about an active object: leave out \"active\": false");
             } else {
                 s.path = NonEmpty(arg, at);
             }
@@ -176,6 +250,8 @@ public:
                 s.up = Flag(arg.contains("up") ? arg["up"] : json(), at + ".up");
             }
             step.action = s;
+        } else if (a == "faults") {
+            step.action = FaultsStep{Faults(arg, at)};
         } else {
             step.action = EndStep{NonEmpty(arg, at)};
         }
@@ -195,7 +271,7 @@ public:
             return out;
         }
         OnlyKeys(doc, {"format", "name", "description", "launchUrl", "freeDiskBytes", "permissions", "servers",
-                       "timeLimit", "steps"},
+                       "faults", "timeLimit", "steps"},
                  "scenario");
         if (Failed()) return out;
         if (!doc.contains("format") || doc["format"] != "museum-guide-visit/1") {
@@ -231,6 +307,7 @@ public:
                     out.servers[it.key()] = Flag(*it, "servers." + it.key());
             }
         }
+        if (doc.contains("faults") && !Failed()) out.faults = Faults(doc["faults"], "faults");
         if (Failed()) return out;
         if (!doc.contains("steps") || !doc["steps"].is_array()) {
             Fail("steps", "expected a list of steps");
@@ -295,6 +372,7 @@ std::string DescribeStep(const VisitStep& step) {
         std::string operator()(const WaitStep& s) const { return "wait " + Num(s.seconds) + " s"; }
         std::string operator()(const WaitForLogStep& s) const { return "wait for the log line \"" + s.text + "\""; }
         std::string operator()(const WaitForObjectStep& s) const {
+            if (s.shown) return "wait for " + s.path + (*s.shown ? " to show its page" : " to hide its page");
             return "wait for " + s.path + (s.active ? " to be active" : " to be inactive or gone");
         }
         std::string operator()(const TapStep& s) const { return "tap " + s.path; }
@@ -309,6 +387,13 @@ std::string DescribeStep(const VisitStep& step) {
         std::string operator()(const ServerStep& s) const {
             return "the " + s.role + " server " + (s.up ? "answers" : "goes down");
         }
+        std::string operator()(const FaultsStep& s) const {
+            std::string roles;
+            for (const auto& [role, list] : s.faults)
+                roles += std::string(roles.empty() ? "" : ", ") + "the " + role + " server " +
+                         (list.empty() ? "clears its faults" : "takes " + std::to_string(list.size()) + " fault(s)");
+            return roles;
+        }
         std::string operator()(const EndStep& s) const { return "end at the log line \"" + s.text + "\""; }
         static std::string Num(double v) {
             std::ostringstream o;
@@ -317,6 +402,15 @@ std::string DescribeStep(const VisitStep& step) {
         }
     };
     return "step " + std::to_string(step.index) + " (" + std::visit(Describe{}, step.action) + ")";
+}
+
+std::set<std::string> FaultRoles(const VisitScenario& scenario) {
+    std::set<std::string> roles;
+    for (const auto& entry : scenario.faults) roles.insert(entry.first);
+    for (const auto& step : scenario.steps)
+        if (auto* f = std::get_if<FaultsStep>(&step.action))
+            for (const auto& entry : f->faults) roles.insert(entry.first);
+    return roles;
 }
 
 }  // namespace guidehost

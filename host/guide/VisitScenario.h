@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -23,6 +24,7 @@ struct WaitForLogStep {
 struct WaitForObjectStep {
     std::string path;  // "Scene:Root/Child/..."
     bool active = true;
+    std::optional<bool> shown;  // the object's page is shown (true) or hidden (false)
 };
 struct TapStep {
     std::string path;
@@ -38,13 +40,28 @@ struct ServerStep {
     std::string role;  // "local" or "cloud"
     bool up = true;
 };
+// One fault a reference server injects for the requests that match it (the server's fault hooks).
+struct ServerFault {
+    std::string method;  // empty: any
+    std::string path;    // exact, or a prefix when it ends in "*"
+    double delaySeconds = 0;
+    bool drop = false;
+    int status = 0;  // 0: the route's own status
+    std::optional<std::string> body;
+    std::optional<std::uint64_t> truncateBytes;
+    int times = -1;  // -1: every matching request
+};
+using ServerFaults = std::map<std::string, std::vector<ServerFault>>;  // role -> its faults, in order
+struct FaultsStep {
+    ServerFaults faults;  // replaces the faults of the roles it names
+};
 struct EndStep {
     std::string text;  // the log line that marks the scripted end
 };
 
 struct VisitStep {
     using Action = std::variant<WaitStep, WaitForLogStep, WaitForObjectStep, TapStep, PermissionStep, FreeDiskStep,
-                                ServerStep, EndStep>;
+                                ServerStep, FaultsStep, EndStep>;
     Action action;
     double timeoutSeconds = 30;  // virtual time a waiting step may take
     std::string note;
@@ -59,6 +76,7 @@ struct VisitScenario {
     eng::PermissionAnswer defaultPermission = eng::PermissionAnswer::Granted;
     std::map<std::string, std::vector<eng::PermissionAnswer>> permissions;
     std::map<std::string, bool> servers;  // role -> up at launch
+    ServerFaults faults;                  // role -> faults at launch
     double timeLimitSeconds = 600;
     std::vector<VisitStep> steps;
 };
@@ -75,6 +93,10 @@ std::optional<VisitScenario> ParseVisitScenario(const std::string& text, std::st
                                                 const VisitScenarioLimits& limits = {});
 std::optional<VisitScenario> LoadVisitScenario(const std::string& path, std::string& error,
                                                const VisitScenarioLimits& limits = {});
+
+// The roles whose faults the scenario sets, at launch or in a step: their servers must run with
+// fault hooks from the start.
+std::set<std::string> FaultRoles(const VisitScenario& scenario);
 
 // A short human text for a step, for progress and failure lines.
 std::string DescribeStep(const VisitStep& step);

@@ -6,23 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes/AppScenes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
 #include "engine/ui/PointerInput.h"
-#include "host/guide/FileLogSink.h"
+#include "host/guide/AppLaunch.h"
 #include "host/guide/DemoServers.h"
+#include "host/guide/FileLogSink.h"
 #include "host/guide/HostOptions.h"
+#include "host/guide/LaunchMonitor.h"
 #include "host/guide/ScanCommand.h"
-#include "host/guide/ServiceWiring.h"
-#include "app/content/RemoteConfigManagerUtils.h"
-#include "app/data/LocalizationHelper.h"
-#include "engine/l10n/FileTableSource.h"
-#include "engine/native/FileAnalyticsService.h"
-#include "engine/native/DeviceInfo.h"
-#include "engine/native/NativeServices.h"
-#include "engine/l10n/LocalizationSystem.h"
+#include "host/guide/TerminalProgress.h"
 #include "host/guide/VisitPlayer.h"
 
 namespace {
@@ -55,31 +49,24 @@ int RunApp(const guidehost::HostOptions& options) {
     }
     fs::create_directories(options.cacheDir, ec);
 
-    eng::Log::AddSink(std::make_shared<eng::StreamLogSink>(stdout, options.quiet ? eng::LogLevel::Warning
-                                                                                 : eng::LogLevel::Info));
+    std::shared_ptr<guidehost::FileLogSink> file;
     if (options.logFile) {
-        auto file = guidehost::FileLogSink::Open(*options.logFile);
+        file = guidehost::FileLogSink::Open(*options.logFile);
         if (!file) {
             std::fprintf(stderr, "guide: cannot write the log file %s\n", options.logFile->c_str());
             return 2;
         }
-        eng::Log::AddSink(file);
     }
 
     eng::Engine engine;
-    auto& platform = engine.GetPlatform();
-    platform.persistentDataPath = fs::absolute(options.dataDir).string();
-    platform.cachePath = fs::absolute(options.cacheDir).string();
-    platform.platformName = options.platform;
-    {
-        auto device = eng::DeviceInfo::ReadDesktop();
-        platform.deviceModel = device.model;
-        platform.operatingSystem = device.operatingSystem;
-        if (device.memoryMegabytes > 0) platform.systemMemoryMegabytes = device.memoryMegabytes;
-    }
-    platform.launchUrl = options.launchUrl;
-    if (scenario && scenario->launchUrl) platform.launchUrl = scenario->launchUrl;
-    engine.GetPrefs().Open(fs::path(platform.persistentDataPath) / "prefs.json");
+    // With a log file the terminal gets one line per stage; without, the whole log.
+    guidehost::LaunchMonitor monitor(
+        engine, {stdout, guidehost::TerminalProgress::ModeFor(stdout, options.quiet), options.logFile.has_value(),
+                 options.quiet});
+    if (file) eng::Log::AddSink(file);
+    guidehost::AppFolders folders{options.dataDir, options.cacheDir, options.platform, options.launchUrl};
+    if (scenario && scenario->launchUrl) folders.launchUrl = scenario->launchUrl;
+    guidehost::ConfigurePlatform(engine, folders);
 
     std::unique_ptr<guidehost::DemoServers> servers;
     guidehost::VisitHooks hooks;
@@ -101,12 +88,9 @@ int RunApp(const guidehost::HostOptions& options) {
         hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {
             return servers->SetRole(role, up, error);
         };
-        // What a phone would report goes to a file in the data folder and to the museum's server.
-        engine.System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
-            eng::FileAnalyticsSettings{(fs::path(options.dataDir) / "analytics.jsonl").string(), servers->LocalAddress(),
-                                       {"analytics"}, std::nullopt}));
-        guidehost::ApplyServiceWiring(engine, guidehost::DemoWiring(
-            *servers, servers->ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
+        hooks.setFaults = [&servers](const std::string& role, const std::vector<guidehost::ServerFault>& faults,
+                                     std::string& error) { return servers->SetFaults(role, faults, error); };
+        guidehost::ConnectDemoServers(engine, *servers, options.dataDir);
     }
     // A tap lands on the object's centre through the pointer, in the next input phase.
     hooks.tap = [](eng::SceneObject& target, std::string& error) {
@@ -115,12 +99,9 @@ int RunApp(const guidehost::HostOptions& options) {
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 
-    // The tables delivered with the app.
-    eng::LocalizationSystem::Get().Configure(std::make_shared<eng::FileTableSource>(fs::path(options.demoDir) / "l10n"));
-    LocalizationHelper::InitializeService(nullptr);
-
-    AppScenes::Register(engine.Scenes());
-    engine.Scenes().LoadScene(AppScenes::kStart);
+    // After the visit has set the device's answers, so that the monitor sees them.
+    monitor.Follow();
+    guidehost::LoadStartScene(engine, options.demoDir);
     if (visit) visit->Start();
 
     eng::FrameRunnerOptions runOptions;
@@ -153,6 +134,7 @@ int RunApp(const guidehost::HostOptions& options) {
     visit.reset();
     engine.Shutdown();
     servers.reset();
+    if (file) eng::Log::RemoveSink(file);
     return status;
 }
 

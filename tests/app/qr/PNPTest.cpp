@@ -182,6 +182,30 @@ TEST(PNPTest, PoolsOfThreeOrFourAndFarSamples) {
     EXPECT_TRUE(PNP::PNPoses(far, 0.08f, kCamera, Pose::Identity()).empty());
 }
 
+TEST(PNPTest, SamplesNoPoseCanExplainGiveNoCandidate) {
+    // Rays that bound no depth: nothing is solved, and nothing stands at the camera's origin.
+    const auto view = QrCameraView::Facing(kCamera, 0.5f, 0.2f, 25);
+    const auto good = Correspondences(view, {{3, 3}, {21, 3}, {21, 21}, {3, 21}});
+    struct Case {
+        const char* what;
+        std::vector<QRHarbor::Point> images;
+    };
+    const Case cases[] = {
+        {"every sample seen at one pixel", {{500, 500}, {500, 500}, {500, 500}, {500, 500}}},
+        {"samples seen on one line", {{100, 500}, {200, 500}, {300, 500}, {400, 500}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto samples = good;
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i].image = c.images[i];
+        for (int pick = 0; pick < 4; ++pick) {
+            const auto poses = PNP::PNPoses(samples, 0.2f, kCamera, Pose::Identity(), [pick](int n) { return pick % n; });
+            for (const auto& candidate : poses) EXPECT_GT(candidate.pose.position.Magnitude(), 0.01f);
+            EXPECT_TRUE(poses.empty()) << poses.size() << " candidates";
+        }
+    }
+}
+
 TEST(PNPTest, OffsetsMoveThePoseAndCollapseTheCorners) {
     const auto view = QrCameraView::Facing(kCamera, 0.5f, 0.2f, 25).Tilted(25, 10);
     const auto samples = Correspondences(view, CornerModules(25));

@@ -68,6 +68,14 @@ TEST(QRScannerTest, SamplesLieOnTheModuleCentresOfCodesSeenByACamera) {
         {"v7 tilted toward 40", 7, 0.6f, 0.4f, -40, 5, 0.6, 3},
         {"v8 rolled", 8, 0.6f, 0.48f, 25, 15, 0.8, 5},
         {"v10 large", 10, 0.5f, 0.42f, 20, 10, 0.5, 3},
+        // Version 1 has no alignment pattern, so the grid's far corner must follow the tilt.
+        {"v1 tilted 25", 1, 0.25f, 0.125f, 25, 0, 0.8, 4},
+        {"v1 far, tilted 25", 1, 1.0f, 0.4f, 25, 0, 0.8, 4},
+        {"v1 tilted toward 35, rolled", 1, 0.4f, 0.18f, -35, 120, 0.6, 4},
+        {"v1 tilted 45", 1, 0.8f, 0.32f, 45, 0, 0.6, 3},
+        {"v1 tilted toward 50, rolled", 1, 0.6f, 0.24f, -50, 30, 0.8, 4},
+        {"v1 tilted 55, rolled back", 1, 0.3f, 0.15f, 55, -100, 0.7, 3},
+        {"v1 tilted 60, rolled", 1, 0.7f, 0.35f, 60, 75, 0.7, 4},
     };
     for (const auto& c : cases) {
         const auto symbol = QrSymbol::Encode(c.version < 3 ? "museum/A" + std::to_string(c.version) : "https://museum.example/qr/A" + std::to_string(c.version),
@@ -92,9 +100,7 @@ TEST(QRScannerTest, SamplesLieOnTheModuleCentresOfCodesSeenByACamera) {
         EXPECT_LT(eng::Distance(result.position.topRight, r.CodeToImage(0, 3.5, d - 3.5)), 1.5) << c.name;
         EXPECT_LT(eng::Distance(result.position.bottomLeft, r.CodeToImage(0, d - 3.5, 3.5)), 1.5) << c.name;
         EXPECT_LT(eng::Distance(result.bounds.topLeft, r.CodeToImage(0, 0, 0)), 1.5) << c.name;
-        // Version 1 has no alignment pattern: its corner comes from the estimate.
-        EXPECT_LT(eng::Distance(result.bounds.alignmentPattern, r.CodeToImage(0, d, d)), c.version > 1 ? 1.5 : 6)
-            << c.name;
+        EXPECT_LT(eng::Distance(result.bounds.alignmentPattern, r.CodeToImage(0, d, d)), 1.5) << c.name;
         EXPECT_EQ(result.bounds.dimension, 0) << c.name;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kit/ui/Page.h"
+#include "app/scenes/SceneKit.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -19,6 +21,7 @@ protected:
             auto& canvas = s.Object("Canvas");
             canvas.CreateChild("Intro").SetActive(false);
             canvas.CreateChild("Next");
+            SceneKit::AddPage(canvas, "Error", false);
         });
         engine->Scenes().LoadScene("UI");
         Step();
@@ -125,6 +128,63 @@ TEST_F(VisitPlayerTest, DeviceStateAndServersFollowTheScenario) {
     EXPECT_EQ(native.Permissions().Request("cam"), eng::PermissionAnswer::Granted);
     EXPECT_EQ(native.Disk().FreeBytes("/"), 42u);
     EXPECT_EQ(serverCalls, (std::vector<std::string>{"local up", "cloud down"}));
+}
+
+TEST_F(VisitPlayerTest, FaultsAreSetBeforeTheServersStartAndStepsReplaceThem) {
+    std::vector<std::string> calls;
+    VisitHooks hooks;
+    hooks.setServer = [&](const std::string& role, bool up, std::string&) {
+        calls.push_back(role + (up ? " up" : " down"));
+        return true;
+    };
+    hooks.setFaults = [&](const std::string& role, const std::vector<ServerFault>& faults, std::string&) {
+        std::string paths;
+        for (const auto& f : faults) paths += " " + f.path;
+        calls.push_back(role + " faults:" + paths);
+        return true;
+    };
+    // The cloud's faults come only in a step, yet it must start with the hooks on.
+    auto player = Play(R"({"wait": 1}, {"faults": {"cloud": [{"path": "/b", "drop": true}], "local": []}})", hooks,
+                       R"("servers": {"local": true, "cloud": true},
+                          "faults": {"local": [{"path": "/a", "status": 500}, {"path": "/c*", "delay": 2}]}, )");
+    EXPECT_EQ(calls, (std::vector<std::string>{"cloud faults:", "local faults: /a /c*", "cloud up", "local up"}));
+    RunFor(1.1);
+    EXPECT_EQ(player->State(), VisitState::Ended) << player->FailureText();
+    EXPECT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[4], "cloud faults: /b");
+    EXPECT_EQ(calls[5], "local faults:");
+
+    VisitHooks failing;
+    failing.setFaults = [](const std::string&, const std::vector<ServerFault>&, std::string& error) {
+        error = "the server said no";
+        return false;
+    };
+    auto refused = Play(R"({"faults": {"local": [{"path": "/a", "drop": true}]}})", failing);
+    EXPECT_EQ(refused->State(), VisitState::Failed);
+    EXPECT_EQ(refused->FailureText(), "the launch state: the faults of the local server cannot be set: the server said no");
+
+    auto noControl = Play(R"({"wait": 1})", {}, R"("faults": {"cloud": [{"path": "/a", "drop": true}]}, )");
+    EXPECT_EQ(noControl->FailureText(),
+              "the launch state: the faults of the cloud server cannot be set: this host has no server control");
+}
+
+TEST_F(VisitPlayerTest, AShownStepWaitsForThePageAndRefusesAnObjectWithoutOne) {
+    auto player = Play(R"({"waitForObject": {"path": "UI:Canvas/Error", "shown": true}, "timeout": 5},
+                          {"waitForObject": {"path": "UI:Canvas/Error", "shown": false}})");
+    RunFor(1);
+    EXPECT_EQ(player->CurrentStep(), 1);
+    auto* page = Find("UI:Canvas/Error").GetComponent<Kit::UI::Page>();
+    ASSERT_TRUE(page);
+    page->FadeTo(true);
+    RunFor(1);
+    EXPECT_EQ(player->CurrentStep(), 2);
+    page->FadeTo(false);
+    RunFor(1);
+    EXPECT_EQ(player->State(), VisitState::Ended) << player->FailureText();
+
+    auto noPage = Play(R"({"waitForObject": {"path": "UI:Canvas/Next", "shown": true}})");
+    Step();
+    EXPECT_EQ(noPage->FailureText(), "step 1 (wait for UI:Canvas/Next to show its page): the object has no page");
 }
 
 TEST_F(VisitPlayerTest, TheTimeLimitEndsAVisitThatHangs) {

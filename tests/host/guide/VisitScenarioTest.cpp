@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
+#include "host/guide/ChildProcess.h"
+#include "tests/support/ServerProcess.h"
+
 namespace {
 
 using namespace guidehost;
@@ -47,6 +53,54 @@ TEST(VisitScenarioTest, ReadsEveryStepKindAndTheLaunchState) {
     EXPECT_EQ(DescribeStep(s->steps[4]), "step 5 (tap UI:Canvas/Intro/Next)");
 }
 
+TEST(VisitScenarioTest, ReadsFaultsAtLaunchAndInSteps) {
+    std::string error;
+    auto s = ParseVisitScenario(
+        Wrap(R"({"faults": {"cloud": [{"path": "/client_api/*", "truncate": 100, "times": 2}], "local": []}})",
+             R"("faults": {"local": [{"method": "HEAD", "path": "/StandaloneWindows64/catalog_muzeum.json",
+                                      "status": 404, "body": "{}", "delay": 0.5}, {"path": "/*", "drop": true}]}, )"),
+        error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->faults.at("local").size(), 2u);
+    const ServerFault& head = s->faults.at("local")[0];
+    EXPECT_EQ(head.method, "HEAD");
+    EXPECT_EQ(head.status, 404);
+    EXPECT_EQ(head.body, "{}");
+    EXPECT_EQ(head.delaySeconds, 0.5);
+    EXPECT_EQ(head.times, -1);
+    EXPECT_TRUE(s->faults.at("local")[1].drop);
+    const auto& step = std::get<FaultsStep>(s->steps[0].action);
+    EXPECT_EQ(step.faults.at("cloud")[0].truncateBytes, 100u);
+    EXPECT_EQ(step.faults.at("cloud")[0].times, 2);
+    EXPECT_TRUE(step.faults.at("local").empty());
+    EXPECT_EQ(DescribeStep(s->steps[0]), "step 1 (the cloud server takes 1 fault(s), the local server clears its faults)");
+    EXPECT_EQ(FaultRoles(*s), (std::set<std::string>{"cloud", "local"}));
+}
+
+TEST(VisitScenarioTest, TheDocumentedExampleAndEveryStoredScenarioRead) {
+    namespace fs = std::filesystem;
+    const fs::path source = museum_test::SourceDir();
+    std::string readme = guidehost::ReadTextFile(source / "demo" / "visits" / "README.md");
+    size_t start = readme.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    start += 8;
+    std::string error;
+    auto example = ParseVisitScenario(readme.substr(start, readme.find("```", start) - start), error);
+    EXPECT_TRUE(example) << "the README's example: " << error;
+    if (example) {
+        EXPECT_FALSE(example->faults.empty());
+    }
+    int files = 0;
+    for (const fs::path& folder : {source / "demo" / "visits", source / "tests" / "host" / "guide" / "visits"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".json") continue;
+            ++files;
+            EXPECT_TRUE(LoadVisitScenario(entry.path().string(), error)) << error;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
 TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
     struct Case {
         std::string text;
@@ -69,6 +123,30 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
          "steps[0].permission.answers[0]: expected \"granted\", \"denied\" or \"ask\""},
         {Wrap("", R"("servers": {"local": "yes"}, )"), "servers.local: expected true or false"},
         {Wrap(R"({"waitForLog": ")" + std::string(5000, 'x') + R"("})"), "steps[0].waitForLog: longer than 4096"},
+        {Wrap("", R"("faults": {"moon": []}, )"), "faults: unknown key \"moon\""},
+        {Wrap("", R"("faults": {}, )"), "faults: expected {\"local\": [faults], \"cloud\": [faults]}"},
+        {Wrap("", R"("faults": {"local": {"path": "/a"}}, )"), "faults.local: expected a list of at most 256 faults"},
+        {Wrap("", R"("faults": {"local": [{"path": "/a"}]}, )"),
+         "faults.local[0]: a fault must do something: delay, drop, status, body or truncate"},
+        {Wrap("", R"("faults": {"local": [{"path": "a", "drop": true}]}, )"), "faults.local[0].path: must start with \"/\""},
+        {Wrap("", R"("faults": {"local": [{"path": "/_test/hooks", "drop": true}]}, )"),
+         "faults.local[0].path: the server's control paths under /_test/ take no faults"},
+        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "status": 99}]}, )"),
+         "faults.cloud[0].status: expected a whole number from 100 to 599"},
+        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "delay": 121}]}, )"),
+         "faults.cloud[0].delay: expected seconds from 0 to 120"},
+        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "truncate": -1}]}, )"),
+         "faults.cloud[0].truncate: expected a whole number of bytes"},
+        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "drop": true, "times": 0}]}, )"),
+         "faults.cloud[0].times: expected a whole number from 1 to 1000000"},
+        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "drop": true, "method": "get"}]}, )"),
+         "faults.cloud[0].method: expected a method name such as \"GET\""},
+        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "drop": "yes"}]}, )"), "faults.cloud[0].drop: expected true or false"},
+        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "slow": 1}]}, )"), "faults.cloud[0]: unknown key \"slow\""},
+        {Wrap(R"({"faults": {"local": [{"path": "/a", "status": 500}, 7]}})"), "steps[0].faults.local[1]: expected a fault object"},
+        {Wrap(R"({"waitForObject": {"path": "UI:A", "active": false, "shown": false}})"),
+         "steps[0].waitForObject: \"shown\" asks about an active object"},
+        {Wrap(R"({"waitForObject": {"path": "UI:A", "shown": 1}})"), "steps[0].waitForObject.shown: expected true or false"},
     };
     for (const auto& c : cases) {
         std::string error;

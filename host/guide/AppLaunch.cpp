@@ -1,0 +1,48 @@
+#include "host/guide/AppLaunch.h"
+
+#include "app/content/RemoteConfigManagerUtils.h"
+#include "app/data/LocalizationHelper.h"
+#include "app/scenes/AppScenes.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/l10n/FileTableSource.h"
+#include "engine/native/DeviceInfo.h"
+#include "engine/l10n/LocalizationSystem.h"
+#include "engine/native/FileAnalyticsService.h"
+#include "engine/native/NativeServices.h"
+#include "host/guide/DemoServers.h"
+#include "host/guide/ServiceWiring.h"
+
+namespace guidehost {
+
+void ConfigurePlatform(eng::Engine& engine, const AppFolders& folders) {
+    namespace fs = std::filesystem;
+    auto& platform = engine.GetPlatform();
+    platform.persistentDataPath = fs::absolute(folders.dataDir).string();
+    platform.cachePath = fs::absolute(folders.cacheDir).string();
+    platform.platformName = folders.platform;
+    auto device = eng::DeviceInfo::ReadDesktop();
+    platform.deviceModel = device.model;
+    platform.operatingSystem = device.operatingSystem;
+    if (device.memoryMegabytes > 0) platform.systemMemoryMegabytes = device.memoryMegabytes;
+    platform.launchUrl = folders.launchUrl;
+    engine.GetPrefs().Open(fs::path(platform.persistentDataPath) / "prefs.json");
+}
+
+void ConnectDemoServers(eng::Engine& engine, const DemoServers& servers, const std::filesystem::path& dataDir) {
+    // What a phone would report goes to a file in the data folder and to the museum's server.
+    engine.System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
+        eng::FileAnalyticsSettings{(dataDir / "analytics.jsonl").string(), servers.LocalAddress(), {"analytics"},
+                                   std::nullopt}));
+    ApplyServiceWiring(engine,
+                       DemoWiring(servers, servers.ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
+}
+
+void LoadStartScene(eng::Engine& engine, const std::filesystem::path& demoDir) {
+    eng::LocalizationSystem::Get().Configure(std::make_shared<eng::FileTableSource>(demoDir / "l10n"));
+    LocalizationHelper::InitializeService(nullptr);
+    AppScenes::Register(engine.Scenes());
+    engine.Scenes().LoadScene(AppScenes::kStart);
+}
+
+}  // namespace guidehost

@@ -175,7 +175,8 @@ void BundleDownloader::Fetch(const CatalogBundle& bundle, const std::string& url
     job->waiters.emplace_back(std::move(done), std::move(progress));
     job->writer = nextWriter++ % writers.size();
     jobs.emplace(key, job);
-    Log::Info("[Content] Downloading " + bundle.name + " (" + std::to_string(bundle.sizeBytes) + " bytes)");
+    Log::Info("[Content] Downloading the bundle " + bundle.name + " from " + url + " (" +
+              std::to_string(bundle.sizeBytes) + " bytes)");
 
     // The part file is made on the writer thread, which owns it from then on.
     const bool local = url.rfind("file:///", 0) == 0;

@@ -4,6 +4,7 @@
 #include "app/device/AnalyticsManager.h"
 #include "app/screens/UI_IntroErrorBlob.h"
 #include "app/startup/DI.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -19,6 +20,12 @@ void ContentStreamingManager::VisitFields(eng::FieldVisitor& v) {
 }
 
 void ContentStreamingManager::Awake() { DI::Resolve(*this); }
+
+void ContentStreamingManager::OnDestroy() {
+    if (auto* content = eng::Engine::Current().FindSystem<eng::ContentSystem>())
+        for (const auto& key : heldKeys) content->Release(key);
+    heldKeys.clear();
+}
 
 void ContentStreamingManager::InitContent() {
     currentFaceFilterName.clear();
@@ -83,7 +90,11 @@ void ContentStreamingManager::DownloadARContent() {
         arContentReference,
         [self](const eng::LoadedAsset& root) {
             auto* m = self.Get();
-            if (!m) return;
+            if (!m) {
+                eng::ContentSystem::Get().Release(root.key);
+                return;
+            }
+            m->heldKeys.push_back(root.key);
             if (!m->TakeContentRoot(root)) {
                 eng::Log::Error("download failed");
                 if (m->UI_IntroErrorBlob.Get()) m->UI_IntroErrorBlob->Show(IntroErrorType::NoInternet);

@@ -71,6 +71,8 @@ public:
 
 protected:
     void Awake() override;
+    // Gives back the content this manager loaded, so that the map mode may clear its bundles.
+    void OnDestroy() override;
 
 private:
     bool PredetermineCanDownload(const std::string& reference);
@@ -83,6 +85,7 @@ private:
     std::optional<eng::AssetOperation> m_currentOperation;
     std::shared_ptr<eng::DataAsset> currentInfo;
     eng::PrefabLibrary contentLibrary;
+    std::vector<std::string> heldKeys;  // loads of the content root not given back yet
 
     static inline std::string currentFaceFilterName;
     int lastCount = 0;

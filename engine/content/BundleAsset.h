@@ -6,7 +6,7 @@
 // | ContentInfo, GameObject, Prefab      | JSON description (text when it is no JSON) |
 // | TextAsset                            | text               |
 // | Texture2D, Sprite                    | Image (RGBA)       |
-// | AudioClip                            | AudioClip (PCM16)  |
+// | AudioClip                            | AudioClip (PCM16, engine/audio) |
 // | VideoClip                            | VideoClip (where the MP4 bytes lie in the bundle) |
 
 #include <cstdint>
@@ -18,23 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/image/Image.h"
 
 namespace eng {
 
 class BundleArchive;
 
-// engine/audio has a playback AudioClip of its own with other members; the inline namespace gives
-// this one another link name, so the inline members of the two never get merged into one.
-inline namespace bundled {
-struct AudioClip {
-    int channels = 0;
-    int sampleRate = 0;
-    std::vector<std::int16_t> samples;  // interleaved frames
-    std::size_t FrameCount() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
-    double LengthSeconds() const { return sampleRate > 0 ? double(FrameCount()) / sampleRate : 0; }
-};
-}  // namespace bundled
 
 // A video is played from the bundle in place: its bytes are `size` bytes at `offset` in `file`.
 // The clip keeps the bundle open while it exists.

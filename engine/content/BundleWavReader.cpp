@@ -56,7 +56,7 @@ std::optional<AudioClip> BundleWavReader::Read(std::span<const std::uint8_t> byt
                 return std::nullopt;
             }
             clip.channels = channels;
-            clip.sampleRate = static_cast<int>(rate);
+            clip.frequency = static_cast<int>(rate);
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {

@@ -105,6 +105,8 @@ TransferId CurlTransport::Start(const HttpRequest& request) {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    // Fewer, larger reads: the main thread polls the sockets once a frame.
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);

@@ -103,14 +103,29 @@ void LaunchMonitor::Signal(StageSource source, std::string_view text, std::strin
     if (summary && !settings.quiet) summary->OnSignal(source, text, detail);
 }
 
+namespace {
+
+// "[level] text", appended piece by piece (GCC 12 at -O3 warns falsely on a chain of string +).
+std::string TaggedLine(eng::LogLevel level, std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 12);
+    line += '[';
+    line += eng::LogLevelName(level);
+    line += "] ";
+    line += text;
+    return line;
+}
+
+}  // namespace
+
 void LaunchMonitor::OnLogLine(eng::LogLevel level, std::string_view text) {
     if (settings.quiet) {
         if (level == eng::LogLevel::Info) return;
-        progress.Line("[" + std::string(eng::LogLevelName(level)) + "] " + std::string(text));
+        progress.Line(TaggedLine(level, text));
     } else if (summary) {
         summary->OnLogLine(level, text);
     } else {
-        progress.Line("[" + std::string(eng::LogLevelName(level)) + "] " + std::string(text));
+        progress.Line(TaggedLine(level, text));
     }
     if (level == eng::LogLevel::Error && text == kDownloadFailedLine) OnDownloadEnd(false);
 }

@@ -39,7 +39,12 @@ std::string TerminalProgress::FormatBytes(std::uint64_t bytes) {
 std::string TerminalProgress::BarText(float fraction, std::optional<std::uint64_t> totalBytes) {
     float share = Clamp(fraction);
     int filled = static_cast<int>(std::floor(share * kBarWidth + 1e-4f));
-    std::string text = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
+    std::string text;
+    text.reserve(kBarWidth + 48);
+    text += '[';
+    text.append(static_cast<std::size_t>(filled), '#');
+    text.append(static_cast<std::size_t>(kBarWidth - filled), '-');
+    text += "] ";
     char percent[8];
     std::snprintf(percent, sizeof(percent), "%3d%%", Percent(share));
     text += percent;

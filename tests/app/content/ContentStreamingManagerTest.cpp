@@ -181,6 +181,13 @@ TEST_F(ContentStreamingManagerTest, DownloadsTheRootReportsProgressAndTakesTheDe
     EXPECT_TRUE(log->ContainsSubstring("unknown data asset type \"ContentInfo\""));
     EXPECT_EQ(manager->CurrentInfo(), nullptr);
     EXPECT_TRUE(manager->ContentLibrary().Find("ARContent"));
+
+    // Leaving the AR scene gives the content back, so the map mode can clear its bundles.
+    auto& content = engine->System<eng::ContentSystem>();
+    EXPECT_EQ(content.ReferenceCount("ARContent"), 1);
+    engine->Scenes().UnloadSceneAsync("Main");
+    RunUntil([] { return false; }, 5);
+    EXPECT_EQ(content.ReferenceCount("ARContent"), 0);
 }
 
 TEST_F(ContentStreamingManagerTest, TooLittleSpaceShowsTheSpaceErrorAndFetchesNothing) {

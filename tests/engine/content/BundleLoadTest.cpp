@@ -213,7 +213,7 @@ TEST_F(BundleLoadTest, LoadsEachKindOfAssetByKey) {
     ASSERT_TRUE(audio.Succeeded()) << audio.Error();
     const auto* clip = audio.Result()->asset->As<eng::AudioClip>();
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->sampleRate, 8000);
+    EXPECT_EQ(clip->frequency, 8000);
     EXPECT_EQ(clip->samples, (std::vector<std::int16_t>{0, 1000, -1000, 32767}));
 
     // The film stays where it lies in the cached bundle.

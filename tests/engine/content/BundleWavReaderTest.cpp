@@ -57,7 +57,7 @@ TEST(BundleWavReaderTest, ReadsPcm16) {
     auto clip = eng::BundleWavReader::Read(Span(bytes), error);
     ASSERT_TRUE(clip) << error;
     EXPECT_EQ(clip->channels, 2);
-    EXPECT_EQ(clip->sampleRate, 22050);
+    EXPECT_EQ(clip->frequency, 22050);
     EXPECT_EQ(clip->samples, (std::vector<std::int16_t>{1, -1, -32768, 32767}));
     EXPECT_EQ(clip->FrameCount(), 2u);
 }

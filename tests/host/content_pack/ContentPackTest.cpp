@@ -71,7 +71,7 @@ TEST_F(PackedDemoTest, EveryAssetOfTheDemoLoads) {
         eng::FrameRunner(*engine, {kStep, false, 10.0}).Run([&] { return op.IsDone(); });
         ASSERT_TRUE(op.Succeeded()) << op.Error();
         if (asset.type == "AudioClip") {
-            EXPECT_EQ((*op.Result())->As<eng::AudioClip>()->sampleRate, 22050);
+            EXPECT_EQ((*op.Result())->As<eng::AudioClip>()->frequency, 22050);
         }
         if (asset.type == "Texture2D") {
             EXPECT_EQ((*op.Result())->As<eng::Image>()->Width(), 640) << "the demo targets are the place pictures";

@@ -315,10 +315,9 @@ TEST(KilledHostTest, AHostKilledDuringABundleDownloadLeavesNoDamagedEntryAndTheN
     EXPECT_TRUE(cache.parts.empty()) << cache.parts.front();
 }
 
-// DISABLED: the content system never deletes the unfinished downloads it finds at start
-// (ContentSystem makes its BundleCache without calling RemoveLeftovers), so the ".part" file of a
-// bundle version that is not fetched again stays on the device for good.
-TEST(KilledHostTest, DISABLED_AnUnfinishedDownloadOfAnOlderBundleVersionIsDeletedAtTheNextStart) {
+// An unfinished download of a bundle version that is never fetched again must not stay on the
+// device for good: the content system deletes leftovers when it sets up its cache.
+TEST(KilledHostTest, AnUnfinishedDownloadOfAnOlderBundleVersionIsDeletedAtTheNextStart) {
     museum_test::ScratchDir dir;
     fs::path data = dir / "data";
     const eng::ContentCatalog catalog = ReadCatalog(PackedContent());

@@ -10,13 +10,18 @@ namespace {
 
 using guidehost::DemoServers;
 
-TEST(DemoServersTest, RolesServeTheDemoAndKeepTheirPortsAcrossARestart) {
-    museum_test::ScratchDir work;
+// The demo's documents served by this build's museum-server, working in `work`/servers.
+guidehost::DemoServerSettings DemoSettings(const museum_test::ScratchDir& work) {
     guidehost::DemoServerSettings settings;
     settings.serverBinary = museum_test::ServerBinary();
     settings.demoDir = std::filesystem::path(museum_test::SourceDir()) / "demo";
     settings.workDir = work / "servers";
-    DemoServers servers(settings);
+    return settings;
+}
+
+TEST(DemoServersTest, RolesServeTheDemoAndKeepTheirPortsAcrossARestart) {
+    museum_test::ScratchDir work;
+    DemoServers servers(DemoSettings(work));
     std::string error;
     ASSERT_TRUE(servers.Prepare(error)) << error;
     // A role that was never up can be brought down.
@@ -54,11 +59,7 @@ TEST(DemoServersTest, RolesServeTheDemoAndKeepTheirPortsAcrossARestart) {
 
 TEST(DemoServersTest, FaultsApplyAtOnceComeAndGoAndSurviveARestart) {
     museum_test::ScratchDir work;
-    guidehost::DemoServerSettings settings;
-    settings.serverBinary = museum_test::ServerBinary();
-    settings.demoDir = std::filesystem::path(museum_test::SourceDir()) / "demo";
-    settings.workDir = work / "servers";
-    DemoServers servers(settings);
+    DemoServers servers(DemoSettings(work));
     std::string error;
     ASSERT_TRUE(servers.Prepare(error)) << error;
 

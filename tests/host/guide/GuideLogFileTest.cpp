@@ -11,26 +11,13 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/host/guide/GuideRunner.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
-struct GuideOutput {
-    int status = -1;
-    std::string output;
-};
-
-// The guide with `args`; its output is a pipe, so the progress comes as plain lines.
-GuideOutput RunGuide(const std::string& args) {
-    GuideOutput run;
-    FILE* pipe = popen((std::string(GUIDE_HOST_BIN) + " " + args + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+using guide_test::RunGuide;
+using GuideOutput = guide_test::GuideRun;
 
 struct StageLine {
     double time;

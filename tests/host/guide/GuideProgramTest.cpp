@@ -10,27 +10,13 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/host/guide/GuideRunner.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
-struct GuideRun {
-    int status = -1;
-    std::string output;
-};
-
-GuideRun RunGuide(const std::string& args) {
-    GuideRun run;
-    std::string command = std::string(GUIDE_HOST_BIN) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+using guide_test::GuideRun;
+using guide_test::RunGuide;
 
 TEST(GuideProgramTest, AVisitThatReachesItsEndExitsZeroAndOneThatDoesNotExitsOne) {
     museum_test::ScratchDir dir;

@@ -24,13 +24,13 @@ namespace {
 constexpr const char* kDefaultCatalog = "catalog_muzeum.json";
 constexpr const char* kDefaultLoadPath = "{FlexibleContentDelivery.FlexiblePath}";
 
-struct BundleSpec {
+struct BundlePlan {
     std::string name;
     std::vector<std::string> folders;
     std::vector<std::string> files;  // entry names, sorted
 };
 
-struct AssetSpec {
+struct AssetPlan {
     std::string key;
     std::string type;
     std::string file;
@@ -161,7 +161,7 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
     }
 
     // Bundles and the files each one holds.
-    std::vector<BundleSpec> bundles;
+    std::vector<BundlePlan> bundles;
     std::map<std::string, std::string> bundleOfFile;
     if (!manifest.contains("bundles") || !manifest["bundles"].is_array()) {
         error = "content.json has no list \"bundles\"";
@@ -174,28 +174,28 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
             error = where + " is not an object";
             return std::nullopt;
         }
-        BundleSpec spec;
+        BundlePlan plan;
         auto name = Text(item, "name", where, true, error);
         auto folders = Texts(item, "folders", where, error);
         if (!name || !folders) return std::nullopt;
-        spec.name = *name;
-        spec.folders = *folders;
-        for (const auto& folder : spec.folders) {
-            if (!CollectFiles(options.source, folder, spec.files, error)) return std::nullopt;
+        plan.name = *name;
+        plan.folders = *folders;
+        for (const auto& folder : plan.folders) {
+            if (!CollectFiles(options.source, folder, plan.files, error)) return std::nullopt;
         }
-        std::sort(spec.files.begin(), spec.files.end());
-        spec.files.erase(std::unique(spec.files.begin(), spec.files.end()), spec.files.end());
-        for (const auto& file : spec.files) {
-            auto [it, added] = bundleOfFile.emplace(file, spec.name);
+        std::sort(plan.files.begin(), plan.files.end());
+        plan.files.erase(std::unique(plan.files.begin(), plan.files.end()), plan.files.end());
+        for (const auto& file : plan.files) {
+            auto [it, added] = bundleOfFile.emplace(file, plan.name);
             if (!added) {
-                error = file + " is in both " + it->second + " and " + spec.name;
+                error = file + " is in both " + it->second + " and " + plan.name;
                 return std::nullopt;
             }
         }
-        bundles.push_back(std::move(spec));
+        bundles.push_back(std::move(plan));
     }
 
-    std::vector<AssetSpec> assets;
+    std::vector<AssetPlan> assets;
     if (!manifest.contains("assets") || !manifest["assets"].is_array()) {
         error = "content.json has no list \"assets\"";
         return std::nullopt;
@@ -212,17 +212,17 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
         auto type = Text(item, "type", where, false, error);
         auto deps = Texts(item, "dependencies", where, error);
         if (!key || !file || !type || !deps) return std::nullopt;
-        AssetSpec spec{*key, type->empty() ? TypeFor(*file) : *type, *file, *deps};
-        if (!bundleOfFile.count(spec.file)) {
-            error = where + " (" + spec.key + "): the file " + spec.file + " is in no bundle";
+        AssetPlan plan{*key, type->empty() ? TypeFor(*file) : *type, *file, *deps};
+        if (!bundleOfFile.count(plan.file)) {
+            error = where + " (" + plan.key + "): the file " + plan.file + " is in no bundle";
             return std::nullopt;
         }
-        if (!eng::BundleAssetDecoder::IsKnownType(spec.type)) {
-            error = where + " (" + spec.key + "): the type \"" + spec.type + "\" is not one the app can load" +
+        if (!eng::BundleAssetDecoder::IsKnownType(plan.type)) {
+            error = where + " (" + plan.key + "): the type \"" + plan.type + "\" is not one the app can load" +
                     (type->empty() ? " (give \"type\")" : "");
             return std::nullopt;
         }
-        assets.push_back(std::move(spec));
+        assets.push_back(std::move(plan));
     }
 
     // Bundles first, each under a temporary name until all are written; then the catalog.
@@ -241,31 +241,31 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
     auto cleanUp = [&] {
         for (const auto& [temp, target] : renames) fs::remove(temp, ec);
     };
-    for (const auto& spec : bundles) {
-        fs::path target = folder / spec.name;
+    for (const auto& plan : bundles) {
+        fs::path target = folder / plan.name;
         fs::path temp = target;
         temp += ".packing";
         renames.emplace_back(temp, target);
         eng::BundleWriter writer;
         bool ok = writer.Begin(temp, error);
-        for (const auto& file : spec.files) ok = ok && writer.AddFile(file, options.source / file, error);
+        for (const auto& file : plan.files) ok = ok && writer.AddFile(file, options.source / file, error);
         ok = ok && writer.Finish(error);
         if (!ok) {
-            error = spec.name + ": " + error;
+            error = plan.name + ": " + error;
             cleanUp();
             return std::nullopt;
         }
-        result.bundles.push_back({spec.name, writer.Size(), writer.Sha256Hex(), spec.files.size()});
+        result.bundles.push_back({plan.name, writer.Size(), writer.Sha256Hex(), plan.files.size()});
         catalog["bundles"].push_back(
-            {{"name", spec.name}, {"size", writer.Size()}, {"sha256", writer.Sha256Hex()}, {"loadPath", root}});
+            {{"name", plan.name}, {"size", writer.Size()}, {"sha256", writer.Sha256Hex()}, {"loadPath", root}});
     }
     catalog["assets"] = ordered_json::array();
-    for (const auto& spec : assets) {
-        catalog["assets"].push_back({{"key", spec.key},
-                                     {"type", spec.type},
-                                     {"bundle", bundleOfFile[spec.file]},
-                                     {"entry", spec.file},
-                                     {"dependencies", spec.dependencies}});
+    for (const auto& plan : assets) {
+        catalog["assets"].push_back({{"key", plan.key},
+                                     {"type", plan.type},
+                                     {"bundle", bundleOfFile[plan.file]},
+                                     {"entry", plan.file},
+                                     {"dependencies", plan.dependencies}});
     }
     std::string text = catalog.dump(2) + "\n";
 

@@ -14,30 +14,17 @@
 #include <stdexcept>
 
 #include "app/qr/QRScanner.h"
+#include "bench/QrBenchFrame.h"
 #include "engine/image/ChannelDownscaler.h"
 #include "engine/image/ImageCodec.h"
 
 namespace {
 
-struct Frame {
-    eng::Image grey;        // 1920 x 1080, top row first
-    eng::Image trackerRgb;  // bottom row first, the signal in red
-};
+using qr_bench::Frame;
+using qr_bench::RunZxing;
 
 const Frame& Load() {
-    static const Frame frame = [] {
-        const auto path = std::filesystem::path(__FILE__).parent_path() / "qr_frame_1080p.png";
-        auto decoded = eng::ImageCodec::DecodeFile(path, eng::PixelFormat::Grey8);
-        if (!decoded.image) throw std::runtime_error("cannot read " + path.string() + ": " + decoded.error);
-        Frame f{*decoded.image, eng::Image(decoded.image->Width(), decoded.image->Height(), eng::PixelFormat::Rgb24)};
-        const int w = f.grey.Width(), h = f.grey.Height();
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* in = f.grey.Row(h - 1 - y);
-            uint8_t* out = f.trackerRgb.Row(y);
-            for (int x = 0; x < w; ++x) out[3 * x] = in[x], out[3 * x + 1] = uint8_t(255 - in[x]), out[3 * x + 2] = uint8_t(x);
-        }
-        return f;
-    }();
+    static const Frame frame = qr_bench::LoadFrame("qr_frame_1080p.png");
     return frame;
 }
 
@@ -51,13 +38,6 @@ std::size_t RunPath(const Frame& f, std::vector<uint8_t>& square) {
     const auto report = QRHarbor::QRScanner::ScanGrey(eng::GreyView::Packed(square.data(), s, s), false);
     if (report.results.size() != 1) throw std::runtime_error("the frame's code was not found");
     return report.results[0].samples.size();
-}
-
-std::size_t RunZxing(const Frame& f, const ZXing::DecodeHints& hints) {
-    const auto results = ZXing::ReadBarcodes(
-        ZXing::ImageView(f.grey.Pixels().data(), f.grey.Width(), f.grey.Height(), ZXing::ImageFormat::Lum), hints);
-    if (results.size() != 1) throw std::runtime_error("zxing found no code");
-    return results.size();
 }
 
 ZXing::DecodeHints QrOnly() {

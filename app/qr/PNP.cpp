@@ -62,6 +62,27 @@ float TotalWeight(const std::vector<PoseResult>& list) {
     return sum;
 }
 
+
+// What both three-point solvers start from: the code's side lengths between the three points, the
+// camera rays through them, and the depth beyond which the centre point cannot lie.
+struct ThreePoints {
+    float dCL, dCR, dLR;
+    eng::Ray centre, left, right;
+    float upper;
+
+    ThreePoints(const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft, Vector2 screenRight,
+                Vector2 planeCentre, Vector2 planeLeft, Vector2 planeRight)
+        : dCL((planeCentre - planeLeft).Magnitude()),
+          dCR((planeCentre - planeRight).Magnitude()),
+          dLR((planeLeft - planeRight).Magnitude()),
+          centre(camera.ScreenPointToRay(screenCentre)),
+          left(camera.ScreenPointToRay(screenLeft)),
+          right(camera.ScreenPointToRay(screenRight)) {
+        const float g = std::max(dCL, dCR) / 2;
+        upper = 1.1f * std::max(g / std::sin(HalfAngle(centre.direction, left.direction)),
+                                g / std::sin(HalfAngle(centre.direction, right.direction)));
+    }
+};
 }  // namespace
 
 std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float width, const PinholeCamera& camera,
@@ -184,19 +205,10 @@ ZOrder PNP::ChooseZOrder(Vector2 screenA, Vector2 screenN, Vector2 screenP, Vect
 
 Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
                  Vector2 screenRight, Vector2 planeCentre, Vector2 planeLeft, Vector2 planeRight) {
-    const float dCL = (planeCentre - planeLeft).Magnitude();
-    const float dCR = (planeCentre - planeRight).Magnitude();
-    const float dLR = (planeLeft - planeRight).Magnitude();
-    const float g = std::max(dCL, dCR) / 2;
-
-    const eng::Ray centre = camera.ScreenPointToRay(screenCentre);
-    const eng::Ray left = camera.ScreenPointToRay(screenLeft);
-    const eng::Ray right = camera.ScreenPointToRay(screenRight);
-    const float alphaL = HalfAngle(centre.direction, left.direction);
-    const float alphaR = HalfAngle(centre.direction, right.direction);
-
+    const ThreePoints t(camera, screenCentre, screenLeft, screenRight, planeCentre, planeLeft, planeRight);
+    const auto& [dCL, dCR, dLR, centre, left, right, bound] = t;
     float lower = 0;
-    float upper = 1.1f * std::max(g / std::sin(alphaL), g / std::sin(alphaR));
+    float upper = bound;
     Vector3 result;
     // Rays through one point bound nothing: no step could place the neighbours.
     if (!std::isfinite(upper)) return result;
@@ -224,15 +236,8 @@ Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre
 
 std::vector<Vector3> PNP::P3PRoots(const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
                                    Vector2 screenRight, Vector2 planeCentre, Vector2 planeLeft, Vector2 planeRight) {
-    const float dCL = (planeCentre - planeLeft).Magnitude();
-    const float dCR = (planeCentre - planeRight).Magnitude();
-    const float dLR = (planeLeft - planeRight).Magnitude();
-    const float g = std::max(dCL, dCR) / 2;
-    const eng::Ray centre = camera.ScreenPointToRay(screenCentre);
-    const eng::Ray left = camera.ScreenPointToRay(screenLeft);
-    const eng::Ray right = camera.ScreenPointToRay(screenRight);
-    const float upper = 1.1f * std::max(g / std::sin(HalfAngle(centre.direction, left.direction)),
-                                        g / std::sin(HalfAngle(centre.direction, right.direction)));
+    const ThreePoints t(camera, screenCentre, screenLeft, screenRight, planeCentre, planeLeft, planeRight);
+    const auto& [dCL, dCR, dLR, centre, left, right, upper] = t;
     std::vector<Vector3> roots;
     if (!std::isfinite(upper) || !(upper > 0)) return roots;
 

@@ -67,12 +67,7 @@ protected:
         ASSERT_TRUE(server->Start(error)) << error;
     }
     static void TearDownTestSuite() {
-        if (server) {
-            std::string log = server->Log();
-            EXPECT_EQ(server->Stop(), 0) << log;
-            EXPECT_EQ(log.find(kKey), std::string::npos) << "the key must never reach the log";
-        }
-        server.reset();
+        StopKeepingTheKeyOutOfTheLog(server, kKey);
         scratch.reset();
     }
 

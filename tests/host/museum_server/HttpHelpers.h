@@ -1,11 +1,14 @@
 #pragma once
 // Small HTTP helpers for the museum-server tests: clients with time-outs on every call.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
+
+#include "tests/support/ServerProcess.h"
 
 namespace museum_test {
 
@@ -39,6 +42,16 @@ inline httplib::Result PostJson(httplib::Client& client, const std::string& path
 
 inline nlohmann::ordered_json ParseJson(const std::string& text) {
     return nlohmann::ordered_json::parse(text, nullptr, false);
+}
+
+// Stops a suite's server: it must exit cleanly, and its log must never hold `key`.
+inline void StopKeepingTheKeyOutOfTheLog(std::unique_ptr<ServerProcess>& server, const std::string& key) {
+    if (server) {
+        std::string log = server->Log();
+        EXPECT_EQ(server->Stop(), 0) << log;
+        EXPECT_EQ(log.find(key), std::string::npos) << "the key must never reach the log";
+    }
+    server.reset();
 }
 
 }  // namespace museum_test

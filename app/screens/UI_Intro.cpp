@@ -23,6 +23,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
+#include "engine/native/NativeServices.h"
 #include "engine/core/PreferenceStore.h"
 #include "engine/core/SceneObject.h"
 
@@ -224,7 +225,7 @@ void UI_Intro::OnGetTicketsPressed() {
         eng::Log::Warning("[UI] The tickets address is not a web address; nothing opened");
         return;
     }
-    eng::Log::Info("[UI] Opening " + ticketsUrl);
+    eng::NativeServices::Get().Urls().Open(ticketsUrl);
 }
 
 void UI_Intro::OnErrorOccured(bool waitForLanguageSelection) {

@@ -17,6 +17,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/native/NativeServices.h"
 #include "tests/app/screens/IntroFixture.h"
 #include "tests/support/ServerProcess.h"
 
@@ -106,6 +107,18 @@ TEST_F(UI_IntroTest, ATapOnTheStartPageCancelsTheAutomaticAdvance) {
     RunFor(5);
     EXPECT_EQ(Count(S::StartClicked), 1u);
     EXPECT_EQ(Current(), intro->LanguageSelect.Get());
+}
+
+TEST_F(UI_IntroTest, TheTicketsButtonOpensOnlyAWebAddress) {
+    Launch();
+    auto& opener = dynamic_cast<eng::LoggingUrlOpener&>(eng::NativeServices::Get().Urls());
+    intro->ticketsUrl = "javascript:alert(1)";
+    intro->OnGetTicketsPressed();
+    EXPECT_TRUE(opener.Opened().empty());
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "[UI] The tickets address is not a web address; nothing opened"));
+    intro->ticketsUrl = "https://museum.example/tickets";
+    intro->OnGetTicketsPressed();
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://museum.example/tickets"});
 }
 
 struct ModeCase {

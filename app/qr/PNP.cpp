@@ -206,9 +206,10 @@ ZOrder PNP::ChooseZOrder(Vector2 screenA, Vector2 screenN, Vector2 screenP, Vect
 Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
                  Vector2 screenRight, Vector2 planeCentre, Vector2 planeLeft, Vector2 planeRight) {
     const ThreePoints t(camera, screenCentre, screenLeft, screenRight, planeCentre, planeLeft, planeRight);
-    const auto& [dCL, dCR, dLR, centre, left, right, bound] = t;
+    const float dCL = t.dCL, dCR = t.dCR, dLR = t.dLR;
+    const eng::Ray &centre = t.centre, &left = t.left, &right = t.right;
     float lower = 0;
-    float upper = bound;
+    float upper = t.upper;
     Vector3 result;
     // Rays through one point bound nothing: no step could place the neighbours.
     if (!std::isfinite(upper)) return result;
@@ -237,7 +238,9 @@ Vector3 PNP::P3P(ZOrder order, const PinholeCamera& camera, Vector2 screenCentre
 std::vector<Vector3> PNP::P3PRoots(const PinholeCamera& camera, Vector2 screenCentre, Vector2 screenLeft,
                                    Vector2 screenRight, Vector2 planeCentre, Vector2 planeLeft, Vector2 planeRight) {
     const ThreePoints t(camera, screenCentre, screenLeft, screenRight, planeCentre, planeLeft, planeRight);
-    const auto& [dCL, dCR, dLR, centre, left, right, upper] = t;
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const float dCL = t.dCL, dCR = t.dCR, dLR = t.dLR, upper = t.upper;
+    const eng::Ray &centre = t.centre, &left = t.left, &right = t.right;
     std::vector<Vector3> roots;
     if (!std::isfinite(upper) || !(upper > 0)) return roots;
 

@@ -49,9 +49,16 @@ bool ChildProcess::Start(const std::string& binary, const std::vector<std::strin
     posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t started = -1;
-    int rc = posix_spawn(&started, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&started, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) return false;
     pid = started;
     exitCode = -1;
@@ -87,6 +94,13 @@ int ChildProcess::Stop(double graceSeconds) {
         kill(pid, SIGKILL);
         WaitForExit(5);
     }
+    return exitCode;
+}
+
+int ChildProcess::KillGroup() {
+    if (pid < 0) return exitCode;
+    kill(ownGroup ? -pid : pid, SIGKILL);
+    WaitForExit(5);
     return exitCode;
 }
 

@@ -18,6 +18,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Before Start: the program gets a process group of its own, so that KillGroup ends it with
+    // everything it started.
+    void UseOwnProcessGroup() { ownGroup = true; }
+
     // Starts `binary` with `args`; stdout and stderr go to `logFile`, stdin is /dev/null. `env` is
     // added to (and overrides) the host's environment; names in `dropEnv` are not passed on.
     bool Start(const std::string& binary, const std::vector<std::string>& args, const std::filesystem::path& logFile,
@@ -25,6 +29,8 @@ public:
     // SIGTERM, then SIGKILL after `graceSeconds`. Returns the exit code (128 + signal when killed),
     // or the earlier exit code when it was not running.
     int Stop(double graceSeconds = 10);
+    // SIGKILL to the program's process group (the program alone without one); the exit code.
+    int KillGroup();
     // Waits up to `seconds` for the program to end; its exit code, or -1 while it runs.
     int WaitForExit(double seconds);
     bool Running();
@@ -38,6 +44,7 @@ public:
 private:
     pid_t pid = -1;
     int exitCode = -1;
+    bool ownGroup = false;
 };
 
 std::string ReadTextFile(const std::filesystem::path& file);

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +22,6 @@
 #include "engine/content/Sha256.h"
 #include "host/guide/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
-
-extern char** environ;
 
 namespace {
 
@@ -220,44 +216,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"[Content] Downloading", "download failed", "[UI] The app shell is shown"}, {}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// The host in a process group of its own, so that a kill takes its servers down with it, as if
-// the phone's system ended the app and the servers were somewhere else.
-class HostProcessGroup {
-public:
-    bool Start(const std::vector<std::string>& args, const fs::path& logFile) {
-        std::vector<std::string> store{GUIDE_HOST_BIN};
-        store.insert(store.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : store) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        return rc == 0;
-    }
-    // SIGKILL to the whole group; the host's exit status.
-    int Kill() {
-        if (pid <= 0) return -1;
-        ::kill(-pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
-    ~HostProcessGroup() { Kill(); }
-
-private:
-    pid_t pid = -1;
-};
-
 // Waits (at most 30 s of wall time) until `done` holds.
 template <class Condition>
 bool WaitFor(Condition done) {
@@ -279,9 +237,12 @@ TEST(KilledHostTest, AHostKilledDuringABundleDownloadLeavesNoDamagedEntryAndTheN
     const fs::path cacheDir = data / "ContentCache";
     const fs::path part = cacheDir / (eng::BundleCache::FileName(*ar) + std::string(eng::BundleCache::kPartExtension));
 
-    HostProcessGroup host;
+    // The host in a process group of its own, so that a kill takes its servers down with it, as if
+    // the phone's system ended the app and the servers were somewhere else.
+    guidehost::ChildProcess host;
+    host.UseOwnProcessGroup();
     fs::path firstLog = dir / "first.log";
-    ASSERT_TRUE(host.Start(GuideArgs("download-stalls", data, PackedContent()), firstLog));
+    ASSERT_TRUE(host.Start(GUIDE_HOST_BIN, GuideArgs("download-stalls", data, PackedContent()), firstLog));
     // The server holds the AR bundle back for a minute; the other bundle of the AR content comes.
     bool underWay = WaitFor([&] {
         return guidehost::ReadTextFile(firstLog).find("[Content] Downloading the bundle ar_main.bundle") !=
@@ -289,8 +250,7 @@ TEST(KilledHostTest, AHostKilledDuringABundleDownloadLeavesNoDamagedEntryAndTheN
                fs::exists(cacheDir / eng::BundleCache::FileName(*shared));
     });
     ASSERT_TRUE(underWay) << guidehost::ReadTextFile(firstLog);
-    int status = host.Kill();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(host.KillGroup(), 128 + SIGKILL);
     std::string first = guidehost::ReadTextFile(firstLog);
     EXPECT_EQ(first.find("[ContentStreamingManager] Successfully downloaded"), std::string::npos) << first;
     CacheContents afterKill = ReadCache(data, catalog);

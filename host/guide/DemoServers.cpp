@@ -1,8 +1,5 @@
 #include "host/guide/DemoServers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <curl/curl.h>
@@ -14,11 +11,14 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "host/common/LoopbackPort.h"
 #include "engine/services/BoundedJson.h"
 
 namespace guidehost {
 
 namespace fs = std::filesystem;
+using hostcommon::ChildProcess;
+using hostcommon::ReadTextFile;
 
 DemoServers::DemoServers(DemoServerSettings settingsIn) : settings(std::move(settingsIn)) {}
 
@@ -33,22 +33,6 @@ std::string DemoServers::ProjectId() const {
     if (!config || !config->is_object() || !config->contains("projectId") || !(*config)["projectId"].is_string())
         return {};
     return (*config)["projectId"].get<std::string>();
-}
-
-int DemoServers::UnusedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);  // never listened on: connections are refused
-    return port;
 }
 
 std::string DemoServers::DefaultServerBinary() {
@@ -120,9 +104,9 @@ bool DemoServers::Prepare(std::string& error) {
         return false;
     }
     if (!settings.contentDir.empty() && !PrepareCdn(error)) return false;
-    localPort = UnusedLoopbackPort();
-    cloudPort = UnusedLoopbackPort();
-    while (cloudPort == localPort && localPort != 0) cloudPort = UnusedLoopbackPort();
+    localPort = hostcommon::UnusedLoopbackPort();
+    cloudPort = hostcommon::UnusedLoopbackPort();
+    while (cloudPort == localPort && localPort != 0) cloudPort = hostcommon::UnusedLoopbackPort();
     if (localPort == 0 || cloudPort == 0) {
         error = "no free loopback port";
         return false;

@@ -1,6 +1,6 @@
 #include "tests/support/TestHttpServer.h"
 
-#include "host/guide/DemoServers.h"
+#include "host/common/LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,6 +29,6 @@ void TestHttpServer::Start() {
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-int TestHttpServer::UnusedPort() { return guidehost::DemoServers::UnusedLoopbackPort(); }
+int TestHttpServer::UnusedPort() { return hostcommon::UnusedLoopbackPort(); }
 
 }  // namespace test

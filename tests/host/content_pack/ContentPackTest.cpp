@@ -3,18 +3,19 @@
 #include <cstdio>
 #include <fstream>
 
+#include "BuildPaths.h"
 #include "engine/content/BundleStore.h"
 #include "engine/core/FrameRunner.h"
 #include "host/content-pack/ContentPacker.h"
 #include "tests/support/EngineFixture.h"
-#include "host/guide/ChildProcess.h"
+#include "host/common/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using guidehost::ReadTextFile;
+using hostcommon::ReadTextFile;
 
 std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> files;
@@ -45,7 +46,7 @@ TEST(ContentPackTest, TheSameFolderGivesTheSameBytes) {
     EXPECT_EQ(one, Tree(dir / "two"));
     // The build packed the demo the same way.
     std::map<std::string, std::string> built;
-    for (auto& [name, bytes] : Tree(fs::path(DEMO_CONTENT_DIR) / "Android")) built["Android/" + name] = bytes;
+    for (auto& [name, bytes] : Tree(fs::path(build_paths::kDemoContentDir) / "local" / "Android")) built["Android/" + name] = bytes;
     EXPECT_EQ(one, built);
 }
 
@@ -127,7 +128,7 @@ TEST(ContentPackTest, WrongInputWritesNothing) {
 }
 
 std::pair<int, std::string> RunPacker(const std::string& args) {
-    std::string command = std::string(CONTENT_PACK_BIN) + " " + args + " 2>&1";
+    std::string command = std::string(build_paths::kContentPack) + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[512];

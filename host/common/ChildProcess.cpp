@@ -1,4 +1,4 @@
-#include "host/guide/ChildProcess.h"
+#include "host/common/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace guidehost {
+namespace hostcommon {
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -121,4 +121,4 @@ std::string ReadTextFile(const std::filesystem::path& file) {
     return text.str();
 }
 
-}  // namespace guidehost
+}  // namespace hostcommon

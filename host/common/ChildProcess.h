@@ -9,7 +9,7 @@
 
 #include <sys/types.h>
 
-namespace guidehost {
+namespace hostcommon {
 
 class ChildProcess {
 public:
@@ -49,4 +49,4 @@ private:
 
 std::string ReadTextFile(const std::filesystem::path& file);
 
-}  // namespace guidehost
+}  // namespace hostcommon

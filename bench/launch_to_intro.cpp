@@ -13,7 +13,7 @@
 #include "BuildPaths.h"
 #include "app/screens/IntroStage.h"
 #include "app/screens/UI_Intro.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"

@@ -1,7 +1,8 @@
 # Fails when an include crosses the layers the wrong way: engine/ includes nothing of app/ or
-# host/, and app/ nothing of host/. Run by CTest:
+# host/, app/ nothing of host/, and app/foundation/ (the tools every part of the app uses) nothing
+# of the rest of the app. Run by CTest:
 #   cmake -DSOURCE_DIR=<tree> -P cmake/CheckLayers.cmake
-#   cmake -DSELF_TEST_DIR=<scratch> -P cmake/CheckLayers.cmake   (proves the check finds a breach)
+#   cmake -DSELF_TEST_DIR=<scratch> -P cmake/CheckLayers.cmake   (proves the check finds breaches)
 cmake_minimum_required(VERSION 3.25)
 
 # Appends "file:line: text" to `out_var` for every include in <root>/<layer> that names one of
@@ -30,6 +31,16 @@ function(check_tree root out_var)
     set(breaches)
     find_layer_breaches("${root}" engine "app;host" breaches)
     find_layer_breaches("${root}" app "host" breaches)
+    file(GLOB app_parts LIST_DIRECTORIES true RELATIVE "${root}" "${root}/app/*")
+    set(above_foundation)
+    foreach(part IN LISTS app_parts)
+        if(IS_DIRECTORY "${root}/${part}" AND NOT part STREQUAL "app/foundation")
+            list(APPEND above_foundation "${part}")
+        endif()
+    endforeach()
+    if(above_foundation)
+        find_layer_breaches("${root}" app/foundation "${above_foundation}" breaches)
+    endif()
     set(${out_var} ${breaches} PARENT_SCOPE)
 endfunction()
 
@@ -42,9 +53,10 @@ if(DEFINED SELF_TEST_DIR)
     file(WRITE "${tree}/app/qr/Relative.cpp" "#include \"../../host/common/ChildProcess.h\"\n")
     file(WRITE "${tree}/app/qr/Down.cpp" "#include \"engine/core/Log.h\"\n// #include is fine in a comment: host/x.h\n")
     file(WRITE "${tree}/host/guide/Host.cpp" "#include \"app/GuideApp.h\"\n")
+    file(WRITE "${tree}/app/foundation/Tool.h" "#include \"app/foundation/Pool.h\"\n#include \"app/qr/Down.h\"\n")
     check_tree("${tree}" breaches)
     list(LENGTH breaches count)
-    set(expected "app/qr/Relative.cpp;engine/core/Up.cpp;engine/net/Angled.h")
+    set(expected "app/foundation/Tool.h;app/qr/Relative.cpp;engine/core/Up.cpp;engine/net/Angled.h")
     set(got)
     foreach(breach IN LISTS breaches)
         string(REGEX REPLACE ":.*" "" name "${breach}")
@@ -54,7 +66,7 @@ if(DEFINED SELF_TEST_DIR)
     if(NOT got STREQUAL expected)
         message(FATAL_ERROR "the layer check found [${got}] in its sample tree, expected [${expected}]")
     endif()
-    message(STATUS "the layer check finds the three breaches of its sample tree")
+    message(STATUS "the layer check finds the four breaches of its sample tree")
     return()
 endif()
 

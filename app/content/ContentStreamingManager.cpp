@@ -3,7 +3,7 @@
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/screens/UI_IntroErrorBlob.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/screens/UI_Intro.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"

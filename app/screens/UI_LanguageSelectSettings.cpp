@@ -5,7 +5,7 @@
 #include "app/data/LocalizationHelper.h"
 #include "app/screens/UI_GenericToggle.h"
 #include "app/screens/UI_SettingsPanel.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/PreferenceStore.h"

@@ -3,7 +3,7 @@
 // field of an accessor class (Hub). Once found, the instance is kept and the manifest is not asked
 // again while it lives; a miss is not kept, so the next Get asks again.
 
-#include "app/startup/InstanceManifest.h"
+#include "app/foundation/InstanceManifest.h"
 #include "engine/core/Ref.h"
 
 namespace Kit::InstanceManagement {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/IPoolable.h"
-#include "app/startup/Pool.h"
+#include "app/foundation/IPoolable.h"
+#include "app/foundation/Pool.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/startup/DI.h"
-#include "app/startup/DependencyFiller.h"
+#include "app/foundation/DI.h"
+#include "app/foundation/DependencyFiller.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"

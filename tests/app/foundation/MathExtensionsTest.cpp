@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "app/startup/Integrity.h"
-#include "app/startup/QuaternionExtentions.h"
-#include "app/startup/Vector3Extensions.h"
+#include "app/foundation/Integrity.h"
+#include "app/foundation/QuaternionExtentions.h"
+#include "app/foundation/Vector3Extensions.h"
 #include "engine/core/LogCapture.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"

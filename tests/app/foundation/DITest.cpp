@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/DI.h"
-#include "app/startup/DIFieldAttributes.h"
+#include "app/foundation/DI.h"
+#include "app/foundation/DIFieldAttributes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"

@@ -1,4 +1,4 @@
-#include "app/startup/UnitConversion.h"
+#include "app/foundation/UnitConversion.h"
 
 #include <fmt/format.h>
 

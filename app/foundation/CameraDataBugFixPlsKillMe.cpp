@@ -1,4 +1,4 @@
-#include "app/startup/CameraDataBugFixPlsKillMe.h"
+#include "app/foundation/CameraDataBugFixPlsKillMe.h"
 
 #include "engine/core/Engine.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup/StagedInitializationRegistry.h"
+#include "app/foundation/StagedInitializationRegistry.h"
 #include "engine/core/LogCapture.h"
 #include "engine/core/SceneObject.h"
 #include "tests/support/EngineFixture.h"

@@ -1,10 +1,10 @@
-#include "app/startup/DependencyFiller.h"
+#include "app/foundation/DependencyFiller.h"
 
 #include <exception>
 #include <typeinfo>
 #include <vector>
 
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"

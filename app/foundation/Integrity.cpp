@@ -1,4 +1,4 @@
-#include "app/startup/Integrity.h"
+#include "app/foundation/Integrity.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/startup/DateTimeHelper.h"
+#include "app/foundation/DateTimeHelper.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/startup/QuaternionExtentions.h"
+#include "app/foundation/QuaternionExtentions.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 
 #include <algorithm>
 #include <typeinfo>

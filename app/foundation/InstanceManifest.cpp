@@ -1,4 +1,4 @@
-#include "app/startup/InstanceManifest.h"
+#include "app/foundation/InstanceManifest.h"
 
 #include <typeindex>
 #include <unordered_map>

@@ -1,9 +1,9 @@
-#include "app/startup/DynamicValues.h"
+#include "app/foundation/DynamicValues.h"
 
 #include <gtest/gtest.h>
 
-#include "app/startup/CurrentTime.h"
-#include "app/startup/ObjectExtensions.h"
+#include "app/foundation/CurrentTime.h"
+#include "app/foundation/ObjectExtensions.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/l10n/LocalizationSystem.h"

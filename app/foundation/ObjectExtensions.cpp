@@ -1,4 +1,4 @@
-#include "app/startup/ObjectExtensions.h"
+#include "app/foundation/ObjectExtensions.h"
 
 #include "engine/ui/RectTransform.h"
 

@@ -1,4 +1,4 @@
-#include "app/startup/MathfUtilities.h"
+#include "app/foundation/MathfUtilities.h"
 
 #include <cmath>
 

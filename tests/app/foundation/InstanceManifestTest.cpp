@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/Hub.h"
-#include "app/startup/InstanceManifest.h"
-#include "app/startup/InstancePromise.h"
-#include "app/startup/SingletonRegistry.h"
+#include "app/foundation/Hub.h"
+#include "app/foundation/InstanceManifest.h"
+#include "app/foundation/InstancePromise.h"
+#include "app/foundation/SingletonRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "tests/support/EngineFixture.h"

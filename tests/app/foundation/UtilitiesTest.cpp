@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/CameraDataBugFixPlsKillMe.h"
-#include "app/startup/DateTimeHelper.h"
-#include "app/startup/MathHelper.h"
-#include "app/startup/MathfUtilities.h"
-#include "app/startup/ObjectExtensions.h"
-#include "app/startup/RaceCondition.h"
-#include "app/startup/UnitConversion.h"
-#include "app/startup/Version.h"
+#include "app/foundation/CameraDataBugFixPlsKillMe.h"
+#include "app/foundation/DateTimeHelper.h"
+#include "app/foundation/MathHelper.h"
+#include "app/foundation/MathfUtilities.h"
+#include "app/foundation/ObjectExtensions.h"
+#include "app/foundation/RaceCondition.h"
+#include "app/foundation/UnitConversion.h"
+#include "app/foundation/Version.h"
 #include "engine/core/Engine.h"
 #include "engine/core/LogCapture.h"
 #include "engine/core/Platform.h"

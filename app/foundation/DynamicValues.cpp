@@ -1,6 +1,6 @@
-#include "app/startup/DynamicValues.h"
+#include "app/foundation/DynamicValues.h"
 
-#include "app/startup/CurrentTime.h"
+#include "app/foundation/CurrentTime.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"

@@ -1,8 +1,8 @@
-#include "app/startup/SingletonRegistry.h"
+#include "app/foundation/SingletonRegistry.h"
 
 #include <string>
 
-#include "app/startup/InstanceManifest.h"
+#include "app/foundation/InstanceManifest.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"

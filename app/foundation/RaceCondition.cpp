@@ -1,4 +1,4 @@
-#include "app/startup/RaceCondition.h"
+#include "app/foundation/RaceCondition.h"
 
 #include <fmt/format.h>
 

@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup/InitializationStageCallback.h"
-#include "app/startup/StageTraits.h"
+#include "app/foundation/InitializationStageCallback.h"
+#include "app/foundation/StageTraits.h"
 #include "engine/core/Log.h"
 
 namespace Kit::InitializationManagement {

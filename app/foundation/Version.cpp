@@ -1,4 +1,4 @@
-#include "app/startup/Version.h"
+#include "app/foundation/Version.h"
 
 #include <fmt/format.h>
 

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/startup/IPoolable.h"
+#include "app/foundation/IPoolable.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeName.h"
 

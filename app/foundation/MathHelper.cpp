@@ -1,6 +1,6 @@
-#include "app/startup/MathHelper.h"
+#include "app/foundation/MathHelper.h"
 
-#include "app/startup/MathfUtilities.h"
+#include "app/foundation/MathfUtilities.h"
 
 namespace Tools {
 

@@ -1,4 +1,4 @@
-#include "app/startup/CurrentTime.h"
+#include "app/foundation/CurrentTime.h"
 
 #include "engine/core/Engine.h"
 

@@ -20,7 +20,7 @@ public:
 
     constexpr Bounds() = default;
     // `size` is the full size: extents = size / 2.
-    constexpr Bounds(Vector3 center, Vector3 size) : center(center), extents(size * 0.5f) {}
+    constexpr Bounds(Vector3 centerIn, Vector3 size) : center(centerIn), extents(size * 0.5f) {}
     static constexpr Bounds FromMinMax(Vector3 min, Vector3 max) {
         Bounds b;
         b.SetMinMax(min, max);

@@ -20,7 +20,7 @@ public:
     float a = 0;
 
     constexpr Color() = default;
-    constexpr Color(float r, float g, float b, float a = 1.0f) : r(r), g(g), b(b), a(a) {}
+    constexpr Color(float red, float green, float blue, float alpha = 1.0f) : r(red), g(green), b(blue), a(alpha) {}
     constexpr explicit Color(Vector4 v) : r(v.x), g(v.y), b(v.z), a(v.w) {}
     constexpr explicit operator Vector4() const { return {r, g, b, a}; }
 

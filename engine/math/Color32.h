@@ -21,7 +21,8 @@ public:
     std::uint8_t a = 0;
 
     constexpr Color32() = default;
-    constexpr Color32(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) : r(r), g(g), b(b), a(a) {}
+    constexpr Color32(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
+        : r(red), g(green), b(blue), a(alpha) {}
     explicit Color32(Color c);
     constexpr explicit operator Color() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 

@@ -9,9 +9,9 @@
 
 namespace eng {
 
-Plane::Plane(Vector3 normal, Vector3 point) : normal(normal.Normalized()), distance(-Vector3::Dot(this->normal, point)) {}
+Plane::Plane(Vector3 normalIn, Vector3 point) : normal(normalIn.Normalized()), distance(-Vector3::Dot(normal, point)) {}
 
-Plane::Plane(Vector3 normal, float distance) : normal(normal.Normalized()), distance(distance) {}
+Plane::Plane(Vector3 normalIn, float distanceIn) : normal(normalIn.Normalized()), distance(distanceIn) {}
 
 Plane::Plane(Vector3 a, Vector3 b, Vector3 c)
     : normal(Vector3::Cross(b - a, c - a).Normalized()), distance(-Vector3::Dot(normal, a)) {}

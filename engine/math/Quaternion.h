@@ -39,7 +39,7 @@ public:
     float w = 1;
 
     constexpr Quaternion() = default;
-    constexpr Quaternion(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
+    constexpr Quaternion(float xIn, float yIn, float zIn, float wIn) : x(xIn), y(yIn), z(zIn), w(wIn) {}
 
     static const Quaternion Identity;
 

@@ -15,7 +15,7 @@ public:
     Vector3 direction = Vector3::Forward;
 
     constexpr Ray() = default;
-    Ray(Vector3 origin, Vector3 direction) : origin(origin), direction(direction.Normalized()) {}
+    Ray(Vector3 originIn, Vector3 directionIn) : origin(originIn), direction(directionIn.Normalized()) {}
 
     // The point `distance` along the ray (behind the origin for negative distances).
     constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }

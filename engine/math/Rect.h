@@ -22,7 +22,8 @@ public:
     float height = 0;
 
     constexpr Rect() = default;
-    constexpr Rect(float x, float y, float width, float height) : x(x), y(y), width(width), height(height) {}
+    constexpr Rect(float xIn, float yIn, float widthIn, float heightIn)
+        : x(xIn), y(yIn), width(widthIn), height(heightIn) {}
     constexpr Rect(Vector2 position, Vector2 size) : x(position.x), y(position.y), width(size.x), height(size.y) {}
 
     static const Rect Zero;

@@ -21,7 +21,7 @@ public:
     float y = 0;
 
     constexpr Vector2() = default;
-    constexpr Vector2(float x, float y) : x(x), y(y) {}
+    constexpr Vector2(float xIn, float yIn) : x(xIn), y(yIn) {}
 
     static const Vector2 Zero;
     static const Vector2 One;

@@ -23,9 +23,9 @@ public:
     float z = 0;
 
     constexpr Vector3() = default;
-    constexpr Vector3(float x, float y, float z) : x(x), y(y), z(z) {}
+    constexpr Vector3(float xIn, float yIn, float zIn) : x(xIn), y(yIn), z(zIn) {}
     // (v.x, v.y, z): a point of the XY plane lifted to 3D.
-    constexpr explicit Vector3(Vector2 v, float z = 0.0f) : x(v.x), y(v.y), z(z) {}
+    constexpr explicit Vector3(Vector2 v, float zIn = 0.0f) : x(v.x), y(v.y), z(zIn) {}
     // Drops z.
     constexpr explicit operator Vector2() const { return {x, y}; }
 

@@ -22,9 +22,9 @@ public:
     float w = 0;
 
     constexpr Vector4() = default;
-    constexpr Vector4(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
-    constexpr explicit Vector4(Vector3 v, float w = 0.0f) : x(v.x), y(v.y), z(v.z), w(w) {}
-    constexpr explicit Vector4(Vector2 v, float z = 0.0f, float w = 0.0f) : x(v.x), y(v.y), z(z), w(w) {}
+    constexpr Vector4(float xIn, float yIn, float zIn, float wIn) : x(xIn), y(yIn), z(zIn), w(wIn) {}
+    constexpr explicit Vector4(Vector3 v, float wIn = 0.0f) : x(v.x), y(v.y), z(v.z), w(wIn) {}
+    constexpr explicit Vector4(Vector2 v, float zIn = 0.0f, float wIn = 0.0f) : x(v.x), y(v.y), z(zIn), w(wIn) {}
     // Drop the trailing components (no divide by w).
     constexpr explicit operator Vector3() const { return {x, y, z}; }
     constexpr explicit operator Vector2() const { return {x, y}; }

@@ -46,8 +46,8 @@ public:
     using Value = std::variant<nlohmann::json, TextAsset, Image, AudioClip, VideoClip>;
 
     // `source`: the entry's bytes as they lie in the bundle, kept for JSON descriptions.
-    BundleAsset(std::string key, std::string type, Value value, std::string source = {})
-        : key(std::move(key)), type(std::move(type)), value(std::move(value)), source(std::move(source)) {}
+    BundleAsset(std::string keyIn, std::string typeIn, Value valueIn, std::string sourceIn = {})
+        : key(std::move(keyIn)), type(std::move(typeIn)), value(std::move(valueIn)), source(std::move(sourceIn)) {}
 
     const std::string& Key() const { return key; }
     const std::string& Type() const { return type; }

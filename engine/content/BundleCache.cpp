@@ -162,8 +162,8 @@ std::unique_ptr<BundleCache::PartFile> BundleCache::BeginWrite(const CatalogBund
     return std::unique_ptr<PartFile>(new PartFile(*this, bundle, std::move(path), fd));
 }
 
-BundleCache::PartFile::PartFile(BundleCache& cache, CatalogBundle bundle, fs::path path, int fd)
-    : cache(cache), bundle(std::move(bundle)), path(std::move(path)), fd(fd) {}
+BundleCache::PartFile::PartFile(BundleCache& cacheIn, CatalogBundle bundleIn, fs::path pathIn, int fdIn)
+    : cache(cacheIn), bundle(std::move(bundleIn)), path(std::move(pathIn)), fd(fdIn) {}
 
 BundleCache::PartFile::~PartFile() { Discard(); }
 

@@ -50,8 +50,9 @@ struct BundleDownloader::Job {
     bool writeFailed = false;
 };
 
-BundleDownloader::BundleDownloader(Engine& engine, BundleCache& cache, HttpClient& http, BundleDownloadSettings settings)
-    : engine(engine), cache(cache), http(http), settings(settings) {
+BundleDownloader::BundleDownloader(Engine& engineIn, BundleCache& cacheIn, HttpClient& httpIn,
+                                   BundleDownloadSettings settingsIn)
+    : engine(engineIn), cache(cacheIn), http(httpIn), settings(settingsIn) {
     if (this->settings.rangeBytes == 0) this->settings.rangeBytes = BundleDownloadSettings{}.rangeBytes;
     if (this->settings.rangesAhead < 1) this->settings.rangesAhead = 1;
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { Drain(); });

@@ -6,8 +6,8 @@
 
 namespace eng {
 
-BundleStore::BundleStore(Engine& engine, BundleStoreSettings settingsValue, BundleUrlResolver resolverValue)
-    : engine(engine),
+BundleStore::BundleStore(Engine& engineIn, BundleStoreSettings settingsValue, BundleUrlResolver resolverValue)
+    : engine(engineIn),
       settings(std::move(settingsValue)),
       resolver(std::move(resolverValue)),
       cache(settings.cacheFolder),
@@ -122,7 +122,7 @@ void BundleStore::FetchMissing(BundleDownloadOperation op, const std::shared_ptr
             [op, state, name](std::uint64_t bytes) mutable {
                 state->bytes[name] = bytes;
                 std::uint64_t done = 0;
-                for (const auto& entry : state->bytes) done += entry.second;
+                for (const auto& perBundle : state->bytes) done += perBundle.second;
                 op.SetPercent(static_cast<float>(double(done) / double(state->total)));
                 if (state->report) state->report(done, state->total);
             });

@@ -66,7 +66,7 @@ bool IsSha256(std::string_view s) {
 // Reads the members of one catalog object, collecting the first problem with its place.
 class Reader {
 public:
-    Reader(const Json& object, std::string place) : object(object), place(std::move(place)) {}
+    Reader(const Json& objectIn, std::string placeIn) : object(objectIn), place(std::move(placeIn)) {}
 
     const Json* Member(const char* name, bool required) {
         auto it = object.find(name);

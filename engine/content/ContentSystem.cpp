@@ -23,7 +23,7 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 }  // namespace
 
-ContentSystem::ContentSystem(Engine& engine) : engine(engine) {
+ContentSystem::ContentSystem(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { RunDeferred(); });
 }
 

@@ -12,7 +12,7 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 }  // namespace
 
-FrameRunner::FrameRunner(Engine& engine, FrameRunnerOptions options) : engine(engine), options(options) {}
+FrameRunner::FrameRunner(Engine& engineIn, FrameRunnerOptions optionsIn) : engine(engineIn), options(optionsIn) {}
 
 void FrameRunner::WaitForPendingWork(double budgetSeconds) {
     auto start = Clock::now();

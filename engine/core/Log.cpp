@@ -34,7 +34,7 @@ void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
 
 void Log::ClearSinks() { Sinks().clear(); }
 
-StreamLogSink::StreamLogSink(std::FILE* stream, LogLevel minimum) : stream(stream), minimum(minimum) {}
+StreamLogSink::StreamLogSink(std::FILE* streamIn, LogLevel minimumIn) : stream(streamIn), minimum(minimumIn) {}
 
 void StreamLogSink::Write(LogLevel level, std::string_view text) {
     if (static_cast<int>(level) < static_cast<int>(minimum)) return;

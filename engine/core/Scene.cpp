@@ -5,7 +5,7 @@
 
 namespace eng {
 
-Scene::Scene(std::string name, int handle) : name(std::move(name)), handle(handle) {}
+Scene::Scene(std::string nameIn, int handleIn) : name(std::move(nameIn)), handle(handleIn) {}
 
 Scene::~Scene() = default;
 

@@ -43,7 +43,7 @@ private:
 // scene's load to get their lifecycle calls.
 class SceneBuilder {
 public:
-    explicit SceneBuilder(Scene& scene) : scene(scene) {}
+    explicit SceneBuilder(Scene& sceneIn) : scene(sceneIn) {}
     SceneObject& Object(std::string name) { return scene.CreateRoot(std::move(name)); }
     Scene& GetScene() { return scene; }
 

@@ -10,7 +10,7 @@
 
 namespace eng {
 
-SceneManager::SceneManager(Engine& engine) : engine(engine) {}
+SceneManager::SceneManager(Engine& engineIn) : engine(engineIn) {}
 
 SceneManager::~SceneManager() = default;
 

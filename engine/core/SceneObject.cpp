@@ -8,8 +8,8 @@
 
 namespace eng {
 
-SceneObject::SceneObject(std::string name, Scene* scene, SceneObject* parent)
-    : name(std::move(name)), scene(scene), parent(parent) {
+SceneObject::SceneObject(std::string nameIn, Scene* sceneIn, SceneObject* parentIn)
+    : name(std::move(nameIn)), scene(sceneIn), parent(parentIn) {
     activeInHierarchy = parent ? parent->activeInHierarchy : true;
     live = parent ? parent->live : (scene && scene->IsLoaded());
 }

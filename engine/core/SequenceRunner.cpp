@@ -12,7 +12,7 @@ namespace {
 constexpr double kTimeSlack = 1e-9;
 }
 
-SequenceRunner::SequenceRunner(Engine& engine) : engine(engine) {}
+SequenceRunner::SequenceRunner(Engine& engineIn) : engine(engineIn) {}
 
 SequenceRunner::~SequenceRunner() {
     for (auto& s : states)

@@ -13,7 +13,7 @@ class SceneObject;
 
 class Transform {
 public:
-    explicit Transform(SceneObject& owner) : owner(owner) {}
+    explicit Transform(SceneObject& ownerIn) : owner(ownerIn) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-Image::Image(int width, int height, PixelFormat format) : width(width), height(height), format(format) {
+Image::Image(int widthIn, int heightIn, PixelFormat formatIn) : width(widthIn), height(heightIn), format(formatIn) {
     if (width < 0 || height < 0) throw std::invalid_argument("Image: negative size");
     const auto bytes = static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) *
                        static_cast<unsigned long long>(ChannelCount(format));

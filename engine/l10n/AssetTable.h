@@ -13,7 +13,7 @@ namespace eng {
 
 class AssetTable {
 public:
-    explicit AssetTable(std::string collection) : collection(std::move(collection)) {}
+    explicit AssetTable(std::string collectionIn) : collection(std::move(collectionIn)) {}
 
     const std::string& TableCollectionName() const { return collection; }
     // The key name behind `entryKey`, or none when the table has no such entry.

@@ -11,7 +11,7 @@ namespace eng {
 
 class FileTableSource final : public TableSource {
 public:
-    explicit FileTableSource(std::filesystem::path folder) : folder(std::move(folder)) {}
+    explicit FileTableSource(std::filesystem::path folderIn) : folder(std::move(folderIn)) {}
 
     std::optional<std::string> Read(const std::string& name, std::string& error) override;
     const std::filesystem::path& Folder() const { return folder; }

@@ -36,7 +36,7 @@ public:
     // Receives the table, or null when it could not be loaded.
     using TableCallback = std::function<void(const TablePtr&)>;
 
-    explicit StringDatabase(LocalizationSystem& system) : system(system) {}
+    explicit StringDatabase(LocalizationSystem& systemIn) : system(systemIn) {}
 
     void SetTablePostprocessor(std::shared_ptr<ITablePostprocessor> postprocessor) {
         tablePostprocessor = std::move(postprocessor);

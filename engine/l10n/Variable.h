@@ -31,7 +31,7 @@ public:
 
 class IntVariable final : public IVariable, public IVariableValueChanged {
 public:
-    explicit IntVariable(int value = 0) : value(value) {}
+    explicit IntVariable(int valueIn = 0) : value(valueIn) {}
     int Value() const { return value; }
     // Raises ValueChanged when the value differs.
     void SetValue(int newValue) {
@@ -49,7 +49,7 @@ private:
 
 class StringVariable final : public IVariable, public IVariableValueChanged {
 public:
-    explicit StringVariable(std::string value = {}) : value(std::move(value)) {}
+    explicit StringVariable(std::string valueIn = {}) : value(std::move(valueIn)) {}
     const std::string& Value() const { return value; }
     void SetValue(std::string newValue) {
         if (newValue == value) return;

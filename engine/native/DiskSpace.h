@@ -22,7 +22,7 @@ public:
 
 class FixedDiskSpace final : public DiskSpace {
 public:
-    explicit FixedDiskSpace(std::uint64_t bytes) : bytes(bytes) {}
+    explicit FixedDiskSpace(std::uint64_t bytesIn) : bytes(bytesIn) {}
     std::optional<std::uint64_t> FreeBytes(const std::string&) const override { return bytes; }
     void Set(std::uint64_t value) { bytes = value; }
 

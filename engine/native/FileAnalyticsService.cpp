@@ -23,7 +23,7 @@ std::string IsoTimeNow() {
 }
 }  // namespace
 
-FileAnalyticsService::FileAnalyticsService(FileAnalyticsSettings settings) : settings(std::move(settings)) {}
+FileAnalyticsService::FileAnalyticsService(FileAnalyticsSettings settingsIn) : settings(std::move(settingsIn)) {}
 
 void FileAnalyticsService::CheckForRequiredConsents(std::function<void(const std::vector<std::string>&)> success,
                                                     std::function<void(const ConsentCheckError&)> failure) {

@@ -22,8 +22,8 @@ public:
 
 class ScriptedPermissionRequester final : public PermissionRequester {
 public:
-    explicit ScriptedPermissionRequester(PermissionAnswer defaultAnswer = PermissionAnswer::Granted)
-        : defaultAnswer(defaultAnswer) {}
+    explicit ScriptedPermissionRequester(PermissionAnswer defaultAnswerIn = PermissionAnswer::Granted)
+        : defaultAnswer(defaultAnswerIn) {}
 
     PermissionAnswer Request(const std::string& permission) override;
 

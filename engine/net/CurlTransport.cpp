@@ -77,7 +77,7 @@ struct CurlTransport::Transfer {
     }
 };
 
-CurlTransport::CurlTransport(CurlTransportSettings settings) : settings(std::move(settings)) {
+CurlTransport::CurlTransport(CurlTransportSettings settingsIn) : settings(std::move(settingsIn)) {
     GlobalInit();
     multi = curl_multi_init();
 }

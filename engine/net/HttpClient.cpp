@@ -8,7 +8,7 @@
 
 namespace eng {
 
-HttpClient::HttpClient(Engine& engine) : engine(engine) {
+HttpClient::HttpClient(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { Poll(); });
     engine.AddFrameWaiter(this);
 }

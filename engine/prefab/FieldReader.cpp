@@ -51,9 +51,9 @@ bool FitsInt(const json& v) {
 }
 }  // namespace
 
-FieldReader::FieldReader(const json& fields, const FieldReaderContext& context, std::string where,
-                         std::vector<std::string>& problems)
-    : fields(fields), context(context), where(std::move(where)), problems(problems) {}
+FieldReader::FieldReader(const json& fieldsIn, const FieldReaderContext& contextIn, std::string whereIn,
+                         std::vector<std::string>& problemsIn)
+    : fields(fieldsIn), context(contextIn), where(std::move(whereIn)), problems(problemsIn) {}
 
 const json* FieldReader::Take(const char* name) {
     if (!fields.is_object()) return nullptr;

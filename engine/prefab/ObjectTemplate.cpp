@@ -81,8 +81,8 @@ bool HasControlCharacters(const std::string& s) {
 
 class TemplateParser {
 public:
-    TemplateParser(ObjectTemplate& out, const TemplateLimits& limits, std::vector<TemplateError>& errors)
-        : out(out), limits(limits), errors(errors) {}
+    TemplateParser(ObjectTemplate& outIn, const TemplateLimits& limitsIn, std::vector<TemplateError>& errorsIn)
+        : out(outIn), limits(limitsIn), errors(errorsIn) {}
 
     void Document(const json& doc) {
         if (!doc.is_object()) return Error("", "a description is a JSON object");
@@ -269,20 +269,20 @@ private:
         }
     }
 
-    void Fields(const json& entry, const std::string& where, json& target, std::vector<std::string>* assetUses) {
+    void Fields(const json& entry, const std::string& where, json& target, std::vector<std::string>* uses) {
         auto it = entry.find("fields");
         if (it == entry.end()) return;
         std::string at = Pointer(where, "fields");
         if (!it->is_object()) return Error(at, "expected an object of field values");
         target = *it;
-        ScanReferences(*it, at, assetUses);
+        ScanReferences(*it, at, uses);
     }
 
     // Checks the shared references inside field values and notes the descriptions and assets
     // they name.
-    void ScanReferences(const json& value, const std::string& where, std::vector<std::string>* assetUses) {
+    void ScanReferences(const json& value, const std::string& where, std::vector<std::string>* uses) {
         if (value.is_array()) {
-            for (size_t i = 0; i < value.size(); ++i) ScanReferences(value[i], Pointer(where, i), assetUses);
+            for (size_t i = 0; i < value.size(); ++i) ScanReferences(value[i], Pointer(where, i), uses);
             return;
         }
         if (!value.is_object()) return;
@@ -300,11 +300,11 @@ private:
                 if (kind == "template") Reference(text);
                 if (kind == "resource" && !IsCleanResourcePath(text))
                     Error(at, "\"" + text + "\" is not a relative resource path");
-                if (kind == "asset" && assetUses) assetUses->push_back(text);
+                if (kind == "asset" && uses) uses->push_back(text);
                 return;
             }
         }
-        for (auto& [key, item] : value.items()) ScanReferences(item, Pointer(where, key), assetUses);
+        for (auto& [key, item] : value.items()) ScanReferences(item, Pointer(where, key), uses);
     }
 
     void Reference(const std::string& key) {

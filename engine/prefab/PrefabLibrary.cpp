@@ -42,7 +42,7 @@ struct PrefabLibrary::AssetSet {
     std::vector<std::string> unknownTypes;
 };
 
-PrefabLibrary::PrefabLibrary(TemplateLimits limits) : limits(limits) {}
+PrefabLibrary::PrefabLibrary(TemplateLimits limitsIn) : limits(limitsIn) {}
 
 PrefabLibrary::~PrefabLibrary() = default;
 

@@ -21,7 +21,7 @@ class SceneObject;
 
 class TemplateBuilder {
 public:
-    explicit TemplateBuilder(PrefabLibrary& library) : library(library) {}
+    explicit TemplateBuilder(PrefabLibrary& libraryIn) : library(libraryIn) {}
 
     // Builds under `parent`, or as a root of `scene` when `parent` is null.
     InstanceResult Build(const std::shared_ptr<ObjectTemplate>& source, Scene* scene, SceneObject* parent);

@@ -5,7 +5,7 @@
 
 namespace eng {
 
-BitImage::BitImage(int width, int height) : width(width), height(height) {
+BitImage::BitImage(int widthIn, int heightIn) : width(widthIn), height(heightIn) {
     if (width < 0 || height < 0) throw std::invalid_argument("BitImage: negative size");
     bits.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255);
 }

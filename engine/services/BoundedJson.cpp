@@ -11,7 +11,7 @@ using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
 // sax_parse calls these members on the static type, so hiding the base's members is enough.
 class DepthLimitedParser : public DomParser {
 public:
-    DepthLimitedParser(Json& result, int maxDepth) : DomParser(result, false), maxDepth(maxDepth) {}
+    DepthLimitedParser(Json& result, int maxDepthIn) : DomParser(result, false), maxDepth(maxDepthIn) {}
 
     bool start_object(std::size_t elements) { return Enter() && DomParser::start_object(elements); }
     bool end_object() {

@@ -23,7 +23,8 @@ std::string RandomPlayerId() {
 }
 }  // namespace
 
-HttpRemoteConfigService::HttpRemoteConfigService(HttpRemoteConfigSettings settings) : settings(std::move(settings)) {}
+HttpRemoteConfigService::HttpRemoteConfigService(HttpRemoteConfigSettings settingsIn)
+    : settings(std::move(settingsIn)) {}
 
 HttpRemoteConfigService::~HttpRemoteConfigService() { *alive = false; }
 

@@ -8,7 +8,7 @@
 
 namespace eng {
 
-RemoteConfigSystem::RemoteConfigSystem(Engine& engine) : engine(engine) {
+RemoteConfigSystem::RemoteConfigSystem(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { RunDeferred(); });
 }
 

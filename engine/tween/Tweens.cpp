@@ -53,7 +53,7 @@ void Tween::Kill(bool complete) {
     }
 }
 
-TweenSystem::TweenSystem(Engine& engine) : engine(engine) {
+TweenSystem::TweenSystem(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Tweens, [this] { Tick(); });
 }
 

@@ -31,7 +31,7 @@ struct TweenState;
 class Tween {
 public:
     Tween() = default;
-    explicit Tween(std::weak_ptr<detail::TweenState> state) : state(std::move(state)) {}
+    explicit Tween(std::weak_ptr<detail::TweenState> stateIn) : state(std::move(stateIn)) {}
 
     Tween& SetDelay(double seconds);
     Tween& SetEase(Ease ease);

@@ -71,7 +71,7 @@ public:
     static float FlexibleSizeOf(const RectTransform& rect, int axis);
 
 protected:
-    explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical(vertical) {}
+    explicit HorizontalOrVerticalLayoutGroup(bool verticalIn) : vertical(verticalIn) {}
 
 private:
     std::vector<RectTransform*> LayoutChildren() const;

@@ -22,7 +22,7 @@ void ApplyAxis(SceneObject& object, int axis) {
 }
 }  // namespace
 
-LayoutRebuilder::LayoutRebuilder(Engine& engine) : engine(engine) {
+LayoutRebuilder::LayoutRebuilder(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Render, [this] { PerformMarkedRebuilds(); });
 }
 

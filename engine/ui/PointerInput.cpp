@@ -62,7 +62,7 @@ void CollectRootCanvases(SceneObject& object, std::vector<Canvas*>& out) {
 
 }  // namespace
 
-PointerInput::PointerInput(Engine& engine) : engine(engine) {
+PointerInput::PointerInput(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Input, [this] { Process(); });
 }
 

@@ -188,11 +188,11 @@ void FlexibleContentDelivery::PingLocalServer() {
     auto url = LocalCatalogUrlToCheck();
     if (!url) return;
     localServerAvailability = ServerAvailability::Requested;
-    auto started = StartSequence(CheckUrl(*url, [this](bool available) {
+    auto ping = StartSequence(CheckUrl(*url, [this](bool available) {
         eng::Log::Info(std::string("[FCD] Ping result received: ") + (available ? "Available" : "Unavailable"));
         localServerAvailability = available ? ServerAvailability::Available : ServerAvailability::Unavailable;
     }, ClampedTimeout()));
-    if (!started) localServerAvailability = ServerAvailability::Unavailable;
+    if (!ping) localServerAvailability = ServerAvailability::Unavailable;
 }
 
 bool FlexibleContentDelivery::IsLocalServerAvailable() {

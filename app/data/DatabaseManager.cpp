@@ -81,9 +81,10 @@ void DatabaseManager::FindAll(const char* collection, const std::string& filter,
     }));
 }
 
-void DatabaseManager::FetchLocalization(const std::string& language, ListCallback<DB_LocalizationData> callback, const eng::Object* owner) {
+void DatabaseManager::FetchLocalization(const std::string& language, ListCallback<DB_LocalizationData> callback,
+                                        const eng::Object* callbackOwner) {
     if (!CheckClient()) return;
-    callback = Bind(std::move(callback), owner);
+    callback = Bind(std::move(callback), callbackOwner);
     if (!MongoFilter::IsSafeCode(language)) {
         eng::Log::Error("DatabaseManager: refused the language code \"" + language + "\"");
         return;
@@ -96,9 +97,9 @@ void DatabaseManager::FetchLocalization(const std::string& language, ListCallbac
                                  });
 }
 
-void DatabaseManager::FetchQRContent(ListCallback<DB_QRContent> callback, const eng::Object* owner) {
+void DatabaseManager::FetchQRContent(ListCallback<DB_QRContent> callback, const eng::Object* callbackOwner) {
     if (!CheckClient()) return;
-    callback = Bind(std::move(callback), owner);
+    callback = Bind(std::move(callback), callbackOwner);
     eng::Log::Info("Fetching QR Content");
     FindAll<DB_QRContent>("qr_content", "{}", "QR Content fetched",
                           [callback = std::move(callback)](std::vector<DB_QRContent>& records) {
@@ -107,9 +108,9 @@ void DatabaseManager::FetchQRContent(ListCallback<DB_QRContent> callback, const 
                           });
 }
 
-void DatabaseManager::FetchPOIData(ListCallback<DB_POI> callback, const eng::Object* owner) {
+void DatabaseManager::FetchPOIData(ListCallback<DB_POI> callback, const eng::Object* callbackOwner) {
     if (!CheckClient()) return;
-    callback = Bind(std::move(callback), owner);
+    callback = Bind(std::move(callback), callbackOwner);
     eng::Log::Info("Fetching POI Data");
     FindAll<DB_POI>("poi_content", "{}", "POI Data fetched",
                     [callback = std::move(callback)](std::vector<DB_POI>& records) {
@@ -118,9 +119,9 @@ void DatabaseManager::FetchPOIData(ListCallback<DB_POI> callback, const eng::Obj
                     });
 }
 
-void DatabaseManager::FetchCategories(ListCallback<POICategory> callback, const eng::Object* owner) {
+void DatabaseManager::FetchCategories(ListCallback<POICategory> callback, const eng::Object* callbackOwner) {
     if (!CheckClient()) return;
-    callback = Bind(std::move(callback), owner);
+    callback = Bind(std::move(callback), callbackOwner);
     eng::Log::Info("Fetching Distinct Categories");
     FindAll<DB_POI_CATEGORY>("poi_categories", "{}", "Categories fetched",
                              [callback = std::move(callback)](std::vector<DB_POI_CATEGORY>& records) {
@@ -128,9 +129,9 @@ void DatabaseManager::FetchCategories(ListCallback<POICategory> callback, const 
                              });
 }
 
-void DatabaseManager::FetchFaceFilters(ListCallback<FaceFilter> callback, const eng::Object* owner) {
+void DatabaseManager::FetchFaceFilters(ListCallback<FaceFilter> callback, const eng::Object* callbackOwner) {
     if (!CheckClient()) return;
-    callback = Bind(std::move(callback), owner);
+    callback = Bind(std::move(callback), callbackOwner);
     eng::Log::Info("Fetching Face Filters");
     FindAll<DB_FaceFilter>("face_filters", "{}", "Face Filters fetched",
                            [callback = std::move(callback)](std::vector<DB_FaceFilter>& records) {

@@ -27,8 +27,8 @@ public:
     using Callback = std::function<void(const std::string&)>;
     static constexpr double kTimeoutSeconds = 30;
 
-    MongoDBClient(std::string baseUrl, std::string apiKey, double timeoutSeconds = kTimeoutSeconds)
-        : _baseUrl(std::move(baseUrl)), _apiKey(std::move(apiKey)), timeoutSeconds(timeoutSeconds) {}
+    MongoDBClient(std::string baseUrl, std::string apiKey, double timeoutSecondsIn = kTimeoutSeconds)
+        : _baseUrl(std::move(baseUrl)), _apiKey(std::move(apiKey)), timeoutSeconds(timeoutSecondsIn) {}
 
     eng::Sequence Find(std::string collection, std::string filterJson, Callback callback) const;
     eng::Sequence FindDistinct(std::string collection, std::string fieldName, Callback callback) const;

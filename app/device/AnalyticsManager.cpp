@@ -23,8 +23,8 @@ void AnalyticsManager::OnDestroy() {
 eng::Sequence AnalyticsManager::StartServices() {
     auto services = eng::RemoteConfigSystem::Service().InitializeServices();
     // Named, not a temporary inside co_await: GCC 12 destroys such a temporary's captures twice.
-    auto started = [&services] { return services.IsDone(); };
-    co_await eng::Until(started);
+    auto servicesDone = [&services] { return services.IsDone(); };
+    co_await eng::Until(servicesDone);
     if (!services.Succeeded()) {
         eng::Log::Warning("[Analytics] The cloud services did not start: " + services.Error());
         co_return;

@@ -56,8 +56,8 @@ void ResolvePromises() {
 // Applies the marks of each listed reference field, strongest mark first.
 class ResolveVisitor final : public eng::FieldVisitor {
 public:
-    ResolveVisitor(eng::Component& dependant, DI::PromiseFilledCallback& onPromiseFilled)
-        : dependant(dependant), onPromiseFilled(onPromiseFilled) {}
+    ResolveVisitor(eng::Component& dependantIn, DI::PromiseFilledCallback& onPromiseFilledIn)
+        : dependant(dependantIn), onPromiseFilled(onPromiseFilledIn) {}
 
 protected:
     void VisitRef(const eng::RefField& field) override {

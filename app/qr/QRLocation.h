@@ -15,9 +15,9 @@ struct QRLocation {
     int dimension = 0;
 
     QRLocation() = default;
-    QRLocation(Point topLeft, Point topRight, Point alignmentPattern, Point bottomLeft, int dimension)
-        : topRight(topRight), bottomLeft(bottomLeft), topLeft(topLeft), alignmentPattern(alignmentPattern),
-          dimension(dimension) {}
+    QRLocation(Point topLeftIn, Point topRightIn, Point alignmentPatternIn, Point bottomLeftIn, int dimensionIn)
+        : topRight(topRightIn), bottomLeft(bottomLeftIn), topLeft(topLeftIn), alignmentPattern(alignmentPatternIn),
+          dimension(dimensionIn) {}
 };
 
 }  // namespace QRHarbor

@@ -20,7 +20,7 @@ void RaiseThreadPriority() {
 
 }  // namespace
 
-QRScanWorker::QRScanWorker(eng::Engine& engine) : engine(engine) {
+QRScanWorker::QRScanWorker(eng::Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(eng::FramePhase::Providers, [this] { Deliver(); });
     engine.AddFrameWaiter(this);
 }

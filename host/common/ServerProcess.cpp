@@ -9,9 +9,9 @@
 
 namespace hostcommon {
 
-ServerProcess::ServerProcess(std::string binary, const std::filesystem::path& workDir, std::vector<std::string> args,
-                             std::map<std::string, std::string> env)
-    : binary(std::move(binary)), workDir(workDir), args(std::move(args)), env(std::move(env)) {
+ServerProcess::ServerProcess(std::string binaryIn, const std::filesystem::path& workDirIn,
+                             std::vector<std::string> argsIn, std::map<std::string, std::string> envIn)
+    : binary(std::move(binaryIn)), workDir(workDirIn), args(std::move(argsIn)), env(std::move(envIn)) {
     static std::atomic<int> counter = 0;
     std::string tag = std::to_string(getpid()) + "-" + std::to_string(++counter);
     portFile = workDir / ("port-" + tag);

@@ -16,7 +16,7 @@ public:
     void Write(eng::LogLevel level, std::string_view text) override;
 
 private:
-    explicit FileLogSink(std::FILE* file) : file(file) {}
+    explicit FileLogSink(std::FILE* fileIn) : file(fileIn) {}
     std::FILE* file;
 };
 

@@ -48,7 +48,7 @@ T* FindComponent(const eng::Scene& scene) {
 
 class LaunchMonitor::TerminalSink final : public eng::LogSink {
 public:
-    explicit TerminalSink(LaunchMonitor& monitor) : monitor(&monitor) {}
+    explicit TerminalSink(LaunchMonitor& monitorIn) : monitor(&monitorIn) {}
     void Write(eng::LogLevel level, std::string_view text) override {
         if (monitor) monitor->OnLogLine(level, text);
     }
@@ -58,8 +58,8 @@ private:
     LaunchMonitor* monitor;
 };
 
-LaunchMonitor::LaunchMonitor(eng::Engine& engine, LaunchMonitorSettings settingsIn)
-    : engine(engine), settings(settingsIn), progress(settings.out, settings.progress) {
+LaunchMonitor::LaunchMonitor(eng::Engine& engineIn, LaunchMonitorSettings settingsIn)
+    : engine(engineIn), settings(settingsIn), progress(settings.out, settings.progress) {
     if (settings.summary) {
         summary = std::make_shared<StageSummary>([this](std::string_view line) { progress.Line(line); },
                                                  [this] { return Now(); });

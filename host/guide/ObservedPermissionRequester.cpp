@@ -2,9 +2,9 @@
 
 namespace guidehost {
 
-ObservedPermissionRequester::ObservedPermissionRequester(std::unique_ptr<eng::PermissionRequester> inner,
-                                                         Observer observer)
-    : inner(std::move(inner)), observer(std::move(observer)) {}
+ObservedPermissionRequester::ObservedPermissionRequester(std::unique_ptr<eng::PermissionRequester> innerIn,
+                                                         Observer observerIn)
+    : inner(std::move(innerIn)), observer(std::move(observerIn)) {}
 
 eng::PermissionAnswer ObservedPermissionRequester::Request(const std::string& permission) {
     // Without a requester to ask, nothing is granted.

@@ -73,8 +73,8 @@ bool Matches(const StageRule& rule, std::string_view text, std::string_view& res
 
 }  // namespace
 
-StageSummary::StageSummary(std::function<void(std::string_view)> print, std::function<double()> clock)
-    : print(std::move(print)), clock(std::move(clock)) {}
+StageSummary::StageSummary(std::function<void(std::string_view)> printIn, std::function<double()> clockIn)
+    : print(std::move(printIn)), clock(std::move(clockIn)) {}
 
 std::string StageSummary::FormatLine(double seconds, std::string_view stage, std::string_view text) {
     char time[32];

@@ -22,7 +22,7 @@ TerminalProgress::Mode TerminalProgress::ModeFor(std::FILE* out, bool quiet) {
     return isatty(fileno(out)) ? Mode::Redraw : Mode::Plain;
 }
 
-TerminalProgress::TerminalProgress(std::FILE* out, Mode mode) : out(out), mode(mode) {}
+TerminalProgress::TerminalProgress(std::FILE* outIn, Mode modeIn) : out(outIn), mode(modeIn) {}
 
 std::string TerminalProgress::FormatBytes(std::uint64_t bytes) {
     char text[32];

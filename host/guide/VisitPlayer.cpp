@@ -46,8 +46,8 @@ private:
     size_t cursor = 0;
 };
 
-VisitPlayer::VisitPlayer(eng::Engine& engine, VisitScenario scenarioIn, VisitHooks hooksIn)
-    : engine(engine), scenario(std::move(scenarioIn)), hooks(std::move(hooksIn)), logTap(std::make_shared<LogTap>()) {
+VisitPlayer::VisitPlayer(eng::Engine& engineIn, VisitScenario scenarioIn, VisitHooks hooksIn)
+    : engine(engineIn), scenario(std::move(scenarioIn)), hooks(std::move(hooksIn)), logTap(std::make_shared<LogTap>()) {
     eng::Log::AddSink(logTap);
     auto& native = engine.System<eng::NativeServices>();
     auto requester = std::make_unique<eng::ScriptedPermissionRequester>(scenario.defaultPermission);

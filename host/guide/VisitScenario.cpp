@@ -19,7 +19,7 @@ constexpr std::size_t kMaxFaultsPerRole = 256;
 // Reading stops at the first problem; `where` names the place for the error text.
 class Reader {
 public:
-    Reader(const VisitScenarioLimits& limits, std::string& error) : limits(limits), error(error) {}
+    Reader(const VisitScenarioLimits& limitsIn, std::string& errorIn) : limits(limitsIn), error(errorIn) {}
 
     bool Failed() const { return !error.empty(); }
 

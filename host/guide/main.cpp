@@ -80,9 +80,9 @@ int RunApp(const guidehost::HostOptions& options) {
         settings.workDir = fs::path(options.dataDir) / "servers";
         settings.apiKeyFile = options.serverKeyFile;
         servers = std::make_unique<guidehost::DemoServers>(settings);
-        std::string error;
-        if (!servers->Prepare(error)) {
-            std::fprintf(stderr, "guide: the visit's servers cannot run: %s\n", error.c_str());
+        std::string prepareError;
+        if (!servers->Prepare(prepareError)) {
+            std::fprintf(stderr, "guide: the visit's servers cannot run: %s\n", prepareError.c_str());
             return 2;
         }
         hooks.setServer = [&servers](const std::string& role, bool up, std::string& error) {

@@ -122,8 +122,8 @@ struct DocumentStore::Connection {
 // A reader borrowed from the pool and returned when the lease ends.
 class DocumentStore::Lease {
 public:
-    Lease(DocumentStore* store, std::unique_ptr<Connection> connection)
-        : store(store), connection(std::move(connection)) {}
+    Lease(DocumentStore* storeIn, std::unique_ptr<Connection> connectionIn)
+        : store(storeIn), connection(std::move(connectionIn)) {}
     Lease(Lease&&) = default;
     ~Lease() {
         if (connection) store->ReleaseReader(std::move(connection));
@@ -136,7 +136,7 @@ private:
     std::unique_ptr<Connection> connection;
 };
 
-DocumentStore::DocumentStore(std::filesystem::path file) : file(std::move(file)) {}
+DocumentStore::DocumentStore(std::filesystem::path fileIn) : file(std::move(fileIn)) {}
 
 DocumentStore::~DocumentStore() = default;
 

@@ -159,8 +159,8 @@ bool ShutdownConnection(const httplib::Request& request) {
 }
 }  // namespace
 
-MuseumServer::MuseumServer(ServerOptions options, DocumentStore& store, std::string apiKey)
-    : options(std::move(options)), store(store), apiKeyCheck(apiKey), apiKey(std::move(apiKey)) {}
+MuseumServer::MuseumServer(ServerOptions optionsIn, DocumentStore& storeIn, std::string apiKeyIn)
+    : options(std::move(optionsIn)), store(storeIn), apiKeyCheck(apiKeyIn), apiKey(std::move(apiKeyIn)) {}
 
 MuseumServer::~MuseumServer() = default;
 

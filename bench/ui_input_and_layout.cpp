@@ -33,14 +33,14 @@ struct ListScene {
             auto& root = s.Object("Canvas");
             root.Add<eng::Canvas>();
             root.Add<eng::RectTransform>();
-            auto& list = root.CreateChild("List");
-            auto& rect = list.Add<eng::RectTransform>();
+            auto& listObject = root.CreateChild("List");
+            auto& rect = listObject.Add<eng::RectTransform>();
             rect.anchorMin = rect.anchorMax = rect.pivot = {0, 1};
             rect.sizeDelta = {1080, 0};
-            list.Add<eng::VerticalLayoutGroup>().childForceExpandHeight = false;
-            list.Add<eng::ContentSizeFitter>().verticalFit = eng::ContentSizeFitter::FitMode::PreferredSize;
+            listObject.Add<eng::VerticalLayoutGroup>().childForceExpandHeight = false;
+            listObject.Add<eng::ContentSizeFitter>().verticalFit = eng::ContentSizeFitter::FitMode::PreferredSize;
             for (int i = 0; i < rows; ++i) {
-                auto& row = list.CreateChild("Row" + std::to_string(i));
+                auto& row = listObject.CreateChild("Row" + std::to_string(i));
                 row.Add<eng::RectTransform>();
                 row.Add<eng::CanvasGroup>();
                 row.Add<eng::LayoutElement>().preferredHeight = 2;

@@ -29,9 +29,9 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::map<std::str
 // The shared runner bound to this build's museum-server.
 class ServerProcess : public hostcommon::ServerProcess {
 public:
-    ServerProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
-                  std::map<std::string, std::string> env = {})
-        : hostcommon::ServerProcess(ServerBinary(), workDir, std::move(args), std::move(env)) {}
+    ServerProcess(const std::filesystem::path& workDirIn, std::vector<std::string> argsIn,
+                  std::map<std::string, std::string> envIn = {})
+        : hostcommon::ServerProcess(ServerBinary(), workDirIn, std::move(argsIn), std::move(envIn)) {}
 };
 
 }  // namespace museum_test

@@ -13,7 +13,7 @@ namespace {
 // Records what the pool tells it, into a shared journal.
 class Dot : public Tools::IPoolable {
 public:
-    Dot(int id, std::vector<std::string>& journal) : id(id), journal(journal) {}
+    Dot(int idIn, std::vector<std::string>& journalIn) : id(idIn), journal(journalIn) {}
 
     void Initialize() override { Note("init"); }
     void OnFree() override { Note("free"); }

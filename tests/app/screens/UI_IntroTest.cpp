@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"ForceMapWhenLocked", true, 0, "MAP", false, "LoadingMap", false},
                       ModeCase{"ForceAROutside", false, 0, "AR", true, "Microphone", false},
                       ModeCase{"ForceUnknownKept", false, 0, "VR", false, "InMuseumIntroPage", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(UI_IntroTest, CameraGrantedAfterTheDownloadHandsOverAtOnceWithoutCamGranted) {
     LaunchReturning(true);

@@ -344,9 +344,9 @@ TEST_F(BundleLoadTest, RefusedLoadsSayWhyAndHoldNothing) {
     root = "http://127.0.0.1:" + std::to_string(test::TestHttpServer::UnusedPort()) + "/b/";
     EXPECT_EQ(Load("Other").Status(), eng::OperationStatus::Failed);
     root = server.Url("/missing/");
-    auto op = Load("Other");
-    EXPECT_NE(op.Error().find("404"), std::string::npos) << op.Error();
-    EXPECT_NE(op.Error().find(server.Url("/missing/ar_main.bundle")), std::string::npos) << op.Error();
+    auto notFound = Load("Other");
+    EXPECT_NE(notFound.Error().find("404"), std::string::npos) << notFound.Error();
+    EXPECT_NE(notFound.Error().find(server.Url("/missing/ar_main.bundle")), std::string::npos) << notFound.Error();
     EXPECT_TRUE(CacheFiles().empty());
     root = server.Url("/b/");
 

@@ -20,21 +20,21 @@ protected:
             auto& root = s.Object("Canvas");
             root.Add<eng::Canvas>();
             root.Add<eng::RectTransform>();
-            auto& list = root.CreateChild("List");
-            auto& rect = list.Add<eng::RectTransform>();
+            auto& listObject = root.CreateChild("List");
+            auto& rect = listObject.Add<eng::RectTransform>();
             rect.anchorMin = rect.anchorMax = rect.pivot = {0, 1};  // top left of the screen
             rect.sizeDelta = {300, 10};
-            auto& group = list.Add<eng::VerticalLayoutGroup>();
+            auto& group = listObject.Add<eng::VerticalLayoutGroup>();
             group.padding = {10, 10, 20, 5};
             group.spacing = 4;
             group.childForceExpandHeight = false;
-            list.Add<eng::ContentSizeFitter>().verticalFit = eng::ContentSizeFitter::FitMode::PreferredSize;
+            listObject.Add<eng::ContentSizeFitter>().verticalFit = eng::ContentSizeFitter::FitMode::PreferredSize;
             for (int i = 0; i < 3; ++i) {
-                auto& row = list.CreateChild("Row" + std::to_string(i));
+                auto& row = listObject.CreateChild("Row" + std::to_string(i));
                 row.Add<eng::RectTransform>();
                 row.Add<eng::LayoutElement>().preferredHeight = 50.0f + 10.0f * static_cast<float>(i);
             }
-            list.FindChild("Row1")->GetComponent<eng::LayoutElement>()->ignoreLayout = true;
+            listObject.FindChild("Row1")->GetComponent<eng::LayoutElement>()->ignoreLayout = true;
         });
         auto& scene = engine->Scenes().LoadScene("S");
         list = scene.Find("List")->GetComponent<eng::RectTransform>();

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"[INIT] Start AR",
                    "Checking available space. Space available: 2 MB, download size: 3 MB, overmeasure factor: 1.3"},
                   {"[Content] Downloading", "download failed", "[UI] The app shell is shown"}, {}}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FaultCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Waits (at most 30 s of wall time) until `done` holds.
 template <class Condition>

@@ -7,7 +7,7 @@
 
 namespace test {
 
-QrRenderer::QrRenderer(int width, int height) : width(width), height(height) {
+QrRenderer::QrRenderer(int widthIn, int heightIn) : width(widthIn), height(heightIn) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("QrRenderer: empty frame");
 }
 

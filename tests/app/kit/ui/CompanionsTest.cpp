@@ -23,35 +23,35 @@ protected:
         Load([](eng::SceneObject& canvas) {
             auto& tabs = canvas.CreateChild("Tabs");
             tabs.Add<eng::RectTransform>();
-            auto& collection = tabs.Add<PageCollection>();
-            for (const char* name : {"A", "B", "C"}) collection.Pages.emplace_back(&AddPage(tabs, name));
-            collection.Pages[0]->GetRectTransform()->sizeDelta = {300, 200};
-            collection.Pages[1]->GetRectTransform()->sizeDelta = {500, 100};
-            collection.Pages[1]->GetRectTransform()->anchoredPosition = {40, 40};
+            auto& tabsCollection = tabs.Add<PageCollection>();
+            for (const char* name : {"A", "B", "C"}) tabsCollection.Pages.emplace_back(&AddPage(tabs, name));
+            tabsCollection.Pages[0]->GetRectTransform()->sizeDelta = {300, 200};
+            tabsCollection.Pages[1]->GetRectTransform()->sizeDelta = {500, 100};
+            tabsCollection.Pages[1]->GetRectTransform()->anchoredPosition = {40, 40};
             auto& fitter = tabs.Add<PageCollectionFitter>();
             fitter.fitYAxis = false;
 
             // Shown while the current tab is B or has index 2.
             auto& watcher = AddPage(canvas, "Watcher");
             auto& observer = watcher.GetSceneObject().Add<PageCollectionObserver>();
-            observer.PageCollection = &collection;
-            observer.ValidPages.emplace_back(collection.Pages[1]);
+            observer.PageCollection = &tabsCollection;
+            observer.ValidPages.emplace_back(tabsCollection.Pages[1]);
             observer.ValidIDs = {2};
             AddPage(canvas, "Orphan").GetSceneObject().Add<PageCollectionObserver>();
 
             // Shown while A or C is shown.
             auto& either = AddPage(canvas, "Either");
-            either.GetSceneObject().Add<PageObserver>().ValidPages = {collection.Pages[0], collection.Pages[2]};
+            either.GetSceneObject().Add<PageObserver>().ValidPages = {tabsCollection.Pages[0], tabsCollection.Pages[2]};
 
             auto& dot = canvas.CreateChild("Dot");
             dot.Add<eng::RectTransform>();
             auto& indicator = dot.Add<PageIndicatorDriver>();
-            indicator.Page = collection.Pages[1];
+            indicator.Page = tabsCollection.Pages[1];
             indicator.Image = &dot.Add<eng::Graphic>();
             indicator.OnColor = kOn;
             indicator.OffColor = kOff;
             canvas.CreateChild("Broken").Add<PageIndicatorDriver>();
-            canvas.CreateChild("NoGraphic").Add<PageIndicatorDriver>().Page = collection.Pages[0];
+            canvas.CreateChild("NoGraphic").Add<PageIndicatorDriver>().Page = tabsCollection.Pages[0];
 
             auto& drawn = AddPage(canvas, "Drawn");
             drawn.GetSceneObject().Add<eng::Canvas>();

@@ -16,8 +16,8 @@ protected:
         Load([](eng::SceneObject& canvas) {
             auto& c = canvas.CreateChild("Tabs");
             c.Add<eng::RectTransform>();
-            auto& collection = c.Add<PageCollection>();
-            for (const char* name : {"A", "B", "C"}) collection.Pages.emplace_back(&AddPage(c, name));
+            auto& tabsCollection = c.Add<PageCollection>();
+            for (const char* name : {"A", "B", "C"}) tabsCollection.Pages.emplace_back(&AddPage(c, name));
             AddPage(c, "Stray");  // not in the list
             auto& e = canvas.CreateChild("Empty");
             e.Add<PageCollection>();
@@ -150,8 +150,8 @@ protected:
     void SetUp() override {
         Load([](eng::SceneObject& canvas) {
             auto& host = AddPage(canvas, "Host").GetSceneObject();
-            auto& switcher = host.Add<Kit::UI::BlockableSmartPageCollectionSwitcher>();
-            for (const char* name : {"A", "B"}) switcher.Pages.emplace_back(&AddPage(host, name));
+            auto& hostSwitcher = host.Add<Kit::UI::BlockableSmartPageCollectionSwitcher>();
+            for (const char* name : {"A", "B"}) hostSwitcher.Pages.emplace_back(&AddPage(host, name));
         });
         switcher = &Get<Kit::UI::BlockableSmartPageCollectionSwitcher>("Host");
         Step();

@@ -8,8 +8,9 @@
 
 bool LocalizationPatcher::init = false;
 std::vector<std::string> LocalizationPatcher::fetchingLocales;
-std::function<void()> LocalizationPatcher::qrContentReloader;
-std::array<std::function<void()>, LocalizationPatcher::kRebuiltPages.size()> LocalizationPatcher::pageRebuilders;
+LocalizationPatcher::OwnedHook LocalizationPatcher::qrContentReloader;
+std::array<LocalizationPatcher::OwnedHook, LocalizationPatcher::kRebuiltPages.size()>
+    LocalizationPatcher::pageRebuilders;
 
 std::shared_ptr<LocalizationPatcher> LocalizationPatcher::Create(eng::Ref<DatabaseManager> dbManager) {
     auto patcher = std::make_shared<LocalizationPatcher>(dbManager);
@@ -29,20 +30,52 @@ LocalizationPatcher::LocalizationPatcher(eng::Ref<DatabaseManager> dbManager) : 
 
 bool LocalizationPatcher::LocalizationPatched() { return init && fetchingLocales.empty(); }
 
-void LocalizationPatcher::SetQRContentReloader(std::function<void()> reload) { qrContentReloader = std::move(reload); }
+void LocalizationPatcher::SetQRContentReloader(const eng::Object& owner, std::function<void()> reload) {
+    qrContentReloader = {&owner, std::move(reload)};
+}
 
-bool LocalizationPatcher::SetPageRebuilder(std::string_view page, std::function<void()> rebuild) {
-    auto it = std::find(kRebuiltPages.begin(), kRebuiltPages.end(), page);
-    if (it == kRebuiltPages.end()) return false;
-    pageRebuilders[static_cast<std::size_t>(it - kRebuiltPages.begin())] = std::move(rebuild);
+bool LocalizationPatcher::ClearQRContentReloader(const eng::Object& owner) {
+    if (qrContentReloader.owner != &owner) return false;
+    qrContentReloader = {};
     return true;
+}
+
+LocalizationPatcher::OwnedHook* LocalizationPatcher::PageSlot(std::string_view page) {
+    auto it = std::find(kRebuiltPages.begin(), kRebuiltPages.end(), page);
+    if (it == kRebuiltPages.end()) return nullptr;
+    return &pageRebuilders[static_cast<std::size_t>(it - kRebuiltPages.begin())];
+}
+
+bool LocalizationPatcher::SetPageRebuilder(std::string_view page, const eng::Object& owner,
+                                           std::function<void()> rebuild) {
+    auto* slot = PageSlot(page);
+    if (!slot) return false;
+    *slot = {&owner, std::move(rebuild)};
+    return true;
+}
+
+bool LocalizationPatcher::ClearPageRebuilder(std::string_view page, const eng::Object& owner) {
+    auto* slot = PageSlot(page);
+    if (!slot || slot->owner != &owner) return false;
+    *slot = {};
+    return true;
+}
+
+void LocalizationPatcher::Run(OwnedHook& hook) {
+    if (!hook.owner) {
+        hook = {};  // its owner is gone: drop what it captured
+        return;
+    }
+    // A copy: the hook may set or clear hooks while it runs.
+    auto run = hook.run;
+    if (run) run();
 }
 
 void LocalizationPatcher::ResetSharedState() {
     init = false;
     fetchingLocales.clear();
-    qrContentReloader = nullptr;
-    for (auto& rebuild : pageRebuilders) rebuild = nullptr;
+    qrContentReloader = {};
+    for (auto& rebuild : pageRebuilders) rebuild = {};
 }
 
 bool LocalizationPatcher::IsCloudTable(const eng::StringTable& table) {
@@ -115,11 +148,8 @@ void LocalizationPatcher::OnLocalizationArrived(const std::string& code) {
     if (onPostProcessUI) onPostProcessUI();
 }
 
-void LocalizationPatcher::DownloadQRContentList() {
-    if (qrContentReloader) qrContentReloader();
-}
+void LocalizationPatcher::DownloadQRContentList() { Run(qrContentReloader); }
 
 void LocalizationPatcher::RebuildPages() {
-    for (const auto& rebuild : pageRebuilders)
-        if (rebuild) rebuild();
+    for (auto& rebuild : pageRebuilders) Run(rebuild);
 }

@@ -6,9 +6,11 @@
 // - A table whose translations are not stored yet stays as delivered and its locale stays in
 //   fetchingLocales; when the translations arrive later in the run, the loaded table is patched
 //   then, its texts are refreshed, and the QR reload and screen rebuild follow.
-// - The QR content and the screens are reached through hooks that their modules set
-//   (SetQRContentReloader, SetPageRebuilder), each of which looks its component up in the
-//   dependency registry and does nothing when it is not there.
+// - The QR content and the screens are reached through hooks that their components set
+//   (SetQRContentReloader, SetPageRebuilder), each kept with the component that set it, its
+//   owner: a hook runs only while its owner lives, so it may capture the owner's `this`, and only
+//   its owner clears it. A later Set replaces the hook of an earlier owner, so the screen created
+//   last is the one rebuilt, and an earlier screen of the same kind destroyed later leaves it be.
 // - `init` and `fetchingLocales` are shared by every patcher of a run.
 
 #include <array>
@@ -46,10 +48,14 @@ public:
     static bool LocalizationPatched();
     static const std::vector<std::string>& FetchingLocales() { return fetchingLocales; }
 
-    // Hooks set by the QR content module and the screens; an empty function removes one.
-    static void SetQRContentReloader(std::function<void()> reload);
+    // Hooks set by the QR content and the screens, bound to the life of `owner`.
+    static void SetQRContentReloader(const eng::Object& owner, std::function<void()> reload);
+    // Removes the reloader if `owner` set it; false (kept) otherwise.
+    static bool ClearQRContentReloader(const eng::Object& owner);
     // False (nothing set) for a name that is not one of kRebuiltPages.
-    static bool SetPageRebuilder(std::string_view page, std::function<void()> rebuild);
+    static bool SetPageRebuilder(std::string_view page, const eng::Object& owner, std::function<void()> rebuild);
+    // Removes the page's rebuilder if `owner` set it; false (kept) otherwise.
+    static bool ClearPageRebuilder(std::string_view page, const eng::Object& owner);
     // Forgets the shared state and the hooks: a new run (tests start one per engine).
     static void ResetSharedState();
 
@@ -61,6 +67,13 @@ private:
     void RebuildPages();
     void Apply(eng::StringTable& table, const eng::Locale& locale, const std::vector<DB_LocalizationData>& list);
     void OnLocalizationArrived(const std::string& code);
+    // A hook and the object it belongs to.
+    struct OwnedHook {
+        eng::Ref<const eng::Object> owner;
+        std::function<void()> run;
+    };
+    static void Run(OwnedHook& hook);
+    static OwnedHook* PageSlot(std::string_view page);
     static bool IsCloudTable(const eng::StringTable& table);
     static void RemoveFetching(const std::string& code);
 
@@ -68,6 +81,6 @@ private:
 
     static bool init;
     static std::vector<std::string> fetchingLocales;
-    static std::function<void()> qrContentReloader;
-    static std::array<std::function<void()>, kRebuiltPages.size()> pageRebuilders;
+    static OwnedHook qrContentReloader;
+    static std::array<OwnedHook, kRebuiltPages.size()> pageRebuilders;
 };

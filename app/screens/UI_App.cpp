@@ -12,12 +12,10 @@ void UI_App::Awake() {
     DI::AddToRegistry(*this);
     DI::Resolve(*this);
     Instance = this;
-    LocalizationPatcher::SetPageRebuilder("UI_App", [this] { RebuildWrappedPage(); });
+    LocalizationPatcher::SetPageRebuilder("UI_App", *this, [this] { RebuildWrappedPage(); });
 }
 
-void UI_App::OnDestroy() {
-    if (Instance.Get() == this) LocalizationPatcher::SetPageRebuilder("UI_App", nullptr);
-}
+void UI_App::OnDestroy() { LocalizationPatcher::ClearPageRebuilder("UI_App", *this); }
 
 void UI_App::Show() {
     if (!Page) {

@@ -44,10 +44,10 @@ bool IsWebAddress(const std::string& url) {
 
 void UI_Intro::Awake() {
     DI::AddToRegistry(*this);
-    LocalizationPatcher::SetPageRebuilder("UI_Intro", [this] { RebuildWrappedPage(); });
+    LocalizationPatcher::SetPageRebuilder("UI_Intro", *this, [this] { RebuildWrappedPage(); });
 }
 
-void UI_Intro::OnDestroy() { LocalizationPatcher::SetPageRebuilder("UI_Intro", nullptr); }
+void UI_Intro::OnDestroy() { LocalizationPatcher::ClearPageRebuilder("UI_Intro", *this); }
 
 void UI_Intro::Start() {
     DI::Resolve(*this);

@@ -8,10 +8,10 @@
 
 void UI_SettingsPanel::Awake() {
     DI::AddToRegistry(*this);
-    LocalizationPatcher::SetPageRebuilder("UI_SettingsPanel", [this] { RebuildWrappedPage(); });
+    LocalizationPatcher::SetPageRebuilder("UI_SettingsPanel", *this, [this] { RebuildWrappedPage(); });
 }
 
-void UI_SettingsPanel::OnDestroy() { LocalizationPatcher::SetPageRebuilder("UI_SettingsPanel", nullptr); }
+void UI_SettingsPanel::OnDestroy() { LocalizationPatcher::ClearPageRebuilder("UI_SettingsPanel", *this); }
 
 void UI_SettingsPanel::Show() {
     if (Page) Page->Show();

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "app/data/LocalizationSetup.h"
+#include "app/screens/UI_App.h"
+#include "app/screens/UI_Intro.h"
+#include "app/screens/UI_SettingsPanel.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/l10n/LocalizationSystem.h"
 #include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/l10n/StringTable.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "tests/app/data/DataServerFixture.h"
+#include "tests/app/kit/ui/KitFixture.h"
 
 namespace data_test {
 namespace {
@@ -28,10 +33,10 @@ protected:
         ConfigureLocales();
         engine->Scenes().Define("Start", [](eng::SceneBuilder& s) { s.Object("Database").Add<DatabaseManager>(); });
         db = engine->Scenes().LoadScene("Start").Root(0).GetComponent<DatabaseManager>();
-        LocalizationPatcher::SetQRContentReloader([this] { calls.push_back("QR"); });
+        LocalizationPatcher::SetQRContentReloader(*db, [this] { calls.push_back("QR"); });
         for (auto page : LocalizationPatcher::kRebuiltPages)
-            ASSERT_TRUE(LocalizationPatcher::SetPageRebuilder(page, [this, page] { calls.emplace_back(page); }));
-        EXPECT_FALSE(LocalizationPatcher::SetPageRebuilder("UI_Other", [] {}));
+            ASSERT_TRUE(LocalizationPatcher::SetPageRebuilder(page, *db, [this, page] { calls.emplace_back(page); }));
+        EXPECT_FALSE(LocalizationPatcher::SetPageRebuilder("UI_Other", *db, [] {}));
     }
 
     void StartDatabase() {
@@ -166,6 +171,139 @@ TEST_F(LocalizationPatcherTest, AChangeOfLocalePatchesTheNewLocalesTable) {
     auto en = L10n().Strings().FindLoadedTable("CloudLocalization", "en");
     EXPECT_EQ(Value(*en, "poi_town_hall_name"), DemoText("poi_town_hall_name", "en"));
     EXPECT_TRUE(log->Contains("Applying localization data for English"));
+}
+
+// The hooks sit in static slots that outlive the components which set them: the QR content and
+// the screens, which capture their `this`. What a table patch runs is called directly here.
+class PatcherHooksTest : public test::KitFixture {
+protected:
+    void SetUp() override { LocalizationPatcher::ResetSharedState(); }
+    void TearDown() override { LocalizationPatcher::ResetSharedState(); }
+    // What follows a patched table: the QR content reloads, then the screens rebuild.
+    void AfterPatch() {
+        patcher.onPostProcessDocuments();
+        patcher.onPostProcessUI();
+    }
+
+    LocalizationPatcher patcher{eng::Ref<DatabaseManager>{}};
+    std::vector<std::string> calls;
+};
+
+TEST_F(PatcherHooksTest, AHookRunsWhileItsOwnerLivesAndOnlyItsOwnerClearsIt) {
+    struct Hook {
+        const char* name;
+        std::function<void(const eng::Object&, std::function<void()>)> set;
+        std::function<bool(const eng::Object&)> clear;
+    };
+    const Hook hooks[] = {
+        {"QR content", LocalizationPatcher::SetQRContentReloader, LocalizationPatcher::ClearQRContentReloader},
+        {"a screen",
+         [](const eng::Object& owner, std::function<void()> run) {
+             ASSERT_TRUE(LocalizationPatcher::SetPageRebuilder("UI_SettingsPanel", owner, std::move(run)));
+         },
+         [](const eng::Object& owner) { return LocalizationPatcher::ClearPageRebuilder("UI_SettingsPanel", owner); }},
+    };
+    Load([](eng::SceneObject&) {});
+    for (const Hook& hook : hooks) {
+        SCOPED_TRACE(hook.name);
+        calls.clear();
+        auto& canvas = *scene->Find("Canvas");
+        auto& first = canvas.CreateChild("First");
+        auto& second = canvas.CreateChild("Second");
+        auto captured = std::make_shared<int>(0);
+        hook.set(first, [this] { calls.push_back("first"); });
+        hook.set(second, [this, captured] { calls.push_back("second"); });
+        AfterPatch();
+        EXPECT_EQ(calls, std::vector<std::string>{"second"});  // the later one replaced the first
+
+        // The first owner goes away after the second took the slot: the second's hook stays.
+        EXPECT_FALSE(hook.clear(first));
+        eng::Destroy(first);
+        Step();
+        calls.clear();
+        AfterPatch();
+        EXPECT_EQ(calls, std::vector<std::string>{"second"});
+
+        // The second owner is destroyed without clearing: its hook never runs again, and what it
+        // captured is let go.
+        eng::Destroy(second);
+        Step();
+        calls.clear();
+        AfterPatch();
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(captured.use_count(), 1);
+
+        // Cleared by its owner: gone while the owner still lives.
+        auto& third = canvas.CreateChild("Third");
+        hook.set(third, [this] { calls.push_back("third"); });
+        EXPECT_TRUE(hook.clear(third));
+        EXPECT_FALSE(hook.clear(third));
+        AfterPatch();
+        EXPECT_TRUE(calls.empty());
+        eng::Destroy(third);
+        Step();
+    }
+}
+
+// Two screens of one kind, the first destroyed after the second was created: the page rebuilt
+// after a patch is the second's, and nothing is rebuilt once the second is gone too.
+TEST_F(PatcherHooksTest, AScreenDestroyedAfterASecondOfItsKindLeavesTheSecondsRebuilder) {
+    struct Screen {
+        const char* kind;
+        std::function<eng::Component&(eng::SceneObject&, Kit::UI::Page&)> add;
+    };
+    const Screen screens[] = {
+        {"UI_Intro",
+         [](eng::SceneObject& o, Kit::UI::Page& page) -> eng::Component& {
+             auto& intro = o.Add<UI_Intro>();
+             intro.Page = &page;
+             intro.SetEnabled(false);  // awake, registered, but its start sequence stays off
+             return intro;
+         }},
+        {"UI_App",
+         [](eng::SceneObject& o, Kit::UI::Page& page) -> eng::Component& {
+             auto& app = o.Add<UI_App>();
+             app.Page = &page;
+             return app;
+         }},
+        {"UI_SettingsPanel",
+         [](eng::SceneObject& o, Kit::UI::Page& page) -> eng::Component& {
+             auto& panel = o.Add<UI_SettingsPanel>();
+             panel.Page = &page;
+             return panel;
+         }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.kind);
+        LocalizationPatcher::ResetSharedState();
+        std::vector<eng::Component*> added;
+        Load([&](eng::SceneObject& canvas) {
+            for (const char* name : {"First", "Second"}) {
+                auto& o = canvas.CreateChild(name);
+                o.Add<eng::RectTransform>();
+                added.push_back(&screen.add(o, AddPage(o, std::string(name) + "Page")));
+            }
+        });
+        Step();
+        auto& rebuilds = eng::LayoutRebuilder::Get();
+        auto& secondPage = *PageAt("SecondPage").GetRectTransform();
+        auto& firstPage = *PageAt("FirstPage").GetRectTransform();
+
+        eng::Destroy(*added[0]);  // the screen only: its page stays to be looked at
+        Step();
+        int firstBefore = rebuilds.RebuildCount(firstPage);
+        int secondBefore = rebuilds.RebuildCount(secondPage);
+        AfterPatch();
+        EXPECT_EQ(rebuilds.RebuildCount(firstPage), firstBefore);
+        EXPECT_GT(rebuilds.RebuildCount(secondPage), secondBefore);
+
+        eng::Destroy(*added[1]);
+        Step();
+        secondBefore = rebuilds.RebuildCount(secondPage);
+        AfterPatch();
+        EXPECT_EQ(rebuilds.RebuildCount(secondPage), secondBefore);
+        EXPECT_EQ(rebuilds.RebuildCount(firstPage), firstBefore);
+    }
 }
 
 }  // namespace

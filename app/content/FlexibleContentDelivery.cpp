@@ -10,6 +10,7 @@
 
 #include "app/content/RemoteConfigManagerUtils.h"
 #include "engine/content/ContentSystem.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/NullReferenceError.h"
@@ -25,15 +26,8 @@ namespace {
 // Keys of the main catalog that the map mode may free later.
 constexpr std::string_view kTargetWords[] = {"_info", "target", "trackedcontent"};
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool ContainsTargetWord(std::string_view key) {
-    std::string lower = Lower(key);
+    std::string lower = eng::AsciiLower(key);
     return std::any_of(std::begin(kTargetWords), std::end(kTargetWords),
                        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }

@@ -37,7 +37,7 @@ constexpr const char* kOverrideDatePreference = "WIFI-OverrideDate";
 constexpr const char* kCachedKeysPreference = "CachedAddressableKeys";
 
 bool IsWebAddress(const std::string& url) {
-    return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    return url.starts_with("https://") || url.starts_with("http://");
 }
 
 }  // namespace

@@ -45,10 +45,6 @@ void SetEnabled(const eng::Ref<C>& component, bool enabled) {
     if (auto* c = component.Get()) c->SetEnabled(enabled);
 }
 
-bool EndsWith(const std::string& text, std::string_view end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 void InitManager::VisitFields(eng::FieldVisitor& v) {
@@ -78,13 +74,13 @@ void InitManager::OnDestroy() {
 void InitManager::StoreLaunchLinkCodes() {
     std::string url = eng::Platform::LaunchUrl();
     if (url.empty()) return;
-    if (EndsWith(url, kBypassNetLanCode)) {
+    if (url.ends_with(kBypassNetLanCode)) {
         eng::LocalTime now = eng::Engine::Current().Clock().Now();
         now.utc += std::chrono::hours(1);
         eng::Prefs::SetString(kWifiOverrideDateKey, Tools::DateTimeHelper::FormatRoundTrip(now));
-    } else if (EndsWith(url, kForceMapCode)) {
+    } else if (url.ends_with(kForceMapCode)) {
         eng::Prefs::SetString(kForceModeKey, "MAP");
-    } else if (EndsWith(url, kForceArCode)) {
+    } else if (url.ends_with(kForceArCode)) {
         eng::Prefs::SetString(kForceModeKey, "AR");
     }
 }

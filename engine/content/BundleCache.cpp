@@ -27,9 +27,6 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
     return true;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 }  // namespace
 
@@ -51,7 +48,7 @@ std::size_t BundleCache::RemoveLeftovers() {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!EndsWith(name, kPartExtension)) continue;
+        if (!std::string_view(name).ends_with(kPartExtension)) continue;
         std::error_code removeError;
         if (fs::remove(it->path(), removeError)) {
             ++removed;
@@ -120,7 +117,7 @@ int BundleCache::RemoveVersions(std::string_view name, std::string_view keep) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string file = it->path().filename().string();
-        if (file == keep || file.rfind(prefix, 0) != 0 || !EndsWith(file, kExtension)) continue;
+        if (file == keep || !file.starts_with(prefix) || !file.ends_with(kExtension)) continue;
         std::error_code removeError;
         if (fs::remove(it->path(), removeError)) ++removed;
         verified.erase(file);

@@ -179,7 +179,7 @@ void BundleDownloader::Fetch(const CatalogBundle& bundle, const std::string& url
               std::to_string(bundle.sizeBytes) + " bytes)");
 
     // The part file is made on the writer thread, which owns it from then on.
-    const bool local = url.rfind("file:///", 0) == 0;
+    const bool local = url.starts_with("file:///");
     BundleCache* cachePtr = &cache;
     Write(job, [this, job, cachePtr, local] {
         std::string error;

@@ -17,12 +17,6 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-}  // namespace
-
 ContentSystem::ContentSystem(Engine& engine) : engine(engine) {
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { RunDeferred(); });
 }
@@ -87,7 +81,7 @@ ContentInitOperation ContentSystem::InitializeAsync() {
 
 CatalogOperation ContentSystem::LoadCatalogAsync(const std::string& url) {
     CatalogOperation op("catalog " + url);
-    if (StartsWith(url, "http://") || StartsWith(url, "https://")) {
+    if (url.starts_with("http://") || url.starts_with("https://")) {
         auto request = HttpRequest::Get(url, settings.catalogTimeoutSeconds);
         request.maxResponseBytes = ContentCatalog::kMaxBytes;
         // Engine systems live as long as the engine, and completions only run inside its frames.
@@ -99,7 +93,7 @@ CatalogOperation ContentSystem::LoadCatalogAsync(const std::string& url) {
             }
             FinishCatalog(op, url, response.body);
         });
-    } else if (StartsWith(url, "file:///")) {
+    } else if (url.starts_with("file:///")) {
         Defer([this, op, url] {
             std::string text, error;
             if (!LimitedFile::Read(url.substr(7), ContentCatalog::kMaxBytes, text, error)) {
@@ -198,7 +192,7 @@ std::optional<std::string> ContentSystem::ResolveLoadPath(std::string_view loadP
 std::optional<std::string> ContentSystem::BundleUrl(const CatalogBundle& bundle, std::string& error) const {
     auto root = ResolveLoadPath(bundle.loadPath, error);
     if (!root) return std::nullopt;
-    if (!StartsWith(*root, "http://") && !StartsWith(*root, "https://") && !StartsWith(*root, "file:///")) {
+    if (!root->starts_with("http://") && !root->starts_with("https://") && !root->starts_with("file:///")) {
         error = "the load path of " + bundle.name + " gives \"" + *root + "\", which is not an http, https or file URL";
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "host/common/LoopbackPort.h"
 #include "engine/services/BoundedJson.h"
@@ -232,21 +233,10 @@ bool DemoServers::SetFaults(const std::string& role, const std::vector<ServerFau
     }
     nlohmann::json hooks = HookList(list);
     // The file is what the role reads at its next start, so a restart keeps the current faults.
-    std::error_code ec;
-    fs::create_directories(settings.workDir, ec);
     fs::path file = HooksFile(role);
-    fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << hooks.dump() << "\n";
-        if (!out.flush()) {
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        error = "cannot write " + file.string() + ": " + ec.message();
+    std::string why;
+    if (!eng::AtomicFile::Write(file, hooks.dump() + "\n", &why)) {
+        error = "cannot write " + file.string() + ": " + why;
         return false;
     }
     faults[role] = hooks;

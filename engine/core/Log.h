@@ -8,6 +8,10 @@
 //
 //   eng::Log::Warning("[FCD] Cannot load {} from {}", key, url);
 //   eng::Log::Error(response.error);
+//
+// Braces meant as text are written "{{" and "}}" in a format. `{}` prints a double in its shortest
+// form ("1.5"); where a line has always shown std::to_string's six decimals, use "{:.6f}". A path
+// goes in as path.string(): fmt would print it quoted.
 
 #include <fmt/core.h>
 

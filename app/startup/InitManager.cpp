@@ -36,7 +36,7 @@ void FadePage(const eng::Ref<Kit::UI::Page>& page, bool shown, float length, con
     if (auto* p = page.Get()) {
         p->FadeTo(shown, nullptr, length);
     } else {
-        eng::Log::Warning(std::string("[INIT] No ") + name + " page to fade");
+        eng::Log::Warning("[INIT] No {} page to fade", name);
     }
 }
 
@@ -134,12 +134,12 @@ void InitManager::SubscribeOnSceneClosed(const std::string& name, std::function<
 }
 
 void InitManager::OnSceneLoaded(eng::Scene& scene) {
-    eng::Log::Info("OnSceneLoaded: " + scene.Name());
+    eng::Log::Info("OnSceneLoaded: {}", scene.Name());
     RunOnce(onSceneLoadedEvents, scene.Name());
 }
 
 void InitManager::OnSceneUnloaded(eng::Scene& scene) {
-    eng::Log::Info("OnSceneUnloaded: " + scene.Name());
+    eng::Log::Info("OnSceneUnloaded: {}", scene.Name());
     RunOnce(onSceneUnloadedEvents, scene.Name());
 }
 
@@ -207,15 +207,15 @@ eng::Sequence InitManager::RunStartSequence() {
         eng::Log::Info("[INIT] Addressables initialized");
     }
 
-    eng::Log::Info("LocalizationStatus: " +
-                   std::string(eng::LocalizationStatusName(eng::LocalizationSystem::Get().InitializationStatus())));
+    eng::Log::Info("LocalizationStatus: {}",
+                   eng::LocalizationStatusName(eng::LocalizationSystem::Get().InitializationStatus()));
 
     // A local server whose state is still unknown counts as unavailable: no address is used that
     // was never checked.
     const bool localAvailable = flexibleContentDelivery->checkLocalContentServer &&
                                 flexibleContentDelivery->localServerAvailability == Availability::Available;
     const std::string address = localAvailable ? remoteConfig->LocalServerAddress() : remoteConfig->DbUrl();
-    eng::Log::Info("Initializing with url: " + address);
+    eng::Log::Info("Initializing with url: {}", address);
     databaseManager->Init(address, remoteConfig->ApiKey());
     LocalizationSetup::Init(*databaseManager);
 
@@ -256,11 +256,11 @@ void InitManager::InitUI() {
 }
 
 void InitManager::HandleErrors() {
-    eng::Log::Info("Handle error " + IntroErrorTypeName(error));
+    eng::Log::Info("Handle error {}", IntroErrorTypeName(error));
     if (error == IntroErrorType::None) return;
-    eng::Log::Info("[INIT] Init done with error: " + IntroErrorTypeName(error));
+    eng::Log::Info("[INIT] Init done with error: {}", IntroErrorTypeName(error));
     auto* blob = DI::TryGet<UI_IntroErrorBlob>();
-    eng::Log::Info("Error blob: " + (blob ? blob->GetSceneObject().Name() : std::string("null")));
+    eng::Log::Info("Error blob: {}", blob ? blob->GetSceneObject().Name() : std::string("null"));
     if (blob) blob->Show(error);
 }
 

@@ -53,10 +53,10 @@ std::size_t BundleCache::RemoveLeftovers() {
         if (fs::remove(it->path(), removeError)) {
             ++removed;
         } else {
-            Log::Warning("[Content] Cannot delete the unfinished download " + name + ": " + removeError.message());
+            Log::Warning("[Content] Cannot delete the unfinished download {}: {}", name, removeError.message());
         }
     }
-    if (removed > 0) Log::Info("[Content] Deleted " + std::to_string(removed) + " unfinished bundle download(s)");
+    if (removed > 0) Log::Info("[Content] Deleted {} unfinished bundle download(s)", removed);
     return removed;
 }
 
@@ -94,7 +94,7 @@ bool BundleCache::Accept(const CatalogBundle& bundle, const std::string& problem
     verified.erase(name);
     std::error_code ec;
     if (fs::exists(folder / name, ec)) {
-        Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is fetched again: " + problem);
+        Log::Warning("[Content] The cached bundle {} is damaged and is fetched again: {}", bundle.name, problem);
         fs::remove(folder / name, ec);
     }
     return false;
@@ -135,7 +135,7 @@ std::unique_ptr<BundleArchive> BundleCache::Open(const CatalogBundle& bundle, st
     if (!archive) {
         // The right size and hash, yet no bundle: a broken build. The file goes, so that a fixed
         // build is fetched next time.
-        Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is discarded: " + error);
+        Log::Warning("[Content] The cached bundle {} is damaged and is discarded: {}", bundle.name, error);
         std::error_code ec;
         fs::remove(*path, ec);
         verified.erase(FileName(bundle));

@@ -27,11 +27,11 @@ bool UrlOpener::IsOpenable(std::string_view url) {
 
 bool LoggingUrlOpener::Open(const std::string& url) {
     if (!IsOpenable(url)) {
-        Log::Warning("[Native] Not opening the link \"" + url.substr(0, 128) +
-                     "\": only web, mail and phone links are opened");
+        Log::Warning("[Native] Not opening the link \"{}\": only web, mail and phone links are opened",
+                     url.substr(0, 128));
         return false;
     }
-    Log::Info("[Native] Opening the link " + url);
+    Log::Info("[Native] Opening the link {}", url);
     opened.push_back(url);
     return true;
 }

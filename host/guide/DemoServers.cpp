@@ -171,7 +171,7 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
     if (!up) {
         if (process) process->Stop(5);
         hooked.erase(role);
-        eng::Log::Info("[HOST] the " + role + " server is down");
+        eng::Log::Info("[HOST] the {} server is down", role);
         return true;
     }
     if (process && process->Running()) return true;
@@ -192,8 +192,8 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
         std::ifstream in(portFile);
         int port = 0;
         if (in >> port && port == Port(role)) {
-            eng::Log::Info("[HOST] the " + role + " server answers on " +
-                           (role == "local" ? LocalAddress() : CloudAddress()));
+            eng::Log::Info("[HOST] the {} server answers on {}", role,
+                           role == "local" ? LocalAddress() : CloudAddress());
             return true;
         }
         if (process->WaitForExit(0) >= 0) {
@@ -248,9 +248,10 @@ bool DemoServers::SetFaults(const std::string& role, const std::vector<ServerFau
         if (!Control(role, "DELETE", {}, error)) return false;
         if (!hooks.empty() && !Control(role, "POST", hooks.dump(), error)) return false;
     }
-    eng::Log::Info("[HOST] the " + role + " server " +
-                   (list.empty() ? std::string("injects no faults")
-                                 : "injects " + std::to_string(list.size()) + " fault(s): " + hooks.dump()));
+    if (list.empty())
+        eng::Log::Info("[HOST] the {} server injects no faults", role);
+    else
+        eng::Log::Info("[HOST] the {} server injects {} fault(s): {}", role, list.size(), hooks.dump());
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/AsciiText.h"
-#include "engine/services/BoundedJson.h"
+#include "engine/core/JsonReader.h"
 
 namespace eng {
 
@@ -116,9 +116,10 @@ std::optional<std::vector<std::string>> ContentCatalog::PlaceholderNames(std::st
 }
 
 std::optional<ContentCatalog> ContentCatalog::Parse(std::string_view text, std::string source, std::string& error) {
-    auto doc = BoundedJson::Parse(text, {kMaxBytes, kMaxDepth}, error);
+    JsonError jsonError;
+    auto doc = JsonReader::Parse(text, {kMaxBytes, kMaxDepth}, jsonError);
     if (!doc) {
-        error = "the catalog is not usable: " + error;
+        error = "the catalog is not usable: " + jsonError.Text();
         return std::nullopt;
     }
     if (!doc->is_object()) {

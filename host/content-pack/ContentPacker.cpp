@@ -14,6 +14,7 @@
 #include "engine/content/ContentCatalog.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/JsonReader.h"
 
 namespace contentpack {
 
@@ -62,11 +63,23 @@ bool ReadManifest(const fs::path& path, ordered_json& manifest, std::string& err
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    manifest = ordered_json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (manifest.is_discarded() || !manifest.is_object()) {
+    eng::JsonError jsonError;
+    auto parsed = eng::JsonReader::ParseOrdered(
+        text.str(), {ContentPacker::kMaxManifestBytes, ContentPacker::kMaxManifestDepth}, jsonError);
+    if (jsonError.kind == eng::JsonError::Kind::TooLarge) {
+        error = path.string() + " is larger than 1 MiB";
+        return false;
+    }
+    if (jsonError.kind == eng::JsonError::Kind::TooDeep) {
+        error = path.string() + " is nested deeper than " + std::to_string(ContentPacker::kMaxManifestDepth) +
+                " levels";
+        return false;
+    }
+    if (!parsed || !parsed->is_object()) {
         error = path.string() + " is not a JSON object";
         return false;
     }
+    manifest = std::move(*parsed);
     return true;
 }
 

@@ -11,15 +11,20 @@
 #include <thread>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "host/common/LoopbackPort.h"
-#include "engine/services/BoundedJson.h"
 
 namespace guidehost {
 
 namespace fs = std::filesystem;
 using hostcommon::ChildProcess;
 using hostcommon::ReadTextFile;
+
+namespace {
+// The demo's remote-config.json, a file of this tree.
+constexpr eng::JsonLimits kDemoConfigLimits{.maxBytes = 1024 * 1024, .maxDepth = 32};
+}  // namespace
 
 DemoServers::DemoServers(DemoServerSettings settingsIn) : settings(std::move(settingsIn)) {}
 
@@ -29,8 +34,9 @@ DemoServers::~DemoServers() {
 }
 
 std::string DemoServers::ProjectId() const {
-    std::string error;
-    auto config = eng::BoundedJson::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), {}, error);
+    eng::JsonError error;
+    auto config =
+        eng::JsonReader::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), kDemoConfigLimits, error);
     if (!config || !config->is_object() || !config->contains("projectId") || !(*config)["projectId"].is_string())
         return {};
     return (*config)["projectId"].get<std::string>();
@@ -51,10 +57,11 @@ fs::path DemoServers::DefaultContentDir() {
 }
 
 bool DemoServers::PrepareCdn(std::string& error) {
-    std::string parseError;
-    auto config = eng::BoundedJson::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), {}, parseError);
+    eng::JsonError parseError;
+    auto config =
+        eng::JsonReader::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), kDemoConfigLimits, parseError);
     if (!config || !config->is_object()) {
-        error = "the demo's remote configuration does not read: " + parseError;
+        error = "the demo's remote configuration does not read: " + parseError.Text();
         return false;
     }
     static const std::pair<const char*, const char*> kBuckets[] = {{"bucketId-Android", "Android"},

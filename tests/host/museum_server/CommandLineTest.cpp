@@ -36,6 +36,8 @@ TEST(ImportTest, ReplacesCollectionsAndLeavesEverythingAsItWasOnAnError) {
         {"not JSON", "a.json", "[{", "not valid JSON"},
         {"not an array", "a.json", R"({"n":1})", "must hold a JSON array"},
         {"not objects", "a.json", R"([{"n":1},2])", "document 1 is not a JSON object"},
+        {"too deep", "a.json", R"([{"n":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[)" R"(]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}])",
+         "a document is nested deeper than 32 levels"},
         {"bad collection name", "bad-name.json", "[]", "must be named"},
         {"not .json", "a.txt", "[]", "must be named"},
     };

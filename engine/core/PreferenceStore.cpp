@@ -45,7 +45,8 @@ void PreferenceStore::Load() {
             problem = "it is nested deeper than " + std::to_string(kMaxDepth) + " levels";
         } else if (!json || !json->is_object()) {
             problem = "it is not a JSON object";
-        } else if (json->value("version", 0) != kFormatVersion || !json->contains("entries") ||
+        } else if (auto version = json->find("version"); version == json->end() || !version->is_number_integer() ||
+                   version->get<long long>() != kFormatVersion || !json->contains("entries") ||
                    !(*json)["entries"].is_object()) {
             problem = "it has no entries of version " + std::to_string(kFormatVersion);
         } else {

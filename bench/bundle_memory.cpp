@@ -17,7 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
-#include "tests/support/ServerProcess.h"
+#include "host/common/ScratchDir.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ long ResetPeakKilobytes() {
 }
 
 void BM_SmallAssetFromLargeBundle(benchmark::State& state) {
-    museum_test::ScratchDir dir;
+    hostcommon::ScratchDir dir;
     std::string error;
     const std::string asset = "{\"ImageTargets\":[" + std::string(64 * 1024, ' ') + "]}";
 

@@ -20,7 +20,9 @@
 #include "engine/core/Log.h"
 #include "engine/net/CurlTransport.h"
 #include "engine/net/HttpClient.h"
-#include "tests/support/ServerProcess.h"
+#include "BuildPaths.h"
+#include "host/common/ScratchDir.h"
+#include "host/common/ServerProcess.h"
 
 namespace {
 
@@ -34,8 +36,8 @@ std::string BundleName(int i) { return std::string("b").append(std::to_string(i)
 
 // The server with kBundles bundles of random bytes and their catalog under local/StandaloneWindows64.
 struct Setup {
-    museum_test::ScratchDir dir;
-    std::unique_ptr<museum_test::ServerProcess> server;
+    hostcommon::ScratchDir dir;
+    std::unique_ptr<hostcommon::ServerProcess> server;
     std::string root;
     std::uint64_t totalBytes = 0;
     std::string error;
@@ -65,8 +67,8 @@ struct Setup {
                   R"({"format":1,"bundles":[)" + bundles +
                       R"(],"assets":[{"key":"ARContent","type":"ContentInfo","bundle":"b0.bundle","entry":"ar/root.json","dependencies":[)" +
                       deps + "]}]}");
-        server = std::make_unique<museum_test::ServerProcess>(
-            dir.path(), std::vector<std::string>{"--db", (dir / "m.db").string(), "--import-dir", (dir / "import").string(),
+        server = std::make_unique<hostcommon::ServerProcess>(
+            build_paths::kMuseumServer, dir.path(), std::vector<std::string>{"--db", (dir / "m.db").string(), "--import-dir", (dir / "import").string(),
                                                  "--local-root", (dir / "local").string(), "--quiet"});
         if (!server->Start(error)) return;
         root = "http://127.0.0.1:" + std::to_string(server->port()) + "/StandaloneWindows64";

@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "BuildPaths.h"
 #include "app/screens/IntroStage.h"
 #include "app/screens/UI_Intro.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
@@ -49,9 +50,9 @@ struct Servers {
     Servers() {
         fs::remove_all(root);
         guidehost::DemoServerSettings settings;
-        settings.serverBinary = MUSEUM_SERVER_BIN;
-        settings.demoDir = DEMO_DIR;
-        settings.contentDir = DEMO_CONTENT_DIR;
+        settings.serverBinary = build_paths::kMuseumServer;
+        settings.demoDir = build_paths::kDemoDir;
+        settings.contentDir = build_paths::kDemoContentDir;
         settings.workDir = root / "servers";
         servers = std::make_unique<guidehost::DemoServers>(settings);
         if (servers->Prepare(error) && servers->SetRole("local", true, error)) servers->SetRole("cloud", true, error);
@@ -90,7 +91,7 @@ void BM_LaunchToIntro(benchmark::State& state) {
             eng::Engine engine;
             guidehost::ConfigurePlatform(engine, {data, data / "cache", "StandaloneWindows64", std::nullopt});
             guidehost::ConnectDemoServers(engine, *shared.servers, data);
-            guidehost::LoadStartScene(engine, DEMO_DIR);
+            guidehost::LoadStartScene(engine, build_paths::kDemoDir);
             eng::FrameRunnerOptions options;
             options.maxSeconds = 60;
             eng::FrameRunner runner(engine, options);

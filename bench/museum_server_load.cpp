@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include "BuildPaths.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -47,12 +49,12 @@ int EnvInt(const char* name, int fallback) {
 
 fs::path SourceDir() {
     if (const char* dir = std::getenv("GUIDE_SOURCE_DIR")) return dir;
-    return fs::path(__FILE__).parent_path().parent_path();
+    return build_paths::kSourceDir;
 }
 
 std::string ServerBinary() {
     if (const char* bin = std::getenv("MUSEUM_SERVER_BIN")) return bin;
-    return MUSEUM_SERVER_BIN;
+    return build_paths::kMuseumServer;
 }
 
 // The server process for the run, stopped with the object.

@@ -114,7 +114,7 @@ void RemoteConfigManagerUtils::InitializeRemoteConfig(std::function<void()> succ
 }
 
 void RemoteConfigManagerUtils::Fail(const std::function<void()>& error, const std::string& why) {
-    eng::Log::Error("[RemoteConfig] Initialization failed: " + why);
+    eng::Log::Error("[RemoteConfig] Initialization failed: {}", why);
     if (error) error();
 }
 
@@ -173,7 +173,7 @@ void RemoteConfigManagerUtils::ApplyRemoteSettings(const eng::ConfigResponse& re
         for (auto* info : {&versions->production, &versions->staging, &versions->development})
             if (info->api_key && !info->api_key->empty()) secrets.push_back(*info->api_key);
     }
-    eng::Log::Info("[Remote Config] Service config fetched: " + MaskSecrets(service.ConfigJson(), secrets));
+    eng::Log::Info("[Remote Config] Service config fetched: {}", MaskSecrets(service.ConfigJson(), secrets));
 
     std::string projectId = service.GetString("projectId", "");
     std::string catalogName = service.GetString("catalogName", "");
@@ -196,11 +196,11 @@ void RemoteConfigManagerUtils::ApplyRemoteSettings(const eng::ConfigResponse& re
     initialization = InitializationStatus::Initialized;
 
     eng::Log::Info("[RemoteConfig] Initialization success");
-    eng::Log::Info("[Remote Config Summary] environment: " + std::string(EnvironmentName(environment)));
-    eng::Log::Info("[Remote Config Summary] bucketIdString: " + bucketIdString.value_or(""));
-    eng::Log::Info("[Remote Config Summary] Badge: " + badge.value_or(""));
-    eng::Log::Info("[Remote Config Summary] DbUrl: " + dbUrl.value_or(""));
-    eng::Log::Info("[Remote Config Summary] CatalogPath: " + catalogPath.value_or(""));
+    eng::Log::Info("[Remote Config Summary] environment: {}", EnvironmentName(environment));
+    eng::Log::Info("[Remote Config Summary] bucketIdString: {}", bucketIdString.value_or(""));
+    eng::Log::Info("[Remote Config Summary] Badge: {}", badge.value_or(""));
+    eng::Log::Info("[Remote Config Summary] DbUrl: {}", dbUrl.value_or(""));
+    eng::Log::Info("[Remote Config Summary] CatalogPath: {}", catalogPath.value_or(""));
 }
 
 void RemoteConfigManagerUtils::SetBucketId() {
@@ -223,8 +223,8 @@ void RemoteConfigManagerUtils::SetBucketId() {
                 key = "bucketId-IOS";
                 break;
             case FlexibleContentDelivery::RuntimePlatform::Other:
-                eng::Log::Error("[Remote Config] The platform " + eng::Platform::PlatformName() +
-                                " is not supported for cloud content: it has no platform bucket");
+                eng::Log::Error("[Remote Config] The platform {} is not supported for cloud content: it has no platform bucket",
+                                eng::Platform::PlatformName());
                 break;
         }
     }
@@ -235,18 +235,18 @@ void RemoteConfigManagerUtils::SetEnvironment(const VersionData& versions) {
     const std::string& version = eng::Platform::AppVersion();
     const VersionInfo* chosen = &versions.development;
     if (versions.production.version == version) {
-        eng::Log::Info("[Remote Config] Set env to Production: " + version);
+        eng::Log::Info("[Remote Config] Set env to Production: {}", version);
         environment = EnvironmentState::production;
         chosen = &versions.production;
     } else if (versions.staging.version == version) {
-        eng::Log::Info("[Remote Config] Set env to Staging: " + version);
+        eng::Log::Info("[Remote Config] Set env to Staging: {}", version);
         environment = EnvironmentState::staging;
         chosen = &versions.staging;
     } else if (versions.development.version == version) {
-        eng::Log::Info("[Remote Config] Set env to Development: " + version);
+        eng::Log::Info("[Remote Config] Set env to Development: {}", version);
         environment = EnvironmentState::development;
     } else {
-        eng::Log::Info("[Remote Config] Unknown version number, switching to Development: " + version);
+        eng::Log::Info("[Remote Config] Unknown version number, switching to Development: {}", version);
         environment = EnvironmentState::development;
     }
     // A fetched configuration loads every value; a member missing from the level reads as empty.

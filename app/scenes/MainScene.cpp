@@ -3,7 +3,7 @@
 
 #include "app/content/ContentStreamingManager.h"
 #include "app/scenes/AppScenes.h"
-#include "app/startup/DependencyFiller.h"
+#include "app/foundation/DependencyFiller.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/data/LocalizationPatcher.h"
 #include "app/kit/ui/Page.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 

@@ -3,7 +3,7 @@
 #include "app/data/LocalizationPatcher.h"
 #include "app/kit/ui/Page.h"
 #include "app/screens/UI_App.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/core/FieldVisitor.h"
 
 void UI_SettingsPanel::Awake() {

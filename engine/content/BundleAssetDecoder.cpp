@@ -84,8 +84,7 @@ BundleAssetPtr BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArch
             if (json) return make(std::move(*json), std::move(*bytes));
             // What a description means is the app's to judge (it reads the bytes with its own
             // rules), so one that is no JSON still loads: as its text, with no JSON value.
-            Log::Warning("[Content] The description " + std::string(key) + " (" + std::string(entryName) +
-                         ") is kept as text only: " + why);
+            Log::Warning("[Content] The description {} ({}) is kept as text only: {}", key, entryName, why);
             return make(TextAsset{std::move(*bytes)});
         }
         case Kind::Text:

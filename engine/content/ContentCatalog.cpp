@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AsciiText.h"
 #include "engine/services/BoundedJson.h"
 
 namespace eng {
@@ -167,8 +168,7 @@ std::optional<ContentCatalog> ContentCatalog::Parse(std::string_view text, std::
         }
         bundle.sha256 = r.Text("sha256");
         if (r.Ok() && !IsSha256(bundle.sha256)) r.Fail("sha256", "is not 64 hexadecimal digits");
-        std::transform(bundle.sha256.begin(), bundle.sha256.end(), bundle.sha256.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        bundle.sha256 = AsciiLower(bundle.sha256);
         bundle.loadPath = r.Text("loadPath");
         if (r.Ok() && (bundle.loadPath.empty() || bundle.loadPath.size() > kMaxLoadPathLength ||
                        HasControl(bundle.loadPath) || !PlaceholderNames(bundle.loadPath)))

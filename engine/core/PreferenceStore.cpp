@@ -68,8 +68,8 @@ void PreferenceStore::Load() {
     auto aside = file;
     aside += ".damaged";
     std::filesystem::rename(file, aside, ec);
-    Log::Warning("[Prefs] The preference file " + file.string() + " is damaged (" + problem + "); it was moved to " +
-                 aside.string() + " and the preferences start empty");
+    Log::Warning("[Prefs] The preference file {} is damaged ({}); it was moved to {} and the preferences start empty",
+                 file.string(), problem, aside.string());
 }
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
@@ -134,7 +134,7 @@ bool PreferenceStore::Save() {
     nlohmann::ordered_json doc = {{"version", kFormatVersion}, {"entries", entries}};
     std::string error;
     if (!AtomicFile::Write(file, doc.dump(2) + "\n", &error)) {
-        Log::Error("[Prefs] Could not save the preferences to " + file.string() + ": " + error);
+        Log::Error("[Prefs] Could not save the preferences to {}: {}", file.string(), error);
         return false;
     }
     dirty = false;

@@ -36,7 +36,7 @@ std::string HttpRemoteConfigService::AddressProblem() const {
 
 ServiceOperation HttpRemoteConfigService::CheckConnectivity() {
     if (auto problem = AddressProblem(); !problem.empty()) {
-        Log::Error("[RemoteConfigService] Connectivity test impossible: " + problem);
+        Log::Error("[RemoteConfigService] Connectivity test impossible: {}", problem);
         return ServiceOperation::Failed(problem);
     }
     ServiceOperation op;
@@ -71,7 +71,7 @@ void HttpRemoteConfigService::FetchConfigs(const nlohmann::json& userAttributes,
     auto report = [this, weak](ConfigResponse response) {
         if (weak.expired()) return;
         if (response.requestStatus != ConfigRequestStatus::Success)
-            Log::Warning("[RemoteConfigService] The configuration fetch failed: " + response.error);
+            Log::Warning("[RemoteConfigService] The configuration fetch failed: {}", response.error);
         FetchCompleted.Invoke(response);
     };
     if (auto problem = AddressProblem(); !problem.empty()) {

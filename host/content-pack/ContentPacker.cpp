@@ -12,6 +12,7 @@
 #include "engine/content/BundleAssetDecoder.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/ContentCatalog.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/AtomicFile.h"
 
 namespace contentpack {
@@ -39,8 +40,7 @@ struct AssetPlan {
 
 // The asset type a file's extension suggests when the manifest gives none.
 std::string TypeFor(const std::string& file) {
-    std::string ext = fs::path(file).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::string ext = eng::AsciiLower(fs::path(file).extension().string());
     if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return "Texture2D";
     if (ext == ".wav") return "AudioClip";
     if (ext == ".mp4") return "VideoClip";

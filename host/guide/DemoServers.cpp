@@ -1,8 +1,5 @@
 #include "host/guide/DemoServers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <curl/curl.h>
@@ -13,12 +10,16 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
+#include "host/common/LoopbackPort.h"
 #include "engine/services/BoundedJson.h"
 
 namespace guidehost {
 
 namespace fs = std::filesystem;
+using hostcommon::ChildProcess;
+using hostcommon::ReadTextFile;
 
 DemoServers::DemoServers(DemoServerSettings settingsIn) : settings(std::move(settingsIn)) {}
 
@@ -33,22 +34,6 @@ std::string DemoServers::ProjectId() const {
     if (!config || !config->is_object() || !config->contains("projectId") || !(*config)["projectId"].is_string())
         return {};
     return (*config)["projectId"].get<std::string>();
-}
-
-int DemoServers::UnusedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);  // never listened on: connections are refused
-    return port;
 }
 
 std::string DemoServers::DefaultServerBinary() {
@@ -120,9 +105,9 @@ bool DemoServers::Prepare(std::string& error) {
         return false;
     }
     if (!settings.contentDir.empty() && !PrepareCdn(error)) return false;
-    localPort = UnusedLoopbackPort();
-    cloudPort = UnusedLoopbackPort();
-    while (cloudPort == localPort && localPort != 0) cloudPort = UnusedLoopbackPort();
+    localPort = hostcommon::UnusedLoopbackPort();
+    cloudPort = hostcommon::UnusedLoopbackPort();
+    while (cloudPort == localPort && localPort != 0) cloudPort = hostcommon::UnusedLoopbackPort();
     if (localPort == 0 || cloudPort == 0) {
         error = "no free loopback port";
         return false;
@@ -186,7 +171,7 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
     if (!up) {
         if (process) process->Stop(5);
         hooked.erase(role);
-        eng::Log::Info("[HOST] the " + role + " server is down");
+        eng::Log::Info("[HOST] the {} server is down", role);
         return true;
     }
     if (process && process->Running()) return true;
@@ -210,8 +195,8 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
         std::ifstream in(portFile);
         int port = 0;
         if (in >> port && port == Port(role)) {
-            eng::Log::Info("[HOST] the " + role + " server answers on " +
-                           (role == "local" ? LocalAddress() : CloudAddress()));
+            eng::Log::Info("[HOST] the {} server answers on {}", role,
+                           role == "local" ? LocalAddress() : CloudAddress());
             return true;
         }
         if (process->WaitForExit(0) >= 0) {
@@ -251,21 +236,10 @@ bool DemoServers::SetFaults(const std::string& role, const std::vector<ServerFau
     }
     nlohmann::json hooks = HookList(list);
     // The file is what the role reads at its next start, so a restart keeps the current faults.
-    std::error_code ec;
-    fs::create_directories(settings.workDir, ec);
     fs::path file = HooksFile(role);
-    fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << hooks.dump() << "\n";
-        if (!out.flush()) {
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        error = "cannot write " + file.string() + ": " + ec.message();
+    std::string why;
+    if (!eng::AtomicFile::Write(file, hooks.dump() + "\n", &why)) {
+        error = "cannot write " + file.string() + ": " + why;
         return false;
     }
     faults[role] = hooks;
@@ -277,9 +251,10 @@ bool DemoServers::SetFaults(const std::string& role, const std::vector<ServerFau
         if (!Control(role, "DELETE", {}, error)) return false;
         if (!hooks.empty() && !Control(role, "POST", hooks.dump(), error)) return false;
     }
-    eng::Log::Info("[HOST] the " + role + " server " +
-                   (list.empty() ? std::string("injects no faults")
-                                 : "injects " + std::to_string(list.size()) + " fault(s): " + hooks.dump()));
+    if (list.empty())
+        eng::Log::Info("[HOST] the {} server injects no faults", role);
+    else
+        eng::Log::Info("[HOST] the {} server injects {} fault(s): {}", role, list.size(), hooks.dump());
     return true;
 }
 

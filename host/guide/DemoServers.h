@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/guide/ChildProcess.h"
+#include "host/common/ChildProcess.h"
 #include "host/guide/VisitScenario.h"
 
 namespace guidehost {
@@ -55,8 +55,6 @@ public:
     // it); empty when the file has none.
     std::string ProjectId() const;
 
-    // A loopback port nothing listens on right now.
-    static int UnusedLoopbackPort();
     // The museum-server beside this program in the build tree.
     static std::string DefaultServerBinary();
     // The demo content the same build packed.
@@ -77,7 +75,7 @@ private:
     DemoServerSettings settings;
     int localPort = 0;
     int cloudPort = 0;
-    std::map<std::string, std::unique_ptr<ChildProcess>> processes;
+    std::map<std::string, std::unique_ptr<hostcommon::ChildProcess>> processes;
     std::map<std::string, nlohmann::json> faults;  // role -> its current hook list
     std::set<std::string> hooked;                  // roles whose running process has the hooks on
 };

@@ -7,7 +7,7 @@
 #include "app/data/LocalizationHelper.h"
 #include "app/kit/ui/Page.h"
 #include "app/screens/UI_Intro.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "app/startup/InitManager.h"
 #include "engine/content/ContentSystem.h"
 #include "engine/core/Scene.h"

@@ -123,7 +123,7 @@ public:
         }
         f.path = NonEmpty(value.contains("path") ? value["path"] : json(), where + ".path");
         if (!Failed() && f.path.front() != '/') Fail(where + ".path", "must start with \"/\"");
-        if (!Failed() && f.path.rfind("/_test/", 0) == 0)
+        if (!Failed() && f.path.starts_with("/_test/"))
             Fail(where + ".path", "the server's control paths under /_test/ take no faults");
         if (value.contains("delay")) {
             f.delaySeconds = Seconds(value["delay"], where + ".delay");

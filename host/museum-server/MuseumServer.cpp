@@ -1,5 +1,7 @@
 #include "host/museum-server/MuseumServer.h"
 
+#include "engine/core/AsciiText.h"
+#include "engine/core/AtomicFile.h"
 #include "host/museum-server/AnalyticsBatch.h"
 #include "host/museum-server/DocumentQuery.h"
 #include "host/museum-server/PictureScaler.h"
@@ -45,8 +47,7 @@ std::string Dump(const nlohmann::json& json) {
 }
 
 std::string ContentTypeFor(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string ext = eng::AsciiLower(file.extension().string());
     if (ext == ".json") return "application/json";
     if (ext == ".png") return "image/png";
     if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
@@ -280,16 +281,7 @@ bool MuseumServer::Start(std::string& error) {
 
     storedEvents = store.EventCount();
     if (!options.portFile.empty()) {
-        std::string temp = options.portFile + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::trunc);
-            out << port << "\n";
-            if (!out.flush()) {
-                error = "cannot write the port file " + options.portFile;
-                return false;
-            }
-        }
-        if (std::rename(temp.c_str(), options.portFile.c_str()) != 0) {
+        if (!eng::AtomicFile::Write(options.portFile, std::to_string(port) + "\n")) {
             error = "cannot write the port file " + options.portFile;
             return false;
         }
@@ -314,7 +306,7 @@ void MuseumServer::Stop() {
 void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     Reply reply;
     try {
-        if (options.testHooks && request.path.rfind("/_test/", 0) == 0) {
+        if (options.testHooks && request.path.starts_with("/_test/")) {
             Send(TestControl(request), response, std::nullopt);
             return;
         }
@@ -393,10 +385,10 @@ MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, Request
         if (path == "/remote-config") {
             return only(method == "GET" || method == "POST", "GET, POST", [&] { return RemoteConfig(); });
         }
-        if (path.rfind("/download/image/", 0) == 0) {
+        if (path.starts_with("/download/image/")) {
             return only(method == "GET", "GET", [&] { return Image(request); });
         }
-        if (path.rfind("/client_api/v1/environments/", 0) == 0) {
+        if (path.starts_with("/client_api/v1/environments/")) {
             return only(read, "GET, HEAD", [&] { return ContentDeliveryFile(request); });
         }
     }

@@ -1,6 +1,6 @@
 #include "tests/support/TestHttpServer.h"
 
-#include "host/guide/DemoServers.h"
+#include "host/common/LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,6 +33,6 @@ void TestHttpServer::Start() {
     httplib::Client(Url()).Get("/test-server-start");
 }
 
-int TestHttpServer::UnusedPort() { return guidehost::DemoServers::UnusedLoopbackPort(); }
+int TestHttpServer::UnusedPort() { return hostcommon::UnusedLoopbackPort(); }
 
 }  // namespace test

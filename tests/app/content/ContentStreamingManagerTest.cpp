@@ -16,7 +16,7 @@
 
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/screens/UI_IntroErrorBlob.h"
-#include "app/startup/DI.h"
+#include "app/foundation/DI.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/ContentSystem.h"
 #include "engine/core/FrameRunner.h"

@@ -9,6 +9,7 @@
 #include <random>
 #include <sys/wait.h>
 
+#include "BuildPaths.h"
 #include "engine/image/ImageCodec.h"
 #include "tests/support/qr/QrCameraView.h"
 #include "tests/support/qr/QrRenderer.h"
@@ -25,7 +26,7 @@ struct Run {
 };
 
 Run RunGuide(const std::vector<std::string>& args) {
-    std::string command = GUIDE_HOST_BIN;
+    std::string command = build_paths::kGuideHost;
     for (const auto& a : args) command += " '" + a + "'";
     command += " 2>/dev/null";
     Run run;

@@ -18,7 +18,7 @@
 #include "app/screens/UI_Intro_Background.h"
 #include "app/screens/UI_LanguageSelectSettings.h"
 #include "app/screens/UI_SettingsPanel.h"
-#include "app/startup/DependencyFiller.h"
+#include "app/foundation/DependencyFiller.h"
 #include "app/startup/InitManager.h"
 #include "engine/native/PermissionRequester.h"
 #include "tests/app/kit/ui/KitFixture.h"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "app/data/LocalizationHelper.h"
-#include "app/startup/DI.h"
-#include "app/startup/DateTimeHelper.h"
+#include "app/foundation/DI.h"
+#include "app/foundation/DateTimeHelper.h"
 #include "engine/content/ContentSystem.h"
 #include "engine/content/Sha256.h"
 #include "engine/core/Engine.h"

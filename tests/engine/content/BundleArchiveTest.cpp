@@ -7,14 +7,14 @@
 #include "engine/content/BundleArchive.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/Sha256.h"
-#include "host/guide/ChildProcess.h"
+#include "host/common/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using guidehost::ReadTextFile;
+using hostcommon::ReadTextFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

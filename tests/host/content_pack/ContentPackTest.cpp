@@ -3,18 +3,19 @@
 #include <cstdio>
 #include <fstream>
 
+#include "BuildPaths.h"
 #include "engine/content/BundleStore.h"
 #include "engine/core/FrameRunner.h"
 #include "host/content-pack/ContentPacker.h"
 #include "tests/support/EngineFixture.h"
-#include "host/guide/ChildProcess.h"
+#include "host/common/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using guidehost::ReadTextFile;
+using hostcommon::ReadTextFile;
 
 std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> files;
@@ -45,7 +46,7 @@ TEST(ContentPackTest, TheSameFolderGivesTheSameBytes) {
     EXPECT_EQ(one, Tree(dir / "two"));
     // The build packed the demo the same way.
     std::map<std::string, std::string> built;
-    for (auto& [name, bytes] : Tree(fs::path(DEMO_CONTENT_DIR) / "Android")) built["Android/" + name] = bytes;
+    for (auto& [name, bytes] : Tree(fs::path(build_paths::kDemoContentDir) / "local" / "Android")) built["Android/" + name] = bytes;
     EXPECT_EQ(one, built);
 }
 
@@ -127,7 +128,7 @@ TEST(ContentPackTest, WrongInputWritesNothing) {
 }
 
 std::pair<int, std::string> RunPacker(const std::string& args) {
-    std::string command = std::string(CONTENT_PACK_BIN) + " " + args + " 2>&1";
+    std::string command = std::string(build_paths::kContentPack) + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[512];
@@ -149,6 +150,35 @@ TEST(ContentPackTest, TheProgram) {
     auto failed = RunPacker("--source '" + (dir / "nothing").string() + "' --out '" + (dir / "out").string() + "'");
     EXPECT_EQ(failed.first, 1);
     EXPECT_NE(failed.second.find("content-pack: no content.json"), std::string::npos) << failed.second;
+}
+
+TEST(ContentPackTest, TheProgramsHelpAndRefusals) {
+    auto [code, help] = RunPacker("--help");
+    EXPECT_EQ(code, 0) << help;
+    for (const char* option : {"--source DIR", "--out DIR", "--platform NAME", "--catalog FILE", "--load-path ROOT",
+                               "-h,--help", "StandaloneWindows64 (default)", "catalog_muzeum.json"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--source", "content-pack: --source needs a value\n"},
+        {"--out x --source", "content-pack: --source needs a value\n"},
+        {"--frobnicate x", "content-pack: unknown option --frobnicate\n"},
+        {"--source a --out b extra more", "content-pack: unknown option extra\n"},
+        {"--source a", "content-pack: --source and --out are needed\n"},
+    };
+    for (const auto& c : cases) {
+        auto [status, output] = RunPacker(c.args);
+        EXPECT_EQ(status, 2) << c.args << "\n" << output;
+        EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.args << "\n" << output;
+        EXPECT_NE(output.find("--load-path ROOT"), std::string::npos) << "the usage follows: " << output;
+    }
+    // The help ends the line where it stands.
+    EXPECT_EQ(RunPacker("--help --frobnicate").first, 0);
+    EXPECT_EQ(RunPacker("--frobnicate x --help").first, 2);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 #include "engine/content/BundleCache.h"
 #include "engine/content/ContentCatalog.h"
 #include "engine/content/Sha256.h"
-#include "host/guide/ChildProcess.h"
+#include "host/common/ChildProcess.h"
+#include "BuildPaths.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
@@ -29,8 +30,7 @@ namespace fs = std::filesystem;
 
 const char* const kPlatform = "StandaloneWindows64";
 
-fs::path BuildDir() { return fs::path(GUIDE_HOST_BIN).parent_path().parent_path().parent_path(); }
-fs::path PackedContent() { return BuildDir() / "demo-content"; }
+fs::path PackedContent() { return build_paths::kDemoContentDir; }
 fs::path VisitFile(const std::string& name) {
     return fs::path(museum_test::SourceDir()) / "tests" / "host" / "guide" / "visits" / (name + ".json");
 }
@@ -48,15 +48,15 @@ struct GuideRun {
 GuideRun RunGuide(const std::string& visit, const fs::path& dataDir, const fs::path& contentDir) {
     GuideRun run;
     fs::path logFile = dataDir.parent_path() / (dataDir.filename().string() + "-" + visit + ".log");
-    run.status = guidehost::ChildProcess::Run(GUIDE_HOST_BIN, GuideArgs(visit, dataDir, contentDir), logFile, 60);
-    run.log = guidehost::ReadTextFile(logFile);
+    run.status = hostcommon::ChildProcess::Run(build_paths::kGuideHost, GuideArgs(visit, dataDir, contentDir), logFile, 60);
+    run.log = hostcommon::ReadTextFile(logFile);
     return run;
 }
 
 eng::ContentCatalog ReadCatalog(const fs::path& contentDir) {
     std::string error;
     fs::path file = contentDir / "local" / kPlatform / "catalog_muzeum.json";
-    auto catalog = eng::ContentCatalog::Parse(guidehost::ReadTextFile(file), file.string(), error);
+    auto catalog = eng::ContentCatalog::Parse(hostcommon::ReadTextFile(file), file.string(), error);
     EXPECT_TRUE(catalog) << error;
     return catalog ? *catalog : eng::ContentCatalog{};
 }
@@ -134,11 +134,11 @@ fs::path PrepareContent(Content kind, const museum_test::ScratchDir& dir) {
             filler.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
-    int code = guidehost::ChildProcess::Run((BuildDir() / "host" / "content-pack" / "content-pack").string(),
+    int code = hostcommon::ChildProcess::Run(build_paths::kContentPack,
                                             {"--source", source.string(), "--out", (out / "local").string(),
                                              "--platform", kPlatform},
                                             dir / "pack.log", 30);
-    EXPECT_EQ(code, 0) << guidehost::ReadTextFile(dir / "pack.log");
+    EXPECT_EQ(code, 0) << hostcommon::ReadTextFile(dir / "pack.log");
     return out;
 }
 
@@ -239,19 +239,19 @@ TEST(KilledHostTest, AHostKilledDuringABundleDownloadLeavesNoDamagedEntryAndTheN
 
     // The host in a process group of its own, so that a kill takes its servers down with it, as if
     // the phone's system ended the app and the servers were somewhere else.
-    guidehost::ChildProcess host;
+    hostcommon::ChildProcess host;
     host.UseOwnProcessGroup();
     fs::path firstLog = dir / "first.log";
-    ASSERT_TRUE(host.Start(GUIDE_HOST_BIN, GuideArgs("download-stalls", data, PackedContent()), firstLog));
+    ASSERT_TRUE(host.Start(build_paths::kGuideHost, GuideArgs("download-stalls", data, PackedContent()), firstLog));
     // The server holds the AR bundle back for a minute; the other bundle of the AR content comes.
     bool underWay = WaitFor([&] {
-        return guidehost::ReadTextFile(firstLog).find("[Content] Downloading the bundle ar_main.bundle") !=
+        return hostcommon::ReadTextFile(firstLog).find("[Content] Downloading the bundle ar_main.bundle") !=
                    std::string::npos &&
                fs::exists(cacheDir / eng::BundleCache::FileName(*shared));
     });
-    ASSERT_TRUE(underWay) << guidehost::ReadTextFile(firstLog);
+    ASSERT_TRUE(underWay) << hostcommon::ReadTextFile(firstLog);
     EXPECT_EQ(host.KillGroup(), 128 + SIGKILL);
-    std::string first = guidehost::ReadTextFile(firstLog);
+    std::string first = hostcommon::ReadTextFile(firstLog);
     EXPECT_EQ(first.find("[ContentStreamingManager] Successfully downloaded"), std::string::npos) << first;
     CacheContents afterKill = ReadCache(data, catalog);
     EXPECT_EQ(afterKill.bundles, std::set<std::string>{"shared.bundle"});
@@ -259,7 +259,7 @@ TEST(KilledHostTest, AHostKilledDuringABundleDownloadLeavesNoDamagedEntryAndTheN
     // The app stores a bundle once its whole body has come, so the kill may find no file begun;
     // a kill inside that short write leaves half a ".part" file, and so the next start gets one.
     if (!fs::exists(part)) {
-        std::string bytes = guidehost::ReadTextFile(PackedContent() / "local" / kPlatform / "ar_main.bundle");
+        std::string bytes = hostcommon::ReadTextFile(PackedContent() / "local" / kPlatform / "ar_main.bundle");
         std::ofstream(part, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     }
 

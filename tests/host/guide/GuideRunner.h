@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BuildPaths.h"
 namespace guide_test {
 
 struct GuideRun {
@@ -17,7 +18,7 @@ struct GuideRun {
 
 inline GuideRun RunGuide(const std::string& args) {
     GuideRun run;
-    FILE* pipe = popen((std::string(GUIDE_HOST_BIN) + " " + args + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((std::string(build_paths::kGuideHost) + " " + args + " 2>&1").c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> buffer{};
     for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);

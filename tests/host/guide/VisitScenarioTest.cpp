@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "host/guide/ChildProcess.h"
+#include "host/common/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST(VisitScenarioTest, ReadsFaultsAtLaunchAndInSteps) {
 TEST(VisitScenarioTest, TheDocumentedExampleAndEveryStoredScenarioRead) {
     namespace fs = std::filesystem;
     const fs::path source = museum_test::SourceDir();
-    std::string readme = guidehost::ReadTextFile(source / "demo" / "visits" / "README.md");
+    std::string readme = hostcommon::ReadTextFile(source / "demo" / "visits" / "README.md");
     size_t start = readme.find("```json\n");
     ASSERT_NE(start, std::string::npos);
     start += 8;

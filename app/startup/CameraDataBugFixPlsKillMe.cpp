@@ -1,9 +1,0 @@
-#include "app/startup/CameraDataBugFixPlsKillMe.h"
-
-#include "engine/core/Engine.h"
-
-namespace Tools {
-
-void CameraDataBugFixPlsKillMe::Awake() { eng::Destroy(GetSceneObject()); }
-
-}  // namespace Tools

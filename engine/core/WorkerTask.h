@@ -17,9 +17,9 @@
 // generation number (1, 2, ...), which its result carries.
 //
 // A job runs on the worker thread and may share nothing with the main thread but its input (moved
-// in) and its output (moved out); an exception it throws becomes the result's error. Completions,
-// owners' life tokens and the log stay on the main thread. While work is pending the task is a
-// FrameWaiter, so a fixed-step host waits for it up to one step per frame.
+// in) and its output (moved out); an exception it throws becomes the result's error. Everything
+// else (submitting, completions, owners' life tokens, the log) stays on the main thread. While work
+// is pending the task is a FrameWaiter, so a fixed-step host waits for it up to one step per frame.
 //
 // The task lives no longer than its engine: keep it in a component or an engine system. Destroying
 // it asks the running job to stop (its stop token), joins the thread and runs no completion.

@@ -186,8 +186,11 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
     fs::path portFile = settings.workDir / (role + ".port");
     std::error_code ec;
     fs::remove(portFile, ec);
-    // Imports run again at each start; a fresh database keeps the demo's documents as they are.
-    fs::remove(settings.workDir / (role + ".db"), ec);
+    // Imports run again at each start; a fresh database keeps the demo's documents as they are. The
+    // log and index files of the last one go too: a server killed before was never able to fold
+    // them in, and the new database would take them for its own.
+    for (const char* suffix : {".db", ".db-wal", ".db-shm", ".db-journal"})
+        fs::remove(settings.workDir / (role + suffix), ec);
     if (!process->Start(settings.serverBinary, RoleArguments(role), LogFile(role), {}, {"MUSEUM_SERVER_API_KEY"})) {
         error = "cannot start " + settings.serverBinary;
         return false;

@@ -13,15 +13,16 @@
 #include <nlohmann/json.hpp>
 
 #include <dirent.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string_view>
 #include <unordered_set>
 
 namespace museum {
@@ -135,35 +136,52 @@ void Substitute(nlohmann::ordered_json& json, const std::vector<std::pair<std::s
     }
 }
 
-int PortOf(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    return -1;
+// The port of an address in the kernel's connection tables ("0100007F:1F90" is port 8080).
+int TablePort(const std::string& address) {
+    const auto colon = address.rfind(':');
+    int port = -1;
+    if (colon == std::string::npos) return -1;
+    std::from_chars(address.data() + colon + 1, address.data() + address.size(), port, 16);
+    return port;
 }
 
-// The library does not hand the connection's socket to a handler. For the drop hook it is found
-// among the process's sockets by its two port numbers, which identify one TCP connection, and
-// shut down; the library still owns and closes the descriptor.
+// The socket inode of the TCP connection between these two ports, from the kernel's tables.
+std::string ConnectionInode(int localPort, int remotePort) {
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+                continue;
+            if (TablePort(local) == localPort && TablePort(remote) == remotePort && inode != "0") return inode;
+        }
+    }
+    return {};
+}
+
+// The library does not hand the connection's socket to a handler. For the drop hook it is found by
+// its two port numbers, which identify one TCP connection: the kernel's tables give the socket's
+// inode, and the process's descriptor links give the descriptor. Only names are read on the way, so
+// descriptors that other threads are closing are never touched; the library still owns and closes
+// this one.
 bool ShutdownConnection(const httplib::Request& request) {
+    const std::string inode = ConnectionInode(request.local_port, request.remote_port);
+    if (inode.empty()) return false;
+    const std::string target = "socket:[" + inode + "]";
     DIR* dir = ::opendir("/proc/self/fd");
     if (dir == nullptr) return false;
     bool done = false;
     while (dirent* entry = ::readdir(dir)) {
-        int fd = std::atoi(entry->d_name);
-        if (fd <= 2 || fd == ::dirfd(dir)) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-        sockaddr_storage peer{};
-        sockaddr_storage local{};
-        socklen_t peerLength = sizeof peer;
-        socklen_t localLength = sizeof local;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
-        if (PortOf(peer) == request.remote_port && PortOf(local) == request.local_port) {
-            ::shutdown(fd, SHUT_RDWR);
-            done = true;
-            break;
-        }
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        char name[64];
+        const ssize_t length = ::readlink(link.c_str(), name, sizeof name);
+        if (length <= 0 || std::string_view(name, static_cast<std::size_t>(length)) != target) continue;
+        ::shutdown(std::atoi(entry->d_name), SHUT_RDWR);
+        done = true;
+        break;
     }
     ::closedir(dir);
     return done;

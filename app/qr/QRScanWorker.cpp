@@ -32,7 +32,7 @@ QRScanWorker::QRScanWorker(eng::Engine& engine) : task(engine, Scan) {}
 std::uint64_t QRScanWorker::Start(QRScanFrame frame, std::function<void(std::vector<QRScanResult>)> callback) {
     return task.SubmitUnowned(std::move(frame), [callback = std::move(callback)](eng::WorkerResult<QRScanReport> r) {
         QRScanReport report = r.value ? std::move(*r.value) : QRScanReport{{}, {"scan failed: " + r.error}};
-        for (const auto& problem : report.problems) eng::Log::Warning("[QRScan] " + problem);
+        for (const auto& problem : report.problems) eng::Log::Warning("[QRScan] {}", problem);
         if (callback) callback(std::move(report.results));
     });
 }

@@ -8,7 +8,7 @@
 //   eng::WorkerTask<Frame, Report> detector{engine, [](Frame frame, std::stop_token) { return Detect(frame); }};
 //
 //   latest = detector.Submit(Frame{pixels, w, h}, *this, [this](eng::WorkerResult<Report> r) {
-//       if (!r.value) eng::Log::Warning("detection failed: " + r.error);
+//       if (!r.value) eng::Log::Warning("detection failed: {}", r.error);
 //       else if (r.generation == latest) Show(*r.value);   // an older result is stale
 //   });
 //

@@ -24,6 +24,7 @@
 #include "tests/host/museum_server/HttpHelpers.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -59,7 +60,8 @@ std::string RemoteRoot() {
 
 class FlexibleContentDeliveryTest : public test::EngineFixture {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { suite.Run(SetUpShared); }
+    static void SetUpShared() {
         scratch = std::make_unique<museum_test::ScratchDir>();
         auto cert = museum_test::RunTool({"make-cert", "--out", (*scratch / "tls").string(), "127.0.0.1", "*.cdn.test"});
         ASSERT_EQ(cert.exitCode, 0) << cert.output;
@@ -107,6 +109,7 @@ protected:
     static std::string LocalAddress() { return "http://127.0.0.1:" + std::to_string(local->port()); }
 
     void SetUp() override {
+        if (!suite.Check()) return;
         ClearHooks();
         NewRun();
     }
@@ -218,6 +221,7 @@ protected:
     static inline std::unique_ptr<museum_test::ScratchDir> scratch;
     static inline std::unique_ptr<museum_test::ServerProcess> local;
     static inline std::unique_ptr<museum_test::ServerProcess> cloud;
+    static inline test::SuiteSetup suite;
     std::unique_ptr<museum_test::ScratchDir> runDir;
     RemoteConfigManagerUtils* config = nullptr;
     FlexibleContentDelivery* fcd = nullptr;

@@ -13,8 +13,11 @@ namespace data_test {
 
 std::unique_ptr<museum_test::ScratchDir> DataServerFixture::scratch;
 std::unique_ptr<museum_test::ServerProcess> DataServerFixture::server;
+test::SuiteSetup DataServerFixture::suite;
 
-void DataServerFixture::SetUpTestSuite() {
+void DataServerFixture::SetUpTestSuite() { suite.Run(SetUpShared); }
+
+void DataServerFixture::SetUpShared() {
     scratch = std::make_unique<museum_test::ScratchDir>();
     scratch->Write("key.txt", std::string(kApiKey) + "\n");
     scratch->Write("data/local/Debug/catalog_muzeum.json", "{}");
@@ -39,7 +42,7 @@ void DataServerFixture::TearDownTestSuite() {
 }
 
 void DataServerFixture::SetUp() {
-    ASSERT_TRUE(server) << "the server did not start";
+    if (!suite.Check()) return;
     LocalizationPatcher::ResetSharedState();
     auto control = Control();
     auto cleared = control.Delete("/_test/hooks");

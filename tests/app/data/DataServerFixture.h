@@ -15,6 +15,7 @@
 #include "engine/l10n/StringTable.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 
 namespace data_test {
 
@@ -23,6 +24,7 @@ inline constexpr const char* kApiKey = "data-tests-key-0123456789";
 class DataServerFixture : public test::EngineFixture {
 protected:
     static void SetUpTestSuite();
+    static void SetUpShared();  // the server, run through `suite`
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
@@ -60,6 +62,7 @@ protected:
 
     static std::unique_ptr<museum_test::ScratchDir> scratch;
     static std::unique_ptr<museum_test::ServerProcess> server;
+    static test::SuiteSetup suite;
 };
 
 // "[...]" with one table entry per object: {"key":..,"value":..}.

@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan
+./scripts/ctest-no-skips.sh asan
 ./scripts/fuzz.sh

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "engine/services/RemoteConfigSystem.h"
 #include "tests/host/museum_server/HttpHelpers.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/SuiteSetup.h"
 #include "tests/support/TestHttpServer.h"
@@ -40,8 +40,9 @@ const char* const kLocalCatalogPath = "/StandaloneWindows64/catalog_muzeum.json"
 std::string BundleWith(const museum_test::ScratchDir& scratch, const std::string& name, const std::string& text) {
     scratch.Write("src-" + name + "/ar/root.json", text);
     std::string tar = (scratch / (name + ".tar")).string();
-    std::string command = "tar --format=ustar -cf '" + tar + "' -C '" + (scratch / ("src-" + name)).string() + "' ar/root.json";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    auto packed = test::RunProgram(
+        "tar", {"--format=ustar", "-cf", tar, "-C", (scratch / ("src-" + name)).string(), "ar/root.json"}, 30);
+    EXPECT_EQ(packed.exitCode, 0) << packed.output;
     std::ifstream in(tar, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "BuildPaths.h"
@@ -9,6 +8,7 @@
 #include "host/content-pack/ContentPacker.h"
 #include "tests/support/EngineFixture.h"
 #include "host/common/ChildProcess.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
@@ -127,29 +127,23 @@ TEST(ContentPackTest, WrongInputWritesNothing) {
     }
 }
 
-std::pair<int, std::string> RunPacker(const std::string& args) {
-    std::string command = std::string(build_paths::kContentPack) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    int status = ::pclose(pipe);
-    return {WEXITSTATUS(status), output};
+test::ProgramRun RunPacker(const std::vector<std::string>& args) {
+    return test::RunProgram(build_paths::kContentPack, args, 60);
 }
 
 TEST(ContentPackTest, TheProgram) {
     museum_test::ScratchDir dir;
-    auto [code, output] = RunPacker("--source '" + DemoSource().string() + "' --out '" + (dir / "out").string() +
-                              "' --platform iOS --catalog catalog_test.json");
+    auto [code, output] = RunPacker({"--source", DemoSource().string(), "--out", (dir / "out").string(), "--platform",
+                                     "iOS", "--catalog", "catalog_test.json"});
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("ar_main.bundle: 14 entries"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(dir / "out/iOS/catalog_test.json"));
 
-    EXPECT_EQ(RunPacker("--source").first, 2);
-    EXPECT_EQ(RunPacker("--frobnicate x").first, 2);
-    auto failed = RunPacker("--source '" + (dir / "nothing").string() + "' --out '" + (dir / "out").string() + "'");
-    EXPECT_EQ(failed.first, 1);
-    EXPECT_NE(failed.second.find("content-pack: no content.json"), std::string::npos) << failed.second;
+    EXPECT_EQ(RunPacker({"--source"}).exitCode, 2);
+    EXPECT_EQ(RunPacker({"--frobnicate", "x"}).exitCode, 2);
+    auto failed = RunPacker({"--source", (dir / "nothing").string(), "--out", (dir / "out").string()});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.output.find("content-pack: no content.json"), std::string::npos) << failed.output;
 }
 
 }  // namespace

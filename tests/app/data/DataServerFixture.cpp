@@ -8,6 +8,7 @@
 
 #include "app/data/LocalizationPatcher.h"
 #include "engine/l10n/LocalizationSystem.h"
+#include "engine/net/HttpClient.h"
 
 namespace data_test {
 
@@ -56,6 +57,17 @@ void DataServerFixture::TearDown() {
     engine.reset();  // ends the client's transfers before the next test
     LocalizationPatcher::ResetSharedState();
 }
+
+void DataServerFixture::RunUntilAnswered(const eng::HttpRequest& marker) {
+    // Shared: the answer may still come after a run that gave up.
+    auto back = std::make_shared<bool>(false);
+    eng::HttpClient::Get().SendUnowned(marker, [back](const eng::HttpResponse&) { *back = true; });
+    EXPECT_TRUE(RunUntil([&] { return *back && eng::HttpClient::Get().PendingCount() == 0; }))
+        << "a request did not come back: " << eng::HttpClient::Get().PendingCount() << " pending";
+    Step();  // the steps waiting on those answers go on
+}
+
+void DataServerFixture::RunUntilAnswered() { RunUntilAnswered(eng::HttpRequest::Get(BaseUrl() + "/_test/requests")); }
 
 std::string DataServerFixture::BaseUrl() { return "http://127.0.0.1:" + std::to_string(server->port()); }
 

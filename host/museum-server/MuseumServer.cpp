@@ -1,9 +1,13 @@
 #include "host/museum-server/MuseumServer.h"
 
+#include "engine/core/AsciiText.h"
+#include "engine/core/AtomicFile.h"
 #include "host/museum-server/AnalyticsBatch.h"
 #include "host/museum-server/DocumentQuery.h"
 #include "host/museum-server/PictureScaler.h"
 #include "host/museum-server/SafePath.h"
+
+#include "engine/core/JsonReader.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +29,9 @@ namespace museum {
 namespace {
 constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 constexpr std::uintmax_t kMaxRemoteConfigBytes = 1024u * 1024u;
+// Request bodies, the hooks file and the remote configuration: none of them nests deeper.
+constexpr int kMaxJsonDepth = 32;
+constexpr eng::JsonLimits kBodyLimits{.maxBytes = kMaxBodyBytes, .maxDepth = kMaxJsonDepth};
 constexpr int kListenBacklog = 1024;
 constexpr std::size_t kFileChunk = 64 * 1024;
 
@@ -43,9 +50,13 @@ std::string Dump(const nlohmann::json& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Why a fault-hook list did not read: a syntax error as just that, a limit by name.
+std::string JsonRefusal(const eng::JsonError& error) {
+    return error.kind == eng::JsonError::Kind::Syntax ? "not valid JSON" : error.Text();
+}
+
 std::string ContentTypeFor(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string ext = eng::AsciiLower(file.extension().string());
     if (ext == ".json") return "application/json";
     if (ext == ".png") return "image/png";
     if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
@@ -234,10 +245,11 @@ bool MuseumServer::Start(std::string& error) {
             error = "hooks file " + options.hooksFile + ": " + readError;
             return false;
         }
-        auto json = nlohmann::json::parse(text, nullptr, false);
-        auto list = json.is_discarded() ? std::nullopt : FaultHook::ParseList(json, readError);
+        eng::JsonError jsonError;
+        auto json = eng::JsonReader::Parse(text, kBodyLimits, jsonError);
+        auto list = json ? FaultHook::ParseList(*json, readError) : std::nullopt;
         if (!list) {
-            error = "hooks file " + options.hooksFile + ": " + (json.is_discarded() ? "not valid JSON" : readError);
+            error = "hooks file " + options.hooksFile + ": " + (json ? readError : JsonRefusal(jsonError));
             return false;
         }
         hooks.Add(std::move(*list));
@@ -262,16 +274,7 @@ bool MuseumServer::Start(std::string& error) {
 
     storedEvents = store.EventCount();
     if (!options.portFile.empty()) {
-        std::string temp = options.portFile + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::trunc);
-            out << port << "\n";
-            if (!out.flush()) {
-                error = "cannot write the port file " + options.portFile;
-                return false;
-            }
-        }
-        if (std::rename(temp.c_str(), options.portFile.c_str()) != 0) {
+        if (!eng::AtomicFile::Write(options.portFile, std::to_string(port) + "\n")) {
             error = "cannot write the port file " + options.portFile;
             return false;
         }
@@ -296,7 +299,7 @@ void MuseumServer::Stop() {
 void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     Reply reply;
     try {
-        if (options.testHooks && request.path.rfind("/_test/", 0) == 0) {
+        if (options.testHooks && request.path.starts_with("/_test/")) {
             Send(TestControl(request), response, std::nullopt);
             return;
         }
@@ -375,10 +378,10 @@ MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, Request
         if (path == "/remote-config") {
             return only(method == "GET" || method == "POST", "GET, POST", [&] { return RemoteConfig(); });
         }
-        if (path.rfind("/download/image/", 0) == 0) {
+        if (path.starts_with("/download/image/")) {
             return only(method == "GET", "GET", [&] { return Image(request); });
         }
-        if (path.rfind("/client_api/v1/environments/", 0) == 0) {
+        if (path.starts_with("/client_api/v1/environments/")) {
             return only(read, "GET, HEAD", [&] { return ContentDeliveryFile(request); });
         }
     }
@@ -434,9 +437,11 @@ MuseumServer::Reply MuseumServer::Distinct(const httplib::Request& request, Requ
     for (const auto& stored : *documents) {
         if (!query->MatchesAll() && !query->Matches(stored.parsed)) continue;
         // Parsed again in key order: an object value goes out as it was imported.
-        auto document = nlohmann::ordered_json::parse(stored.text, nullptr, false);
-        auto it = document.find(query->field);
-        if (it == document.end()) continue;
+        eng::JsonError jsonError;
+        auto document = eng::JsonReader::ParseOrdered(stored.text, DocumentStore::kDocumentLimits, jsonError);
+        if (!document) continue;
+        auto it = document->find(query->field);
+        if (it == document->end()) continue;
         if (seen.insert(it->dump()).second) values.push_back(*it);
     }
     Reply reply;
@@ -465,10 +470,11 @@ MuseumServer::Reply MuseumServer::Analytics(const httplib::Request& request) {
 }
 
 MuseumServer::Reply MuseumServer::TriggerExperience(const httplib::Request& request) {
-    auto json = nlohmann::json::parse(request.body, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return Error(400, "the body must be a JSON object like {\"name\":\"vb\"}");
-    auto name = json.find("name");
-    if (name == json.end() || !name->is_string() || json.size() != 1) {
+    eng::JsonError jsonError;
+    auto json = eng::JsonReader::Parse(request.body, kBodyLimits, jsonError);
+    if (!json || !json->is_object()) return Error(400, "the body must be a JSON object like {\"name\":\"vb\"}");
+    auto name = json->find("name");
+    if (name == json->end() || !name->is_string() || json->size() != 1) {
         return Error(400, "the body must hold exactly a \"name\"");
     }
     const std::string& text = name->get_ref<const std::string&>();
@@ -580,15 +586,17 @@ MuseumServer::Reply MuseumServer::RemoteConfig() {
         Log("remote configuration " + file.string() + ": " + error);
         return Error(503, "the server has no remote configuration");
     }
-    auto config = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (config.is_discarded() || !config.is_object()) {
+    eng::JsonError jsonError;
+    auto config = eng::JsonReader::ParseOrdered(
+        text, {.maxBytes = static_cast<std::size_t>(kMaxRemoteConfigBytes), .maxDepth = kMaxJsonDepth}, jsonError);
+    if (!config || !config->is_object()) {
         Log("remote configuration " + file.string() + " is not a JSON object");
         return Error(500, "the remote configuration is damaged");
     }
-    Substitute(config, {{"${cloud}", BaseUrl()}, {"${local}", options.localAddress}, {"${api_key}", apiKey}});
+    Substitute(*config, {{"${cloud}", BaseUrl()}, {"${local}", options.localAddress}, {"${api_key}", apiKey}});
     nlohmann::ordered_json answer;
     answer["status"] = "success";
-    answer["config"] = std::move(config);
+    answer["config"] = std::move(*config);
     Reply reply;
     reply.body = answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return reply;
@@ -601,9 +609,10 @@ MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
         if (method == "GET") {
             reply.body = Dump(hooks.List());
         } else if (method == "POST") {
-            auto json = nlohmann::json::parse(request.body, nullptr, false);
-            std::string error = "not valid JSON";
-            auto list = json.is_discarded() ? std::nullopt : FaultHook::ParseList(json, error);
+            eng::JsonError jsonError;
+            auto json = eng::JsonReader::Parse(request.body, kBodyLimits, jsonError);
+            std::string error = JsonRefusal(jsonError);
+            auto list = json ? FaultHook::ParseList(*json, error) : std::nullopt;
             if (!list) return Error(400, error);
             std::size_t added = list->size();
             hooks.Add(std::move(*list));

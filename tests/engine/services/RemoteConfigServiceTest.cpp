@@ -1,7 +1,6 @@
 // The remote configuration service: the answer format, values by key with defaults, and the
 // desktop service against a real museum-server process in its cloud role.
 
-#include "engine/services/BoundedJson.h"
 #include "engine/services/FakeRemoteConfigService.h"
 #include "engine/services/HttpRemoteConfigService.h"
 #include "engine/services/RemoteConfigSystem.h"
@@ -45,16 +44,6 @@ TEST(RemoteConfigAnswerTest, OnlySuccessWithAConfigObjectCounts) {
     }
     EXPECT_NE(HttpRemoteConfigService::ParseAnswer(std::string(2000, ' '), 1024).error.find("larger than"),
               std::string::npos);
-}
-
-TEST(BoundedJsonTest, LimitsDepthAndSizeAndDumpsInvalidUtf8) {
-    std::string error;
-    EXPECT_TRUE(eng::BoundedJson::Parse("[[[]]]", {.maxBytes = 100, .maxDepth = 3}, error)) << error;
-    EXPECT_FALSE(eng::BoundedJson::Parse("[[[[]]]]", {.maxBytes = 100, .maxDepth = 3}, error));
-    EXPECT_NE(error.find("nested deeper than 3"), std::string::npos) << error;
-    EXPECT_FALSE(eng::BoundedJson::Parse(std::string(10, ' ') + "{}", {.maxBytes = 5, .maxDepth = 3}, error));
-    EXPECT_FALSE(eng::BoundedJson::Parse("{} {}", {}, error));
-    EXPECT_EQ(eng::BoundedJson::Dump(nlohmann::json("a\xff")), "\"a\xEF\xBF\xBD\"");
 }
 
 class RemoteConfigServiceTest : public test::EngineFixture {

@@ -146,4 +146,34 @@ TEST(ContentPackTest, TheProgram) {
     EXPECT_NE(failed.output.find("content-pack: no content.json"), std::string::npos) << failed.output;
 }
 
+TEST(ContentPackTest, TheProgramsHelpAndRefusals) {
+    auto [code, help] = RunPacker({"--help"});
+    EXPECT_EQ(code, 0) << help;
+    for (const char* option : {"--source DIR", "--out DIR", "--platform NAME", "--catalog FILE", "--load-path ROOT",
+                               "-h,--help", "StandaloneWindows64 (default)", "catalog_muzeum.json"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--source"}, "content-pack: --source needs a value\n"},
+        {{"--out", "x", "--source"}, "content-pack: --source needs a value\n"},
+        {{"--frobnicate", "x"}, "content-pack: unknown option --frobnicate\n"},
+        {{"--source", "a", "--out", "b", "extra", "more"}, "content-pack: unknown option extra\n"},
+        {{"--source", "a"}, "content-pack: --source and --out are needed\n"},
+    };
+    for (const auto& c : cases) {
+        auto [status, output] = RunPacker(c.args);
+        const std::string line = ::testing::PrintToString(c.args);
+        EXPECT_EQ(status, 2) << line << "\n" << output;
+        EXPECT_EQ(output.rfind(c.message, 0), 0u) << line << "\n" << output;
+        EXPECT_NE(output.find("--load-path ROOT"), std::string::npos) << "the usage follows: " << output;
+    }
+    // The help ends the line where it stands.
+    EXPECT_EQ(RunPacker({"--help", "--frobnicate"}).exitCode, 0);
+    EXPECT_EQ(RunPacker({"--frobnicate", "x", "--help"}).exitCode, 2);
+}
+
 }  // namespace

@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan
+./scripts/ctest-no-skips.sh asan
 # ThreadSanitizer cannot share a build with ASan; its own build holds only the threaded tests.
 cmake --preset tsan
 cmake --build --preset tsan
-ctest --preset tsan
+./scripts/ctest-no-skips.sh tsan
 ./scripts/fuzz.sh

@@ -12,6 +12,7 @@
 #include "engine/core/FrameRunner.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -105,7 +106,9 @@ TEST_F(RemoteConfigServiceTest, AFailedFetchKeepsTheEarlierValues) {
 // The desktop service against the reference server's cloud role.
 class HttpRemoteConfigTest : public RemoteConfigServiceTest {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { suite.Run(SetUpShared); }
+    void SetUp() override { suite.Check(); }
+    static void SetUpShared() {
         scratch = std::make_unique<museum_test::ScratchDir>();
         scratch->Write("db/poi_content.json", "[]");
         scratch->Write("data/remote-config.json",
@@ -137,6 +140,7 @@ protected:
 
     static inline std::unique_ptr<museum_test::ScratchDir> scratch;
     static inline std::unique_ptr<museum_test::ServerProcess> server;
+    static inline test::SuiteSetup suite;
 };
 
 TEST_F(HttpRemoteConfigTest, FetchesTheConfigurationWithSignIn) {

@@ -2,12 +2,10 @@
 // from the environment, and the demo data as shipped.
 
 #include "tests/host/museum_server/HttpHelpers.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <sys/wait.h>
 
 namespace museum_test {
 namespace {
@@ -111,14 +109,11 @@ TEST(CommandLineTest, NoArgumentsPrintTheUsageAsAnError) {
     EXPECT_NE(result.output.find("Usage: museum-server"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("--port N"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("serve needs --db"), std::string::npos) << "the usage alone: " << result.output;
-    // On stderr: nothing on stdout.
-    FILE* pipe = ::popen((ServerBinary() + " 2>/dev/null").c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[256];
-    std::string out;
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 1);
-    EXPECT_EQ(out, "");
+    // On stderr: nothing on stdout. The shell sends the server's stderr away, so what comes back
+    // is its stdout alone.
+    auto stdoutOnly = test::RunProgram("sh", {"-c", "exec \"$0\" 2>/dev/null", ServerBinary()}, 30);
+    EXPECT_EQ(stdoutOnly.exitCode, 1);
+    EXPECT_EQ(stdoutOnly.output, "");
 }
 
 TEST(CommandLineTest, HelpListsEveryCommandAndOption) {

@@ -15,6 +15,13 @@ function(guide_add_test_dir dir)
     string(REPLACE "/" "_" name "test_${rel}")
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE guide_test_support GTest::gtest GTest::gmock GTest::gtest_main guide_warnings)
-    gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-        PROPERTIES ENVIRONMENT "GUIDE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
+    set(labels "")
+    if(name IN_LIST GUIDE_THREADED_TESTS)
+        set(labels LABELS threads)
+    endif()
+    # Tests start in a folder of the build tree that holds nothing: they find the programs and the
+    # data of this build through BuildPaths.h, never through the folder they are started from.
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-work")
+    gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/test-work"
+        PROPERTIES ${labels} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -3,7 +3,7 @@
 // the three levels or an error; and the logged configuration never shows an API key member.
 
 #include "app/content/RemoteConfigManagerUtils.h"
-#include "engine/services/BoundedJson.h"
+#include "engine/core/JsonReader.h"
 #include "engine/services/HttpRemoteConfigService.h"
 
 #include <cstdint>
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string masked = RemoteConfigManagerUtils::MaskSecrets(text, {});
     if (masked.rfind("(not shown", 0) != 0) {
-        auto doc = eng::BoundedJson::Parse(masked, {1 << 20, 80}, error);
+        eng::JsonError jsonError;
+        auto doc = eng::JsonReader::Parse(masked, {1 << 20, 80}, jsonError);
         Require(doc.has_value());
         RequireMasked(*doc, 0);
     }

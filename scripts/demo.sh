@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target guide museum-server demo_content
+# Only what the visits run, on every core.
+cmake --build --preset default --target guide museum-server demo_content --parallel "$(nproc)"
 data_dir="${1:-build/demo-data}"
 for visit in ar-visit map-visit; do
     echo "== demo visit: $visit"

@@ -25,7 +25,7 @@ std::string CertificateHandler::UpperHex(std::string_view bytes) {
 
 bool CertificateHandler::ValidateCertificate(bool chainVerified, std::string_view publicKeyDer) const {
     const bool isSigned = !pinned.empty() && UpperHex(publicKeyDer) == pinned;
-    eng::Log::Info(std::string("[CertificateHandler] Verify: ") + (chainVerified ? "True" : "False") +
-                   " IsSigned: " + (isSigned ? "True" : "False"));
+    eng::Log::Info("[CertificateHandler] Verify: {} IsSigned: {}", chainVerified ? "True" : "False",
+                   isSigned ? "True" : "False");
     return chainVerified && isSigned;
 }

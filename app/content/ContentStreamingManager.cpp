@@ -10,8 +10,6 @@
 #include "engine/core/Platform.h"
 #include "engine/native/NativeServices.h"
 
-#include <cstdio>
-
 void ContentStreamingManager::VisitFields(eng::FieldVisitor& v) {
     v.Inject(flexibleContentDelivery, "flexibleContentDelivery");
     v.Inject(UI_IntroErrorBlob, "UI_IntroErrorBlob");
@@ -39,7 +37,7 @@ bool ContentStreamingManager::FitsIntoFreeSpace(std::uint64_t downloadBytes, std
 
 void ContentStreamingManager::SetFaceTrackingID(const std::string& id, bool forceOpen) {
     if (id == currentFaceFilterName) return;
-    eng::Log::Info("Current tracking id: " + id);
+    eng::Log::Info("Current tracking id: {}", id);
     currentFaceFilterName = id;
     AnalyticsManager::LogFaceFilterTriggered();
     if (OnFaceFilterChanged) OnFaceFilterChanged();
@@ -58,7 +56,7 @@ bool ContentStreamingManager::IsAddressablesInitialized() const {
 }
 
 void ContentStreamingManager::StartContentDownloading() {
-    eng::Log::Info("[ContentStreamingManager] loading content from " + eng::ContentSystem::Get().CacheFolder());
+    eng::Log::Info("[ContentStreamingManager] loading content from {}", eng::ContentSystem::Get().CacheFolder());
     DownloadARContent();
 }
 
@@ -68,8 +66,8 @@ bool ContentStreamingManager::PredetermineCanDownload(const std::string& referen
     auto free = eng::NativeServices::Get().Disk().FreeBytes(eng::Platform::PersistentDataPath());
     if (!free) eng::Log::Warning("[ContentStreamingManager] The free space is unknown");
     std::int64_t freeMegabytes = static_cast<std::int64_t>(free.value_or(0) / 1000000);
-    eng::Log::Info("Checking available space. Space available: " + std::to_string(freeMegabytes) +
-                   " MB, download size: " + std::to_string(bytes / 1000000) + " MB, overmeasure factor: 1.3");
+    eng::Log::Info("Checking available space. Space available: {} MB, download size: {} MB, overmeasure factor: 1.3",
+                   freeMegabytes, bytes / 1000000);
     return FitsIntoFreeSpace(bytes, freeMegabytes);
 }
 
@@ -124,12 +122,12 @@ void ContentStreamingManager::DownloadContent(const std::string& reference,
 
 bool ContentStreamingManager::TakeContentRoot(const eng::LoadedAsset& root) {
     if (!root.bytes) {
-        eng::Log::Error("[ContentStreamingManager] The content root " + root.key + " came without its description");
+        eng::Log::Error("[ContentStreamingManager] The content root {} came without its description", root.key);
         return false;
     }
     auto parsed = contentLibrary.Add(root.key, *root.bytes);
     if (!parsed) {
-        eng::Log::Error("[ContentStreamingManager] The content root " + root.key + " does not read");
+        eng::Log::Error("[ContentStreamingManager] The content root {} does not read", root.key);
         return false;
     }
     // A type the description names that this build lacks is reported by name by the library;
@@ -150,7 +148,7 @@ std::optional<eng::AssetOperation> ContentStreamingManager::HandleDownload(
     try {
         operation = FlexibleContentDelivery::LoadAddressable(reference, type);
     } catch (const std::exception& e) {
-        eng::Log::Error("[ContentStreamingManager] Error while downloading an Asset Reference: " + reference + "\n" +
+        eng::Log::Error("[ContentStreamingManager] Error while downloading an Asset Reference: {}\n{}", reference,
                         e.what());
         if (onFail) onFail();
         return std::nullopt;
@@ -159,11 +157,11 @@ std::optional<eng::AssetOperation> ContentStreamingManager::HandleDownload(
     operation.OnCompleted(*this, [reference, onFinish = std::move(onFinish), onFail = std::move(onFail)](
                                      const eng::AssetOperation& done) {
         if (done.Succeeded()) {
-            eng::Log::Info("[ContentStreamingManager] Successfully downloaded " + done.Name());
+            eng::Log::Info("[ContentStreamingManager] Successfully downloaded {}", done.Name());
             if (onFinish) onFinish(*done.Result());
         } else {
-            eng::Log::Error("[ContentStreamingManager] Error while downloading an Asset Reference: " + reference +
-                            " (" + done.Error() + ")");
+            eng::Log::Error("[ContentStreamingManager] Error while downloading an Asset Reference: {} ({})", reference,
+                            done.Error());
             if (onFail) onFail();
         }
     });
@@ -171,9 +169,7 @@ std::optional<eng::AssetOperation> ContentStreamingManager::HandleDownload(
 }
 
 void ContentStreamingManager::Report(float value, const std::function<void(float)>& onProgress) {
-    char text[64];
-    std::snprintf(text, sizeof(text), "[ContentStreamingManager] Download: %.0f%%", value * 100.0f);
-    eng::Log::Info(text);
+    eng::Log::Info("[ContentStreamingManager] Download: {:.0f}%", value * 100.0f);
     if (onProgress) onProgress(value);
 }
 

@@ -6,10 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "app/content/RemoteConfigManagerUtils.h"
 #include "engine/content/ContentSystem.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/NullReferenceError.h"
@@ -25,15 +24,8 @@ namespace {
 // Keys of the main catalog that the map mode may free later.
 constexpr std::string_view kTargetWords[] = {"_info", "target", "trackedcontent"};
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool ContainsTargetWord(std::string_view key) {
-    std::string lower = Lower(key);
+    std::string lower = eng::AsciiLower(key);
     return std::any_of(std::begin(kTargetWords), std::end(kTargetWords),
                        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
@@ -152,7 +144,7 @@ std::string FlexibleContentDelivery::FlexiblePath() {
     auto instance = _instance.Get();
     if (!instance) throw eng::NullReferenceError("FlexibleContentDelivery is not loaded");
     std::string value = instance->GetFlexiblePath();
-    eng::Log::Info("FlexiblePath: " + value);
+    eng::Log::Info("FlexiblePath: {}", value);
     return value;
 }
 
@@ -167,7 +159,7 @@ std::optional<std::string> FlexibleContentDelivery::LocalCatalogUrlToCheck() {
         return GetLocalContentServerCatalogPath();
     } catch (const std::exception& e) {
         // Without an address there is no local server to ask.
-        eng::Log::Error(std::string("[FCD] The local server cannot be asked: ") + e.what());
+        eng::Log::Error("[FCD] The local server cannot be asked: {}", e.what());
         localServerAvailability = ServerAvailability::Unavailable;
         return std::nullopt;
     }
@@ -189,7 +181,7 @@ void FlexibleContentDelivery::PingLocalServer() {
     if (!url) return;
     localServerAvailability = ServerAvailability::Requested;
     auto ping = StartSequence(CheckUrl(*url, [this](bool available) {
-        eng::Log::Info(std::string("[FCD] Ping result received: ") + (available ? "Available" : "Unavailable"));
+        eng::Log::Info("[FCD] Ping result received: {}", available ? "Available" : "Unavailable");
         localServerAvailability = available ? ServerAvailability::Available : ServerAvailability::Unavailable;
     }, ClampedTimeout()));
     if (!ping) localServerAvailability = ServerAvailability::Unavailable;
@@ -225,7 +217,7 @@ void FlexibleContentDelivery::RecheckLocalServerAvailability(std::function<void(
 }
 
 eng::Sequence FlexibleContentDelivery::CheckUrl(std::string url, std::function<void(bool)> callback, int timeout) {
-    eng::Log::Info(fmt::format("[CheckUrl] Starting URL check for: {} with timeout: {}", url, timeout));
+    eng::Log::Info("[CheckUrl] Starting URL check for: {} with timeout: {}", url, timeout);
     const std::uint64_t startFrame = eng::Time::FrameCount();
     int attempts = 0;
     bool available = false;
@@ -238,13 +230,15 @@ eng::Sequence FlexibleContentDelivery::CheckUrl(std::string url, std::function<v
         co_await eng::Until([&response] { return response->has_value(); });
         // Only a 2xx answer counts: redirects are not followed, and an error status is no catalog.
         if ((*response)->Succeeded() && (*response)->status >= 200 && (*response)->status < 300) {
-            eng::Log::Info("[CheckUrl] " + url + " is available.");
+            eng::Log::Info("[CheckUrl] {} is available.", url);
             available = true;
             break;
         }
         const auto& answer = **response;
-        std::string why = answer.error.empty() ? "HTTP " + std::to_string(answer.status) : answer.error;
-        eng::Log::Info("[CheckUrl] " + url + " is not available: " + why);
+        if (answer.error.empty())
+            eng::Log::Info("[CheckUrl] {} is not available: HTTP {}", url, answer.status);
+        else
+            eng::Log::Info("[CheckUrl] {} is not available: {}", url, answer.error);
         if (eng::Time::FrameCount() - startFrame > 4) break;
         eng::Log::Info("[CheckUrl] Frame count difference is less than 5, retrying...");
         if (++attempts > 3) break;
@@ -278,7 +272,7 @@ void FlexibleContentDelivery::InitAddressables(std::function<void()> success, st
         }
         auto main = eng::ContentSystem::Get().MainCatalog();
         if (main && !main->Assets().empty()) {
-            eng::Log::Info(fmt::format("[FCD] Main content catalog is already loaded ({} keys)", main->Assets().size()));
+            eng::Log::Info("[FCD] Main content catalog is already loaded ({} keys)", main->Assets().size());
             CacheAddressableKeys();
             source = CatalogSource::Main;
             FinishInitialization(true);
@@ -295,7 +289,7 @@ void FlexibleContentDelivery::LoadCatalog() {
     try {
         path = GetCatalogPath();
     } catch (const std::exception& e) {
-        eng::Log::Error(std::string("[FCD] The catalog path is not known: ") + e.what());
+        eng::Log::Error("[FCD] The catalog path is not known: {}", e.what());
         if (local) {
             haveTriedLocalServer = true;
             LoadCatalog();
@@ -304,17 +298,17 @@ void FlexibleContentDelivery::LoadCatalog() {
         }
         return;
     }
-    eng::Log::Info("[FCD] Load content catalog: " + path);
+    eng::Log::Info("[FCD] Load content catalog: {}", path);
     eng::ContentSystem::Get().LoadCatalogAsync(path).OnCompleted(*this, [this, local](const eng::CatalogOperation& done) {
         std::string status(eng::OperationStatusName(done.Status()));
-        eng::Log::Info("[FCD] LoadCatalogsCompleted: " + status);
+        eng::Log::Info("[FCD] LoadCatalogsCompleted: {}", status);
         if (done.Succeeded()) {
             eng::Log::Info("[FCD] Catalog successfully loaded");
             source = local ? CatalogSource::Local : CatalogSource::Remote;
             FinishInitialization(true);
             return;
         }
-        eng::Log::Warning("[FCD] Catalog load failed: " + status);
+        eng::Log::Warning("[FCD] Catalog load failed: {}", status);
         if (checkLocalContentServer && !haveTriedLocalServer) {
             eng::Log::Warning("[FCD] Failed to load catalog from local server, trying remote");
             haveTriedLocalServer = true;
@@ -330,7 +324,7 @@ void FlexibleContentDelivery::LoadCatalog() {
 }
 
 void FlexibleContentDelivery::FinishInitialization(bool success) {
-    eng::Log::Info(std::string("[FCD] Initialization finished with status: ") + (success ? "Success" : "Error"));
+    eng::Log::Info("[FCD] Initialization finished with status: {}", success ? "Success" : "Error");
     auto callback = success ? std::move(initializationSuccessCallback) : std::move(initializationErrorCallback);
     initializationSuccessCallback = nullptr;
     initializationErrorCallback = nullptr;
@@ -358,7 +352,7 @@ void FlexibleContentDelivery::CacheAddressableKeys() {
     }
     eng::Prefs::SetString(kCachedKeysPreference, Join(keys));
     eng::Prefs::Store().Save();
-    eng::Log::Info(fmt::format("[FCD] Cached {} Addressable keys containing target words", keys.size()));
+    eng::Log::Info("[FCD] Cached {} Addressable keys containing target words", keys.size());
 }
 
 eng::AssetOperation FlexibleContentDelivery::LoadAddressable(const std::string& key, const std::string& type) {
@@ -372,7 +366,7 @@ eng::AssetOperation FlexibleContentDelivery::LoadAddressable(const std::string& 
 void FlexibleContentDelivery::AddCachedAddressableKey(const std::string& key) {
     if (key.empty() || key.find(',') != std::string::npos) {
         // A comma would split the key in two when the list is read back.
-        eng::Log::Warning("[FCD] Not caching the key \"" + key + "\": it is empty or holds a comma");
+        eng::Log::Warning("[FCD] Not caching the key \"{}\": it is empty or holds a comma", key);
         return;
     }
     std::vector<std::string> keys = Split(eng::Prefs::GetString(kCachedKeysPreference, ""), true);
@@ -380,5 +374,5 @@ void FlexibleContentDelivery::AddCachedAddressableKey(const std::string& key) {
     keys.push_back(key);
     eng::Prefs::SetString(kCachedKeysPreference, Join(keys));
     eng::Prefs::Store().Save();
-    eng::Log::Info("[FCD] Added key to cached Addressable keys: " + key);
+    eng::Log::Info("[FCD] Added key to cached Addressable keys: {}", key);
 }

@@ -5,9 +5,9 @@
 
 #include "app/content/FlexibleContentDelivery.h"
 #include "engine/core/FieldVisitor.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
-#include "engine/services/BoundedJson.h"
 #include "engine/services/RemoteConfigSystem.h"
 
 using Json = nlohmann::json;
@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t kMaxEnvironmentsBytes = 256 * 1024;
 constexpr int kMaxEnvironmentsDepth = 8;
+// The whole configuration as it is logged.
+constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+constexpr int kMaxConfigDepth = 64;
 constexpr std::size_t kMinSecretLengthToScan = 6;
 
 // "api_key", "apiKey", "Api-Key", "API_KEY" ...
@@ -42,11 +45,11 @@ void MaskValue(Json& value, int depth) {
         // JSON kept as text ("environments" may be delivered so).
         const auto& text = value.get_ref<const std::string&>();
         if (text.empty() || (text.front() != '{' && text.front() != '[')) return;
-        std::string error;
-        auto inner = eng::BoundedJson::Parse(text, {kMaxEnvironmentsBytes, 16}, error);
+        eng::JsonError error;
+        auto inner = eng::JsonReader::Parse(text, {kMaxEnvironmentsBytes, 16}, error);
         if (!inner) return;
         MaskValue(*inner, depth + 1);
-        value = eng::BoundedJson::Dump(*inner);
+        value = eng::JsonText(*inner);
     }
 }
 
@@ -114,7 +117,7 @@ void RemoteConfigManagerUtils::InitializeRemoteConfig(std::function<void()> succ
 }
 
 void RemoteConfigManagerUtils::Fail(const std::function<void()>& error, const std::string& why) {
-    eng::Log::Error("[RemoteConfig] Initialization failed: " + why);
+    eng::Log::Error("[RemoteConfig] Initialization failed: {}", why);
     if (error) error();
 }
 
@@ -173,7 +176,7 @@ void RemoteConfigManagerUtils::ApplyRemoteSettings(const eng::ConfigResponse& re
         for (auto* info : {&versions->production, &versions->staging, &versions->development})
             if (info->api_key && !info->api_key->empty()) secrets.push_back(*info->api_key);
     }
-    eng::Log::Info("[Remote Config] Service config fetched: " + MaskSecrets(service.ConfigJson(), secrets));
+    eng::Log::Info("[Remote Config] Service config fetched: {}", MaskSecrets(service.ConfigJson(), secrets));
 
     std::string projectId = service.GetString("projectId", "");
     std::string catalogName = service.GetString("catalogName", "");
@@ -196,11 +199,11 @@ void RemoteConfigManagerUtils::ApplyRemoteSettings(const eng::ConfigResponse& re
     initialization = InitializationStatus::Initialized;
 
     eng::Log::Info("[RemoteConfig] Initialization success");
-    eng::Log::Info("[Remote Config Summary] environment: " + std::string(EnvironmentName(environment)));
-    eng::Log::Info("[Remote Config Summary] bucketIdString: " + bucketIdString.value_or(""));
-    eng::Log::Info("[Remote Config Summary] Badge: " + badge.value_or(""));
-    eng::Log::Info("[Remote Config Summary] DbUrl: " + dbUrl.value_or(""));
-    eng::Log::Info("[Remote Config Summary] CatalogPath: " + catalogPath.value_or(""));
+    eng::Log::Info("[Remote Config Summary] environment: {}", EnvironmentName(environment));
+    eng::Log::Info("[Remote Config Summary] bucketIdString: {}", bucketIdString.value_or(""));
+    eng::Log::Info("[Remote Config Summary] Badge: {}", badge.value_or(""));
+    eng::Log::Info("[Remote Config Summary] DbUrl: {}", dbUrl.value_or(""));
+    eng::Log::Info("[Remote Config Summary] CatalogPath: {}", catalogPath.value_or(""));
 }
 
 void RemoteConfigManagerUtils::SetBucketId() {
@@ -223,8 +226,8 @@ void RemoteConfigManagerUtils::SetBucketId() {
                 key = "bucketId-IOS";
                 break;
             case FlexibleContentDelivery::RuntimePlatform::Other:
-                eng::Log::Error("[Remote Config] The platform " + eng::Platform::PlatformName() +
-                                " is not supported for cloud content: it has no platform bucket");
+                eng::Log::Error("[Remote Config] The platform {} is not supported for cloud content: it has no platform bucket",
+                                eng::Platform::PlatformName());
                 break;
         }
     }
@@ -235,18 +238,18 @@ void RemoteConfigManagerUtils::SetEnvironment(const VersionData& versions) {
     const std::string& version = eng::Platform::AppVersion();
     const VersionInfo* chosen = &versions.development;
     if (versions.production.version == version) {
-        eng::Log::Info("[Remote Config] Set env to Production: " + version);
+        eng::Log::Info("[Remote Config] Set env to Production: {}", version);
         environment = EnvironmentState::production;
         chosen = &versions.production;
     } else if (versions.staging.version == version) {
-        eng::Log::Info("[Remote Config] Set env to Staging: " + version);
+        eng::Log::Info("[Remote Config] Set env to Staging: {}", version);
         environment = EnvironmentState::staging;
         chosen = &versions.staging;
     } else if (versions.development.version == version) {
-        eng::Log::Info("[Remote Config] Set env to Development: " + version);
+        eng::Log::Info("[Remote Config] Set env to Development: {}", version);
         environment = EnvironmentState::development;
     } else {
-        eng::Log::Info("[Remote Config] Unknown version number, switching to Development: " + version);
+        eng::Log::Info("[Remote Config] Unknown version number, switching to Development: {}", version);
         environment = EnvironmentState::development;
     }
     // A fetched configuration loads every value; a member missing from the level reads as empty.
@@ -258,8 +261,12 @@ void RemoteConfigManagerUtils::SetEnvironment(const VersionData& versions) {
 
 std::optional<RemoteConfigManagerUtils::VersionData> RemoteConfigManagerUtils::ParseVersionData(std::string_view json,
                                                                                                std::string& error) {
-    auto doc = eng::BoundedJson::Parse(json, {kMaxEnvironmentsBytes, kMaxEnvironmentsDepth}, error);
-    if (!doc) return std::nullopt;
+    eng::JsonError jsonError;
+    auto doc = eng::JsonReader::Parse(json, {kMaxEnvironmentsBytes, kMaxEnvironmentsDepth}, jsonError);
+    if (!doc) {
+        error = jsonError.Text();
+        return std::nullopt;
+    }
     if (!doc->is_object()) {
         error = "environments is not an object";
         return std::nullopt;
@@ -272,16 +279,16 @@ std::optional<RemoteConfigManagerUtils::VersionData> RemoteConfigManagerUtils::P
 }
 
 std::string RemoteConfigManagerUtils::MaskSecrets(std::string_view configJson, const std::vector<std::string>& secrets) {
-    std::string error;
-    auto doc = eng::BoundedJson::Parse(configJson, {1024 * 1024, 64}, error);
-    if (!doc) return "(not shown: " + error + ")";
+    eng::JsonError error;
+    auto doc = eng::JsonReader::Parse(configJson, {kMaxConfigBytes, kMaxConfigDepth}, error);
+    if (!doc) return "(not shown: " + error.Text() + ")";
     MaskValue(*doc, 0);
-    std::string text = eng::BoundedJson::Dump(*doc);
+    std::string text = eng::JsonText(*doc);
     for (const auto& secret : secrets) {
         if (secret.size() < kMinSecretLengthToScan) continue;
         ReplaceAll(text, secret, kMask);
         // The same key as it appears inside JSON kept as text, or escaped by the dump.
-        std::string escaped = eng::BoundedJson::Dump(Json(secret));
+        std::string escaped = eng::JsonText(Json(secret));
         escaped = escaped.substr(1, escaped.size() - 2);
         if (escaped != secret) ReplaceAll(text, escaped, kMask);
     }

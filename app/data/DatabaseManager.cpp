@@ -34,7 +34,7 @@ std::vector<To> ConvertAll(const std::vector<From>& records) {
 void DatabaseManager::Init(const std::string& url, const std::string& apiKey) {
     if (isInitialized) return;
     client = std::make_unique<MongoDBClient>(url, apiKey);
-    eng::Log::Info("DatabaseManager initialized (" + url + ")");
+    eng::Log::Info("DatabaseManager initialized ({})", url);
     isInitialized = true;
     for (const auto& locale : eng::LocalizationSystem::Get().AvailableLocales()) {
         std::string code = locale.code;
@@ -55,7 +55,7 @@ std::vector<DB_LocalizationData> DatabaseManager::GetLocalization(const std::str
                                                                   const ListCallback<DB_LocalizationData>& callback) {
     auto it = LocalizationData.find(localeName);
     if (it == LocalizationData.end()) {
-        eng::Log::Warning("Localization data for locale '" + localeName + "' not found.");
+        eng::Log::Warning("Localization data for locale '{}' not found.", localeName);
         return {};
     }
     // A copy: the callback may replace the stored list.
@@ -73,10 +73,10 @@ void DatabaseManager::FindAll(const char* collection, const std::string& filter,
         std::string error;
         auto records = RecordParser::ParseList<T>(body, error);
         if (!records) {
-            eng::Log::Error("DatabaseManager: the answer for \"" + name + "\" could not be read: " + error);
+            eng::Log::Error("DatabaseManager: the answer for \"{}\" could not be read: {}", name, error);
             return;
         }
-        eng::Log::Info(label + " - Count: " + std::to_string(records->size()));
+        eng::Log::Info("{} - Count: {}", label, records->size());
         handle(*records);
     }));
 }
@@ -86,10 +86,10 @@ void DatabaseManager::FetchLocalization(const std::string& language, ListCallbac
     if (!CheckClient()) return;
     callback = Bind(std::move(callback), callbackOwner);
     if (!MongoFilter::IsSafeCode(language)) {
-        eng::Log::Error("DatabaseManager: refused the language code \"" + language + "\"");
+        eng::Log::Error("DatabaseManager: refused the language code \"{}\"", language);
         return;
     }
-    eng::Log::Info("Fetching localization for language: " + language);
+    eng::Log::Info("Fetching localization for language: {}", language);
     FindAll<DB_LocalizationData>("localizations", "{'language':'" + language + "'}", "Localization fetched",
                                  [callback = std::move(callback)](std::vector<DB_LocalizationData>& records) {
                                      SortBy(records, &DB_LocalizationData::Key);

@@ -12,8 +12,7 @@ eng::Sequence LanguageSwitching::SelectWhenReady(int localeIndex) {
     auto& l10n = eng::LocalizationSystem::Get();
     const auto& locales = l10n.AvailableLocales();
     if (localeIndex < 0 || static_cast<std::size_t>(localeIndex) >= locales.size()) {
-        eng::Log::Error("LanguageSwitching: no locale at position " + std::to_string(localeIndex) + " of " +
-                        std::to_string(locales.size()));
+        eng::Log::Error("LanguageSwitching: no locale at position {} of {}", localeIndex, locales.size());
         co_return;
     }
     l10n.SetSelectedLocale(&locales[static_cast<std::size_t>(localeIndex)]);

@@ -2,18 +2,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonReader.h"
+
 namespace Kit::UI {
 
 std::optional<Localization> Localization::Parse(std::string_view json, std::string& error) {
-    if (json.size() > kMaxJsonBytes) {
+    eng::JsonError jsonError;
+    auto parsed = eng::JsonReader::Parse(json, {kMaxJsonBytes, kMaxJsonDepth}, jsonError);
+    if (jsonError.kind == eng::JsonError::Kind::TooLarge) {
         error = "the package is larger than " + std::to_string(kMaxJsonBytes) + " bytes";
         return std::nullopt;
     }
-    auto document = nlohmann::json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_object()) {
+    if (jsonError.kind == eng::JsonError::Kind::TooDeep) {
+        error = "the package is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return std::nullopt;
+    }
+    if (!parsed || !parsed->is_object()) {
         error = "the package is not a JSON object";
         return std::nullopt;
     }
+    const nlohmann::json& document = *parsed;
     Localization package;
     if (auto code = document.find("LanguageCode"); code != document.end()) {
         if (!code->is_string()) {

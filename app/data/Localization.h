@@ -11,6 +11,7 @@ namespace Kit::UI {
 
 struct Localization {
     static constexpr std::size_t kMaxJsonBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxJsonDepth = 32;  // members other than the two are passed over
 
     std::string LanguageCode;
     std::map<std::string, std::optional<std::string>> Translation;

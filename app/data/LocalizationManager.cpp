@@ -31,7 +31,7 @@ void LocalizationManager::LoadPackage(const std::string& json) {
     std::string error;
     auto package = Localization::Parse(json, error);
     if (!package) {
-        eng::Log::Error("[TRANS] ERR: translation could not be read: " + error);
+        eng::Log::Error("[TRANS] ERR: translation could not be read: {}", error);
         return;
     }
     CreateOrAdd(std::move(*package));
@@ -40,7 +40,7 @@ void LocalizationManager::LoadPackage(const std::string& json) {
 void LocalizationManager::CreateOrAdd(Localization l) {
     auto [it, created] = localizations.try_emplace(l.LanguageCode);
     if (created) codeOrder.push_back(l.LanguageCode);
-    eng::Log::Info("[TRANS] adding <b>" + l.LanguageCode + "</b>");
+    eng::Log::Info("[TRANS] adding <b>{}</b>", l.LanguageCode);
     it->second.push_back(std::move(l));
 }
 
@@ -54,11 +54,11 @@ std::string LocalizationManager::JoinedCodes() const {
 }
 
 void LocalizationManager::SetLanguage(const std::string& language) {
-    eng::Log::Info("[TRANS] switching language to " + language);
+    eng::Log::Info("[TRANS] switching language to {}", language);
     CurrentLanguage = language;
     HasLanguage = localizations.count(language) > 0;
     if (!HasLanguage)
-        eng::Log::Error("[TRANS] Err: no language code such as " + language + " can be found in " + JoinedCodes());
+        eng::Log::Error("[TRANS] Err: no language code such as {} can be found in {}", language, JoinedCodes());
     OnLanguageChanged.Invoke();
 }
 
@@ -68,11 +68,11 @@ bool LocalizationManager::TrySelectLanguage(const std::string& language) {
         return true;
     }
     if (localizations.empty()) {
-        eng::Log::Error("[TRANS] can't select " + language + " or default. No translation was provided");
+        eng::Log::Error("[TRANS] can't select {} or default. No translation was provided", language);
         return false;
     }
-    eng::Log::Info("[TRANS] Selecting first language. '" + language + "' is not a registered language '" +
-                   JoinedCodes() + "'");
+    eng::Log::Info("[TRANS] Selecting first language. '{}' is not a registered language '{}'", language,
+                   JoinedCodes());
     SetLanguage(codeOrder.front());
     return false;
 }

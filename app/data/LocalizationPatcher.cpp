@@ -93,13 +93,13 @@ void LocalizationPatcher::PostprocessTable(eng::StringTable& table) {
         return;
     }
     init = true;
-    eng::Log::Info("Postprocess " + table.ToString());
+    eng::Log::Info("Postprocess {}", table.ToString());
     if (IsCloudTable(table)) {
         const std::string& code = table.LocaleIdentifier();
-        eng::Log::Info("Postprocess " + table.Name() + "  - " + code);
+        eng::Log::Info("Postprocess {}  - {}", table.Name(), code);
         if (std::find(fetchingLocales.begin(), fetchingLocales.end(), code) != fetchingLocales.end()) return;
         fetchingLocales.push_back(code);
-        eng::Log::Info("Adding " + code + " to fetchingLocales " + std::to_string(fetchingLocales.size()));
+        eng::Log::Info("Adding {} to fetchingLocales {}", code, fetchingLocales.size());
         for (const auto& locale : eng::LocalizationSystem::Get().AvailableLocales()) {
             if (locale.code != code) continue;
             db->GetLocalization(code, [&](const std::vector<DB_LocalizationData>& list) { Apply(table, locale, list); });
@@ -111,7 +111,7 @@ void LocalizationPatcher::PostprocessTable(eng::StringTable& table) {
 
 void LocalizationPatcher::Apply(eng::StringTable& table, const eng::Locale& locale,
                                 const std::vector<DB_LocalizationData>& list) {
-    eng::Log::Info("Applying localization data for " + locale.displayName);
+    eng::Log::Info("Applying localization data for {}", locale.displayName);
     for (const auto& record : list) {
         if (!record.Key) {
             eng::Log::Warning("DBLocalizationPatcher: skipped a translation without a key");
@@ -123,7 +123,7 @@ void LocalizationPatcher::Apply(eng::StringTable& table, const eng::Locale& loca
             table.AddEntry(*record.Key, record.Content.value_or(""));
     }
     RemoveFetching(locale.code);
-    eng::Log::Info("Removing " + locale.code + " from fetchingLocales " + std::to_string(fetchingLocales.size()));
+    eng::Log::Info("Removing {} from fetchingLocales {}", locale.code, fetchingLocales.size());
 }
 
 void LocalizationPatcher::OnLocalizationArrived(const std::string& code) {

@@ -30,7 +30,7 @@ void LocalizationText::VisitFields(eng::FieldVisitor& v) {
 void LocalizationText::OnEnable() {
     auto* manager = LocalizationManager::Instance.Get();
     if (!manager) {
-        eng::Log::Warning("[TRANS] No translation manager for the text " + GetSceneObject().Name());
+        eng::Log::Warning("[TRANS] No translation manager for the text {}", GetSceneObject().Name());
         return;
     }
     subscription = manager->OnLanguageChanged.Add(*this, [this] { UpdateText(); });
@@ -59,12 +59,12 @@ void LocalizationText::UpdateText() {
         ScheduleSizeSettled();
     } else {
         shown = "<color=#f0f>\"" + (IsBlank(key) ? std::string("<none>") : key) + "\"</color>";
-        eng::Log::Info("[TRANS] - missing key / language - " + key + " (" + GetSceneObject().Name() + ")");
+        eng::Log::Info("[TRANS] - missing key / language - {} ({})", key, GetSceneObject().Name());
     }
     if (auto* element = text.Get()) {
         element->text = shown;
     } else {
-        eng::Log::Warning("[TRANS] The text " + GetSceneObject().Name() + " has no text element for " + key);
+        eng::Log::Warning("[TRANS] The text {} has no text element for {}", GetSceneObject().Name(), key);
     }
     if (auto* rect = GetComponent<eng::RectTransform>()) eng::LayoutRebuilder::ForceRebuildLayoutImmediate(*rect);
     OnApply.Invoke();
@@ -76,8 +76,8 @@ void LocalizationText::ChangeTextKey(const std::string& newKey) {
         UpdateText();
         ScheduleSizeSettled();
     } catch (const std::exception& e) {
-        eng::Log::Error("UpdateText error. \nKey: " + newKey + "\nGO: " + GetSceneObject().Name() +
-                        "\nException: " + e.what() + "\n");
+        eng::Log::Error("UpdateText error. \nKey: {}\nGO: {}\nException: {}\n", newKey, GetSceneObject().Name(),
+                        e.what());
     }
 }
 

@@ -16,7 +16,7 @@ void LocalizedOpenURL::VisitFields(eng::FieldVisitor& v) {
 void LocalizedOpenURL::OnEnable() {
     auto* manager = LocalizationManager::Instance.Get();
     if (!manager) {
-        eng::Log::Warning("[TRANS] No translation manager for the link " + GetSceneObject().Name());
+        eng::Log::Warning("[TRANS] No translation manager for the link {}", GetSceneObject().Name());
         return;
     }
     if (initialized) {

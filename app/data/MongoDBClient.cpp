@@ -48,7 +48,7 @@ eng::HttpRequest MongoDBClient::BuildDistinctRequest(const std::string& collecti
 
 eng::Sequence MongoDBClient::Find(std::string collection, std::string filterJson, Callback callback) const {
     if (!MongoFilter::IsSafeName(collection)) {
-        eng::Log::Error("MongoDBClient: refused the collection name \"" + collection + "\"");
+        eng::Log::Error("MongoDBClient: refused the collection name \"{}\"", collection);
         return {};
     }
     return Run(BuildFindRequest(collection, filterJson), std::move(callback), Operation::Find);
@@ -56,8 +56,7 @@ eng::Sequence MongoDBClient::Find(std::string collection, std::string filterJson
 
 eng::Sequence MongoDBClient::FindDistinct(std::string collection, std::string fieldName, Callback callback) const {
     if (!MongoFilter::IsSafeName(collection) || !MongoFilter::IsSafeName(fieldName)) {
-        eng::Log::Error("MongoDBClient: refused the collection or field name \"" + collection + "\", \"" +
-                        fieldName + "\"");
+        eng::Log::Error("MongoDBClient: refused the collection or field name \"{}\", \"{}\"", collection, fieldName);
         return {};
     }
     return Run(BuildDistinctRequest(collection, fieldName), std::move(callback), Operation::Distinct);

@@ -18,15 +18,15 @@ void LogRecords(const std::string& body, std::optional<std::string> T::*first, s
     std::string error;
     auto records = RecordParser::ParseList<T>(body, error);
     if (!records) {
-        eng::Log::Error("MongoTester: the answer could not be read: " + error);
+        eng::Log::Error("MongoTester: the answer could not be read: {}", error);
         return;
     }
-    eng::Log::Info("Count: " + std::to_string(records->size()));
+    eng::Log::Info("Count: {}", records->size());
     std::stable_sort(records->begin(), records->end(), [first](const T& a, const T& b) {
         return a.*first < b.*first;  // null first, then ordinal
     });
     for (const auto& record : *records)
-        eng::Log::Info((record.*first).value_or("") + " : " + (record.*second).value_or(""));
+        eng::Log::Info("{} : {}", (record.*first).value_or(""), (record.*second).value_or(""));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ bool MongoTester::Ready() const {
 void MongoTester::Localization() {
     if (!Ready()) return;
     if (!MongoFilter::IsSafeCode(filter_language)) {
-        eng::Log::Error("MongoTester: refused the language code \"" + filter_language + "\"");
+        eng::Log::Error("MongoTester: refused the language code \"{}\"", filter_language);
         return;
     }
     StartSequence(client->Find("localizations", "{'language':'" + filter_language + "'}", [](const std::string& body) {
@@ -61,7 +61,7 @@ void MongoTester::QRContent() {
     if (!Ready()) return;
     auto filter = MongoFilter::Equals("content_type", filter_qr_type);
     if (!filter) {
-        eng::Log::Error("MongoTester: refused the content type \"" + filter_qr_type + "\"");
+        eng::Log::Error("MongoTester: refused the content type \"{}\"", filter_qr_type);
         return;
     }
     StartSequence(client->Find("qr_content", *filter, [](const std::string& body) {

@@ -16,6 +16,7 @@
 class RecordParser {
 public:
     static constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
+    static constexpr int kMaxDepth = 64;  // the answer's array, its documents and what they hold
     static constexpr std::size_t kMaxRecords = 100000;
 
     template <class T>

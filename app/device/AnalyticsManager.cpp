@@ -26,7 +26,7 @@ eng::Sequence AnalyticsManager::StartServices() {
     auto servicesDone = [&services] { return services.IsDone(); };
     co_await eng::Until(servicesDone);
     if (!services.Succeeded()) {
-        eng::Log::Warning("[Analytics] The cloud services did not start: " + services.Error());
+        eng::Log::Warning("[Analytics] The cloud services did not start: {}", services.Error());
         co_return;
     }
     auto* analytics = eng::NativeServices::Get().Analytics();
@@ -39,10 +39,10 @@ eng::Sequence AnalyticsManager::StartServices() {
         [self](const std::vector<std::string>& consents) {
             std::string joined;
             for (const auto& c : consents) joined += (joined.empty() ? "" : ", ") + c;
-            eng::Log::Info("Consent Identifiers: " + joined);
+            eng::Log::Info("Consent Identifiers: {}", joined);
             if (self.Get()) instance = self;
         },
-        [](const eng::ConsentCheckError& error) { eng::Log::Info("ConsentCheckException: " + error.reason); });
+        [](const eng::ConsentCheckError& error) { eng::Log::Info("ConsentCheckException: {}", error.reason); });
 }
 
 bool AnalyticsManager::UsedLocalServer() const {
@@ -64,7 +64,7 @@ AnalyticsManager* AnalyticsManager::Ready() {
 }
 
 void AnalyticsManager::Record(const std::string& name, const eng::AnalyticsParameters& parameters) {
-    eng::Log::Info("Analytics log: " + name);
+    eng::Log::Info("Analytics log: {}", name);
     if (auto* analytics = eng::NativeServices::Get().Analytics()) analytics->RecordEvent(name, parameters);
 }
 

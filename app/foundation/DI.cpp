@@ -88,7 +88,7 @@ void DI::AddToRegistry(eng::Component& component) {
         return;
     }
     if (it->second) {
-        eng::Log::Warning("[DI] Object of type " + key.Name() + " already registered!");
+        eng::Log::Warning("[DI] Object of type {} already registered!", key.Name());
         return;
     }
     // The entry's component is gone (destroyed without being removed). The new one takes its
@@ -133,7 +133,7 @@ void DI::InjectPromise(const std::shared_ptr<PromiseFieldArgs>& args) {
         }
         return;
     }
-    eng::Log::Info("[DI] Late injection: field: " + args->field.type.Name() + ", dependant: " + dependant->TypeName());
+    eng::Log::Info("[DI] Late injection: field: {}, dependant: {}", args->field.type.Name(), dependant->TypeName());
     args->field.Assign(value);
     RemovePending(state, args.get());
     if (args->callback) args->callback(args->field.type);

@@ -27,7 +27,7 @@ void DependencyFiller::ForEachRegistered(F&& action) {
             action(*behaviour);
         }
     } catch (const std::exception& e) {
-        eng::Log::Error("SCOPE: " + SCOPE);
+        eng::Log::Error("SCOPE: {}", SCOPE);
         eng::Log::Error(e.what());
     }
 }

@@ -20,7 +20,7 @@ protected:
     // Returns `o` unchanged; a missing instance is reported first.
     template <class T>
     static T* Handle(T* o) {
-        if (!o) eng::Log::Error("[HUB] " + eng::TypeName<T>() + " is null!");
+        if (!o) eng::Log::Error("[HUB] {} is null!", eng::TypeName<T>());
         return o;
     }
 };

@@ -26,11 +26,11 @@ void InstanceManifest::Register(eng::Object& instance) {
     const std::type_info& type = typeid(instance);
     auto& slot = State().instances[std::type_index(type)];
     if (slot) {
-        eng::Log::Warning("[REG] instance of type " + eng::SimpleTypeName(type) +
-                          " is already registered. Skipping registration.");
+        eng::Log::Warning("[REG] instance of type {} is already registered. Skipping registration.",
+                          eng::SimpleTypeName(type));
         return;
     }
-    eng::Log::Info("[REG] registering " + eng::SimpleTypeName(type) + " ... ");
+    eng::Log::Info("[REG] registering {} ... ", eng::SimpleTypeName(type));
     slot = eng::Ref<eng::Object>(instance);
 }
 

@@ -110,7 +110,7 @@ public:
     virtual void CreateElements(int count) {
         if (count <= 0) return;
         if (!factory) {
-            eng::Log::Error("Pool of " + eng::TypeName<T>() + " has no factory: no elements were created");
+            eng::Log::Error("Pool of {} has no factory: no elements were created", eng::TypeName<T>());
             return;
         }
         std::weak_ptr<Pool*> pool = self;

@@ -17,8 +17,7 @@ eng::Quaternion Twist(eng::Quaternion q, int axis, const char* axisName) {
     const float along = q[axis];
     const float length = std::sqrt(q.w * q.w + along * along);
     if (!(length > kMinTwistLength)) {
-        eng::Log::Warning(std::string("The rotation ") + q.ToString() + " has no part about the " + axisName +
-                          " axis; using no rotation");
+        eng::Log::Warning("The rotation {} has no part about the {} axis; using no rotation", q.ToString(), axisName);
         return eng::Quaternion::Identity;
     }
     eng::Quaternion twist(0, 0, 0, q.w / length);

@@ -1,7 +1,5 @@
 #include "app/foundation/RaceCondition.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <numeric>
 
@@ -15,7 +13,7 @@ const char* BoolText(bool value) { return value ? "True" : "False"; }
 
 RaceCondition::RaceCondition(int count) {
     if (count < 0) {
-        eng::Log::Error(fmt::format("Race condition cannot have {} participants", count));
+        eng::Log::Error("Race condition cannot have {} participants", count);
         count = 0;
     } else if (count == 0) {
         eng::Log::Warning("Race condition of 0 participants is never ready");
@@ -26,8 +24,8 @@ RaceCondition::RaceCondition(int count) {
 
 void RaceCondition::SetState(int index, bool state) {
     if (index < 0 || index >= Count()) {
-        eng::Log::Error(fmt::format("Race condition of {} is trying to be set at index {} with a state {}", Count(),
-                                    index, BoolText(state)));
+        eng::Log::Error("Race condition of {} is trying to be set at index {} with a state {}", Count(), index,
+                        BoolText(state));
         return;
     }
     elements[static_cast<size_t>(index)] = state;
@@ -42,8 +40,8 @@ void RaceCondition::SetState(int index, bool state) {
 
 void RaceCondition::SetProgress(int index, float t) {
     if (index < 0 || index >= Count()) {
-        eng::Log::Error(fmt::format("Race condition of {} is trying to set progress at index {} with a value {}",
-                                    Count(), index, t));
+        eng::Log::Error("Race condition of {} is trying to set progress at index {} with a value {}", Count(), index,
+                        t);
         return;
     }
     progress[static_cast<size_t>(index)] = t;

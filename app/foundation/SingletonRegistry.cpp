@@ -21,13 +21,13 @@ void SingletonRegistry::VisitFields(eng::FieldVisitor& v) {
 }
 
 void SingletonRegistry::Awake() {
-    eng::Log::Info("[REG] Singleton registry: [frame " + std::to_string(eng::Time::FrameCount()) + "] " + Name() +
-                   " - registering " + std::to_string(singletonsToRegister.size()) + " systems");
+    eng::Log::Info("[REG] Singleton registry: [frame {}] {} - registering {} systems", eng::Time::FrameCount(), Name(),
+                   singletonsToRegister.size());
     for (size_t i = 0; i < singletonsToRegister.size(); ++i) {
         eng::Component* system = singletonsToRegister[i].Get();
         if (!system) {
-            eng::Log::Warning("[REG] Singleton registry: " + Name() + " - entry " + std::to_string(i) +
-                              " is empty or destroyed. Skipping registration.");
+            eng::Log::Warning("[REG] Singleton registry: {} - entry {} is empty or destroyed. Skipping registration.",
+                              Name(), i);
             continue;
         }
         InstanceManifest::Register(*system);

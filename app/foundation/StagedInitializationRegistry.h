@@ -64,7 +64,7 @@ public:
             if (!names.empty()) names += ", ";
             names += StageName(value);
         }
-        eng::Log::Info("[EXE] Initialize " + names);
+        eng::Log::Info("[EXE] Initialize {}", names);
         executionStages = std::move(stages);
         hasInitialized = true;
     }
@@ -73,7 +73,7 @@ public:
         auto it = executionStages.find(stage);
         if (it == executionStages.end()) return;  // no table yet, or not a stage of it: dropped
         InitExecution& execution = it->second;
-        eng::Log::Info("[EXE] <b>REGISTER</b> " + StageName(stage));
+        eng::Log::Info("[EXE] <b>REGISTER</b> {}", StageName(stage));
         if (!execution.HasFired || execution.Reoccurring) {
             // Also while the stage fires: the firing runs what was added during it.
             execution.RunList.emplace_back(order, std::move(callback));
@@ -93,17 +93,17 @@ public:
     static void InitializeStage(S stage, const std::any& args = {}) {
         auto it = executionStages.find(stage);
         if (it == executionStages.end()) {
-            eng::Log::Warning("[EXE] <b>" + StageName(stage) + "<b/> isn't registered. Stage won't be executed!");
+            eng::Log::Warning("[EXE] <b>{}<b/> isn't registered. Stage won't be executed!", StageName(stage));
             return;
         }
         InitExecution& execution = it->second;
         if (execution.HasFired && !execution.Reoccurring) {
-            eng::Log::Warning("[EXE] <b>INVALID</b> " + StageName(stage) + " was already fired");
+            eng::Log::Warning("[EXE] <b>INVALID</b> {} was already fired", StageName(stage));
             return;
         }
         std::size_t listeners = 0;
         for (auto& entry : execution.RunList) listeners += entry.second.TargetCount();
-        eng::Log::Info("[EXE] <b>Run</b> " + StageName(stage) + " with " + std::to_string(listeners) + " listeners");
+        eng::Log::Info("[EXE] <b>Run</b> {} with {} listeners", StageName(stage), listeners);
 
         std::size_t ran = 0;
         do {

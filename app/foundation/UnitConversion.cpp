@@ -1,7 +1,5 @@
 #include "app/foundation/UnitConversion.h"
 
-#include <fmt/format.h>
-
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 
@@ -10,7 +8,7 @@ namespace Tools {
 float UnitConversion::ScreenPixelsToInches(float pixels) {
     const float dpi = eng::Platform::ScreenDpi();
     if (!(dpi > 0)) {
-        eng::Log::Warning(fmt::format("The screen's dots per inch are unknown ({}): {} pixels have no length", dpi, pixels));
+        eng::Log::Warning("The screen's dots per inch are unknown ({}): {} pixels have no length", dpi, pixels);
         return 0;
     }
     return pixels / dpi;

@@ -4,7 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -18,65 +19,22 @@ void RaiseThreadPriority() {
     (void)setpriority(PRIO_PROCESS, tid, -5);
 }
 
+QRScanReport Scan(QRScanFrame frame, std::stop_token) {
+    RaiseThreadPriority();
+    return QRScanner::ScanDetailed(frame.rgb.empty() ? nullptr : frame.rgb.data(), frame.width, frame.height,
+                                   frame.tryInverted);
+}
+
 }  // namespace
 
-QRScanWorker::QRScanWorker(eng::Engine& engineIn) : engine(engineIn) {
-    hook = engine.AddFrameHook(eng::FramePhase::Providers, [this] { Deliver(); });
-    engine.AddFrameWaiter(this);
-}
+QRScanWorker::QRScanWorker(eng::Engine& engine) : task(engine, Scan) {}
 
-QRScanWorker::~QRScanWorker() {
-    engine.RemoveFrameWaiter(this);
-    engine.RemoveFrameHook(hook);
-    for (auto& task : tasks)
-        if (task.thread.joinable()) task.thread.join();
-}
-
-void QRScanWorker::Start(std::function<QRScanReport()> scan,
-                         std::function<void(std::vector<QRScanResult>)> callback) {
-    auto& task = tasks.emplace_back();
-    task.callback = std::move(callback);
-    task.thread = std::thread([this, &task, scan = std::move(scan)] {
-        RaiseThreadPriority();
-        try {
-            task.report = scan();
-        } catch (const std::exception& e) {
-            task.report = {{}, {std::string("scan failed: ") + e.what()}};
-        }
-        MarkDone(task);
-    });
-}
-
-void QRScanWorker::MarkDone(Task& task) {
-    {
-        std::lock_guard lock(doneMutex);
-        task.done.store(true, std::memory_order_release);
-    }
-    doneSignal.notify_all();
-}
-
-void QRScanWorker::WaitForWork(double maxSeconds) {
-    std::unique_lock lock(doneMutex);
-    doneSignal.wait_for(lock, std::chrono::duration<double>(maxSeconds), [this] {
-        for (const auto& task : tasks)
-            if (task.done.load(std::memory_order_acquire)) return true;
-        return tasks.empty();
-    });
-}
-
-void QRScanWorker::Deliver() {
-    for (auto it = tasks.begin(); it != tasks.end();) {
-        if (!it->done.load(std::memory_order_acquire)) {
-            ++it;
-            continue;
-        }
-        it->thread.join();
-        auto report = std::move(it->report);
-        auto callback = std::move(it->callback);
-        it = tasks.erase(it);
-        for (const auto& problem : report.problems) eng::Log::Warning("[QRScan] " + problem);
+std::uint64_t QRScanWorker::Start(QRScanFrame frame, std::function<void(std::vector<QRScanResult>)> callback) {
+    return task.SubmitUnowned(std::move(frame), [callback = std::move(callback)](eng::WorkerResult<QRScanReport> r) {
+        QRScanReport report = r.value ? std::move(*r.value) : QRScanReport{{}, {"scan failed: " + r.error}};
+        for (const auto& problem : report.problems) eng::Log::Warning("[QRScan] {}", problem);
         if (callback) callback(std::move(report.results));
-    }
+    });
 }
 
 }  // namespace QRHarbor

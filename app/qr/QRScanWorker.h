@@ -1,52 +1,40 @@
 #pragma once
-// Runs QR scans on worker threads, one thread per scan, and hands each result to its callback on
-// the main thread in the providers phase of the frame after it is done. Problems of a scan are
-// logged there as warnings. While scans are running it is a frame waiter, so a fixed-step host
-// waits for them as for a transfer.
+// QR scans of camera frames on the engine's worker task (WorkerTask.h), for QRScanner::ScanAsync.
+// Each result goes to its callback on the main thread in the providers phase of a later frame;
+// problems of a scan are logged there as "[QRScan] " warnings. One scan runs and at most one waits:
+// a newer frame replaces a waiting one, whose callback never runs. A scan still running when the
+// engine shuts down ends without its callback.
 //
-// The worker raises its own priority when the system lets it; a callback is dropped when the
-// engine shuts down before the scan ends.
+// The worker raises its own priority when the system lets it.
 
-#include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <list>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "app/qr/QRScanner.h"
 #include "engine/core/Engine.h"
+#include "engine/core/WorkerTask.h"
 
 namespace QRHarbor {
 
-class QRScanWorker final : public eng::EngineSystem, public eng::FrameWaiter {
+// A private copy of a frame as QRScanner::ScanDetailed reads it: RGB, bottom row first.
+struct QRScanFrame {
+    std::vector<uint8_t> rgb;  // empty: no pixels
+    int width = 0;
+    int height = 0;
+    bool tryInverted = false;
+};
+
+class QRScanWorker final : public eng::EngineSystem {
 public:
     explicit QRScanWorker(eng::Engine& engine);
-    ~QRScanWorker() override;
 
-    void Start(std::function<QRScanReport()> scan, std::function<void(std::vector<QRScanResult>)> callback);
-
-    std::size_t Pending() const { return tasks.size(); }
-    bool HasPendingWork() const override { return !tasks.empty(); }
-    void WaitForWork(double maxSeconds) override;
+    // Returns the scan's generation.
+    std::uint64_t Start(QRScanFrame frame, std::function<void(std::vector<QRScanResult>)> callback);
+    bool Busy() const { return task.Busy(); }
 
 private:
-    struct Task {
-        std::thread thread;
-        std::atomic<bool> done{false};
-        QRScanReport report;
-        std::function<void(std::vector<QRScanResult>)> callback;
-    };
-
-    void Deliver();
-    void MarkDone(Task& task);
-
-    eng::Engine& engine;
-    eng::FrameHookId hook = 0;
-    std::list<Task> tasks;  // stable addresses for the threads
-    std::mutex doneMutex;   // only for the frame waiter's sleep
-    std::condition_variable doneSignal;
+    eng::WorkerTask<QRScanFrame, QRScanReport> task;
 };
 
 }  // namespace QRHarbor

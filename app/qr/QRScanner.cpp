@@ -105,14 +105,10 @@ std::vector<QRScanResult> QRScanner::Scan(const uint8_t* pixels, int width, int 
 
 void QRScanner::ScanAsync(const uint8_t* pixels, int width, int height, bool tryInverted,
                           std::function<void(std::vector<QRScanResult>)> callback) {
-    std::vector<uint8_t> copy;
+    QRScanFrame frame{{}, width, height, tryInverted};
     if (pixels != nullptr && width > 0 && height > 0)
-        copy.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    eng::Engine::Current().System<QRScanWorker>().Start(
-        [copy = std::move(copy), width, height, tryInverted] {
-            return ScanDetailed(copy.empty() ? nullptr : copy.data(), width, height, tryInverted);
-        },
-        std::move(callback));
+        frame.rgb.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    eng::Engine::Current().System<QRScanWorker>().Start(std::move(frame), std::move(callback));
 }
 
 void QRScanner::SwapYPosition(uint8_t* grey, int width, int height) {

@@ -40,7 +40,8 @@ public:
     static QRScanReport ScanGrey(const eng::GreyView& grey, bool tryInverted);
 
     // Runs Scan on a worker task over a private copy of the pixels; `callback` gets the results
-    // on the main thread, in the providers phase of a later frame (see QRScanWorker).
+    // on the main thread, in the providers phase of a later frame. A newer scan replaces one that
+    // has not started yet, whose callback then never runs (see QRScanWorker).
     static void ScanAsync(const uint8_t* pixels, int width, int height, bool tryInverted,
                           std::function<void(std::vector<QRScanResult>)> callback);
 

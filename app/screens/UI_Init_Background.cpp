@@ -9,7 +9,7 @@
 void UI_Init_Background::SetProgress(float progress) {
     auto* rect = BackgroundRect.Get();
     if (!rect) {
-        eng::Log::Warning("[UI] " + Name() + ": no BackgroundRect to slide");
+        eng::Log::Warning("[UI] {}: no BackgroundRect to slide", Name());
         return;
     }
     rect->anchoredPosition.x = UI_Intro_Background::SlidePosition(rect->GetRect().width, progress);

@@ -37,7 +37,7 @@ constexpr const char* kOverrideDatePreference = "WIFI-OverrideDate";
 constexpr const char* kCachedKeysPreference = "CachedAddressableKeys";
 
 bool IsWebAddress(const std::string& url) {
-    return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    return url.starts_with("https://") || url.starts_with("http://");
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void UI_Intro::OnLanguageSelected() {
     if (auto* settings = languageSelectSettings.Get()) settings->UpdateToggles();
 
     bool inMuseum = FlexibleContentDelivery && FlexibleContentDelivery->IsLocalServerAvailable();
-    eng::Log::Info(std::string("In Museum = ") + (inMuseum ? "True" : "False"));
+    eng::Log::Info("In Museum = {}", inMuseum ? "True" : "False");
 
     if (auto until = Tools::DateTimeHelper::ParseDateTime(eng::Prefs::GetString(kOverrideDatePreference))) {
         if (eng::Engine::Current().Clock().Now().utc < until->utc) inMuseum = true;
@@ -197,9 +197,9 @@ std::vector<std::string> UI_Intro::SplitCachedKeys(const std::string& text) {
 
 eng::Sequence UI_Intro::ClearCachedARContent() {
     auto keys = SplitCachedKeys(eng::Prefs::GetString(kCachedKeysPreference));
-    eng::Log::Info("[DeleteAddressablesContent] Found " + std::to_string(keys.size()) + " cached keys to process");
+    eng::Log::Info("[DeleteAddressablesContent] Found {} cached keys to process", keys.size());
     for (const auto& key : keys) {
-        eng::Log::Info("[DeleteAddressablesContent] Clearing cache for key: " + key);
+        eng::Log::Info("[DeleteAddressablesContent] Clearing cache for key: {}", key);
         if (clearCachedBundles) {
             // The clearer may answer after this intro is gone: the flag outlives the sequence.
             auto done = std::make_shared<bool>(false);
@@ -213,7 +213,7 @@ eng::Sequence UI_Intro::ClearCachedARContent() {
         const auto* clearing = &operation;  // lives in this frame for the whole wait
         co_await eng::Until([clearing] { return clearing->IsDone(); });
         if (!operation.Succeeded())
-            eng::Log::Warning("[DeleteAddressablesContent] Could not clear " + key + ": " + operation.Error());
+            eng::Log::Warning("[DeleteAddressablesContent] Could not clear {}: {}", key, operation.Error());
     }
     eng::Prefs::DeleteKey(kCachedKeysPreference);
     eng::Prefs::Save();
@@ -267,7 +267,7 @@ void UI_Intro::StageCompleted(IntroStage newStage) {
 void UI_Intro::SubscribeOnSceneOpened(const std::string& scene, std::function<void()> callback) {
     auto* init = InitManager::Instance.Get();
     if (!init) {
-        eng::Log::Error("[UI] No InitManager: the intro cannot follow the opening of \"" + scene + "\"");
+        eng::Log::Error("[UI] No InitManager: the intro cannot follow the opening of \"{}\"", scene);
         return;
     }
     eng::Ref<UI_Intro> self(this);

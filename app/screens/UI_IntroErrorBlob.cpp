@@ -21,8 +21,7 @@ void UI_IntroErrorBlob::Show(IntroErrorType errorType) {
     SwitchErrorDescription(errorType);
     auto* intro = UI_Intro.Get();
     if (!intro) {
-        eng::Log::Error("[UI] UI_IntroErrorBlob has no UI_Intro; error " + IntroErrorTypeName(errorType) +
-                        " not shown");
+        eng::Log::Error("[UI] UI_IntroErrorBlob has no UI_Intro; error {} not shown", IntroErrorTypeName(errorType));
         return;
     }
     intro->showErrorBlob = true;
@@ -34,14 +33,14 @@ void UI_IntroErrorBlob::SwitchErrorDescription(IntroErrorType errorType) {
                               [errorType](const LocalizedError& e) { return e.type == errorType; });
     if (entry == localizedErrors.end()) {
         std::string name = IntroErrorTypeName(errorType);
-        eng::Log::Error("No localized string found for error " + name);
-        eng::Log::Error("The given key '" + name + "' was not present in the dictionary.");
+        eng::Log::Error("No localized string found for error {}", name);
+        eng::Log::Error("The given key '{}' was not present in the dictionary.", name);
         return;
     }
     if (auto* text = errorText.Get()) {
         text->SetStringReference(entry->text);
     } else {
-        eng::Log::Warning("[UI] UI_IntroErrorBlob has no errorText for " + IntroErrorTypeName(errorType));
+        eng::Log::Warning("[UI] UI_IntroErrorBlob has no errorText for {}", IntroErrorTypeName(errorType));
     }
 }
 

@@ -25,7 +25,7 @@ void UI_Intro_Background::Hide() {
 void UI_Intro_Background::SetProgress(float progress) {
     auto* rect = BackgroundRect.Get();
     if (!rect) {
-        eng::Log::Warning("[UI] " + Name() + ": no BackgroundRect to slide");
+        eng::Log::Warning("[UI] {}: no BackgroundRect to slide", Name());
         return;
     }
     eng::Tweens::Kill(*rect);
@@ -35,7 +35,7 @@ void UI_Intro_Background::SetProgress(float progress) {
 void UI_Intro_Background::FadeProgress(float progress) {
     auto* rect = BackgroundRect.Get();
     if (!rect) {
-        eng::Log::Warning("[UI] " + Name() + ": no BackgroundRect to slide");
+        eng::Log::Warning("[UI] {}: no BackgroundRect to slide", Name());
         return;
     }
     // A slide started before this one would fight it for the position.

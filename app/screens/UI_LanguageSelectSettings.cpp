@@ -26,7 +26,7 @@ void UI_LanguageSelectSettings::SelectLanguage(const std::string& language) {
 
 void UI_LanguageSelectSettings::UpdateToggles() {
     std::string current = LocalizationHelper::GetCurrentLocale();
-    eng::Log::Info("UpdateToggles " + current);
+    eng::Log::Info("UpdateToggles {}", current);
     auto found = std::find(languages.begin(), languages.end(), current);
     std::ptrdiff_t index = found == languages.end() ? -1 : found - languages.begin();
     for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(toggles.size()); ++k)

@@ -36,17 +36,13 @@ void FadePage(const eng::Ref<Kit::UI::Page>& page, bool shown, float length, con
     if (auto* p = page.Get()) {
         p->FadeTo(shown, nullptr, length);
     } else {
-        eng::Log::Warning(std::string("[INIT] No ") + name + " page to fade");
+        eng::Log::Warning("[INIT] No {} page to fade", name);
     }
 }
 
 template <class C>
 void SetEnabled(const eng::Ref<C>& component, bool enabled) {
     if (auto* c = component.Get()) c->SetEnabled(enabled);
-}
-
-bool EndsWith(const std::string& text, std::string_view end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace
@@ -78,13 +74,13 @@ void InitManager::OnDestroy() {
 void InitManager::StoreLaunchLinkCodes() {
     std::string url = eng::Platform::LaunchUrl();
     if (url.empty()) return;
-    if (EndsWith(url, kBypassNetLanCode)) {
+    if (url.ends_with(kBypassNetLanCode)) {
         eng::LocalTime now = eng::Engine::Current().Clock().Now();
         now.utc += std::chrono::hours(1);
         eng::Prefs::SetString(kWifiOverrideDateKey, Tools::DateTimeHelper::FormatRoundTrip(now));
-    } else if (EndsWith(url, kForceMapCode)) {
+    } else if (url.ends_with(kForceMapCode)) {
         eng::Prefs::SetString(kForceModeKey, "MAP");
-    } else if (EndsWith(url, kForceArCode)) {
+    } else if (url.ends_with(kForceArCode)) {
         eng::Prefs::SetString(kForceModeKey, "AR");
     }
 }
@@ -138,12 +134,12 @@ void InitManager::SubscribeOnSceneClosed(const std::string& name, std::function<
 }
 
 void InitManager::OnSceneLoaded(eng::Scene& scene) {
-    eng::Log::Info("OnSceneLoaded: " + scene.Name());
+    eng::Log::Info("OnSceneLoaded: {}", scene.Name());
     RunOnce(onSceneLoadedEvents, scene.Name());
 }
 
 void InitManager::OnSceneUnloaded(eng::Scene& scene) {
-    eng::Log::Info("OnSceneUnloaded: " + scene.Name());
+    eng::Log::Info("OnSceneUnloaded: {}", scene.Name());
     RunOnce(onSceneUnloadedEvents, scene.Name());
 }
 
@@ -211,15 +207,15 @@ eng::Sequence InitManager::RunStartSequence() {
         eng::Log::Info("[INIT] Addressables initialized");
     }
 
-    eng::Log::Info("LocalizationStatus: " +
-                   std::string(eng::LocalizationStatusName(eng::LocalizationSystem::Get().InitializationStatus())));
+    eng::Log::Info("LocalizationStatus: {}",
+                   eng::LocalizationStatusName(eng::LocalizationSystem::Get().InitializationStatus()));
 
     // A local server whose state is still unknown counts as unavailable: no address is used that
     // was never checked.
     const bool localAvailable = flexibleContentDelivery->checkLocalContentServer &&
                                 flexibleContentDelivery->localServerAvailability == Availability::Available;
     const std::string address = localAvailable ? remoteConfig->LocalServerAddress() : remoteConfig->DbUrl();
-    eng::Log::Info("Initializing with url: " + address);
+    eng::Log::Info("Initializing with url: {}", address);
     databaseManager->Init(address, remoteConfig->ApiKey());
     LocalizationSetup::Init(*databaseManager);
 
@@ -260,11 +256,11 @@ void InitManager::InitUI() {
 }
 
 void InitManager::HandleErrors() {
-    eng::Log::Info("Handle error " + IntroErrorTypeName(error));
+    eng::Log::Info("Handle error {}", IntroErrorTypeName(error));
     if (error == IntroErrorType::None) return;
-    eng::Log::Info("[INIT] Init done with error: " + IntroErrorTypeName(error));
+    eng::Log::Info("[INIT] Init done with error: {}", IntroErrorTypeName(error));
     auto* blob = DI::TryGet<UI_IntroErrorBlob>();
-    eng::Log::Info("Error blob: " + (blob ? blob->GetSceneObject().Name() : std::string("null")));
+    eng::Log::Info("Error blob: {}", blob ? blob->GetSceneObject().Name() : std::string("null"));
     if (blob) blob->Show(error);
 }
 

@@ -22,7 +22,7 @@ void AudioSource::Awake() {
 
 void AudioSource::Play() {
     if (!clip) {
-        Log::Warning("[AUDIO] " + Name() + ": no clip to play");
+        Log::Warning("[AUDIO] {}: no clip to play", Name());
         return;
     }
     position = 0;

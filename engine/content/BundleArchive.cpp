@@ -182,7 +182,7 @@ bool BundleArchive::ReadIndex(std::string& error) {
         char type = static_cast<char>(header[kType]);
         bool folder = type == '5';
         if (folder && !name.empty() && name.back() == '/') name.pop_back();
-        while (name.rfind("./", 0) == 0) name.erase(0, 2);
+        while (name.starts_with("./")) name.erase(0, 2);
         if (folder && (name.empty() || name == ".")) {  // the archive's own top folder
             at += kBlock;
             continue;

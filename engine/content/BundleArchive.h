@@ -5,7 +5,7 @@
 //
 //   std::string error;
 //   auto archive = eng::BundleArchive::Open(path, error);
-//   if (!archive) eng::Log::Error("[Content] " + error);
+//   if (!archive) eng::Log::Error("[Content] {}", error);
 //   auto bytes = archive->Read("ar/root.json", error);
 //
 // A bundle is outside input: every header is checked (checksum, magic, octal fields, bounds) and

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/content/BundleWavReader.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -28,21 +29,13 @@ Kind KindOf(std::string_view type) {
     return Kind::Unknown;
 }
 
-std::optional<nlohmann::json> ParseJson(std::string_view text, int maxDepth, std::string& error) {
-    bool tooDeep = false;
-    auto guard = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > maxDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    nlohmann::json value = nlohmann::json::parse(text, guard, /*allow_exceptions=*/false);
-    if (tooDeep) {
-        error = "the JSON nests deeper than " + std::to_string(maxDepth) + " levels";
-        return std::nullopt;
-    }
-    if (value.is_discarded()) {
+std::optional<nlohmann::json> ParseJson(std::string_view text, const BundleAssetLimits& limits, std::string& error) {
+    JsonError jsonError;
+    auto value = JsonReader::Parse(text, {limits.maxTextBytes, limits.maxJsonDepth}, jsonError);
+    if (jsonError.kind == JsonError::Kind::TooDeep)
+        error = "the JSON nests deeper than " + std::to_string(limits.maxJsonDepth) + " levels";
+    else if (jsonError)
         error = "it is not valid JSON";
-        return std::nullopt;
-    }
     return value;
 }
 
@@ -80,12 +73,11 @@ BundleAssetPtr BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArch
     switch (kind) {
         case Kind::Json: {
             std::string why;
-            auto json = ParseJson(text, limits.maxJsonDepth, why);
+            auto json = ParseJson(text, limits, why);
             if (json) return make(std::move(*json), std::move(*bytes));
             // What a description means is the app's to judge (it reads the bytes with its own
             // rules), so one that is no JSON still loads: as its text, with no JSON value.
-            Log::Warning("[Content] The description " + std::string(key) + " (" + std::string(entryName) +
-                         ") is kept as text only: " + why);
+            Log::Warning("[Content] The description {} ({}) is kept as text only: {}", key, entryName, why);
             return make(TextAsset{std::move(*bytes)});
         }
         case Kind::Text:

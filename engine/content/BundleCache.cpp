@@ -27,9 +27,6 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
     return true;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 }  // namespace
 
@@ -51,15 +48,15 @@ std::size_t BundleCache::RemoveLeftovers() {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!EndsWith(name, kPartExtension)) continue;
+        if (!std::string_view(name).ends_with(kPartExtension)) continue;
         std::error_code removeError;
         if (fs::remove(it->path(), removeError)) {
             ++removed;
         } else {
-            Log::Warning("[Content] Cannot delete the unfinished download " + name + ": " + removeError.message());
+            Log::Warning("[Content] Cannot delete the unfinished download {}: {}", name, removeError.message());
         }
     }
-    if (removed > 0) Log::Info("[Content] Deleted " + std::to_string(removed) + " unfinished bundle download(s)");
+    if (removed > 0) Log::Info("[Content] Deleted {} unfinished bundle download(s)", removed);
     return removed;
 }
 
@@ -97,7 +94,7 @@ bool BundleCache::Accept(const CatalogBundle& bundle, const std::string& problem
     verified.erase(name);
     std::error_code ec;
     if (fs::exists(folder / name, ec)) {
-        Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is fetched again: " + problem);
+        Log::Warning("[Content] The cached bundle {} is damaged and is fetched again: {}", bundle.name, problem);
         fs::remove(folder / name, ec);
     }
     return false;
@@ -120,7 +117,7 @@ int BundleCache::RemoveVersions(std::string_view name, std::string_view keep) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string file = it->path().filename().string();
-        if (file == keep || file.rfind(prefix, 0) != 0 || !EndsWith(file, kExtension)) continue;
+        if (file == keep || !file.starts_with(prefix) || !file.ends_with(kExtension)) continue;
         std::error_code removeError;
         if (fs::remove(it->path(), removeError)) ++removed;
         verified.erase(file);
@@ -138,7 +135,7 @@ std::unique_ptr<BundleArchive> BundleCache::Open(const CatalogBundle& bundle, st
     if (!archive) {
         // The right size and hash, yet no bundle: a broken build. The file goes, so that a fixed
         // build is fetched next time.
-        Log::Warning("[Content] The cached bundle " + bundle.name + " is damaged and is discarded: " + error);
+        Log::Warning("[Content] The cached bundle {} is damaged and is discarded: {}", bundle.name, error);
         std::error_code ec;
         fs::remove(*path, ec);
         verified.erase(FileName(bundle));

@@ -176,11 +176,10 @@ void BundleDownloader::Fetch(const CatalogBundle& bundle, const std::string& url
     job->waiters.emplace_back(std::move(done), std::move(progress));
     job->writer = nextWriter++ % writers.size();
     jobs.emplace(key, job);
-    Log::Info("[Content] Downloading the bundle " + bundle.name + " from " + url + " (" +
-              std::to_string(bundle.sizeBytes) + " bytes)");
+    Log::Info("[Content] Downloading the bundle {} from {} ({} bytes)", bundle.name, url, bundle.sizeBytes);
 
     // The part file is made on the writer thread, which owns it from then on.
-    const bool local = url.rfind("file:///", 0) == 0;
+    const bool local = url.starts_with("file:///");
     BundleCache* cachePtr = &cache;
     Write(job, [this, job, cachePtr, local] {
         std::string error;
@@ -319,7 +318,7 @@ void BundleDownloader::Finish(const std::shared_ptr<Job>& job, const std::string
         job->request = {};
     }
     if (!error.empty()) {
-        Log::Error("[Content] " + error);
+        Log::Error("[Content] {}", error);
         // An unfinished ".part" file is deleted by the writer, which owns it.
         Write(job, [job] { job->part.reset(); });
     }

@@ -80,7 +80,7 @@ void BundleStore::FetchMissing(BundleDownloadOperation op, const std::shared_ptr
     if (freeBytes && total > *freeBytes) {
         std::string error = std::string(kNotEnoughSpace) + " for " + asset.key + ": " + std::to_string(total) +
                             " bytes to download, " + std::to_string(*freeBytes) + " bytes free";
-        Log::Error("[Content] " + error);
+        Log::Error("[Content] {}", error);
         Defer([op, error]() mutable { op.Fail(error); });
         return;
     }
@@ -91,7 +91,7 @@ void BundleStore::FetchMissing(BundleDownloadOperation op, const std::shared_ptr
         auto url = resolver ? resolver(*bundle, error) : std::nullopt;
         if (!url) {
             if (error.empty()) error = "no address is known for the bundle " + bundle->name;
-            Log::Error("[Content] " + error);
+            Log::Error("[Content] {}", error);
             Defer([op, error]() mutable { op.Fail(error); });
             return;
         }
@@ -134,7 +134,7 @@ AssetLoadOperation BundleStore::LoadAsync(const std::shared_ptr<const ContentCat
     AssetLoadOperation op("load " + asset.key);
     if (!BundleAssetDecoder::IsKnownType(asset.type)) {
         std::string error = "the asset " + asset.key + " has the type \"" + asset.type + "\", which cannot be loaded";
-        Log::Error("[Content] " + error);
+        Log::Error("[Content] {}", error);
         Defer([op, error]() mutable { op.Fail(error); });
         return op;
     }
@@ -165,7 +165,7 @@ void BundleStore::FetchAndLoad(AssetLoadOperation op, const std::shared_ptr<cons
             }
         }
         if (!result) {
-            Log::Error("[Content] The asset " + asset->key + " cannot be loaded: " + error);
+            Log::Error("[Content] The asset {} cannot be loaded: {}", asset->key, error);
             op.Fail(error);
             return;
         }
@@ -222,8 +222,10 @@ BundleAssetPtr BundleStore::Load(const ContentCatalog& catalog, const CatalogAss
 bool BundleStore::Release(const BundleAssetPtr& asset) {
     auto id = asset ? identities.find(asset.get()) : identities.end();
     if (id == identities.end()) {
-        Log::Warning("[Content] Release of an asset that is not loaded" +
-                     (asset ? std::string(": ") + asset->Key() : std::string()));
+        if (asset)
+            Log::Warning("[Content] Release of an asset that is not loaded: {}", asset->Key());
+        else
+            Log::Warning("[Content] Release of an asset that is not loaded");
         return false;
     }
     auto it = loaded.find(id->second);

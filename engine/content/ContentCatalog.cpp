@@ -6,7 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/services/BoundedJson.h"
+#include "engine/core/AsciiText.h"
+#include "engine/core/JsonReader.h"
 
 namespace eng {
 
@@ -115,9 +116,10 @@ std::optional<std::vector<std::string>> ContentCatalog::PlaceholderNames(std::st
 }
 
 std::optional<ContentCatalog> ContentCatalog::Parse(std::string_view text, std::string source, std::string& error) {
-    auto doc = BoundedJson::Parse(text, {kMaxBytes, kMaxDepth}, error);
+    JsonError jsonError;
+    auto doc = JsonReader::Parse(text, {kMaxBytes, kMaxDepth}, jsonError);
     if (!doc) {
-        error = "the catalog is not usable: " + error;
+        error = "the catalog is not usable: " + jsonError.Text();
         return std::nullopt;
     }
     if (!doc->is_object()) {
@@ -167,8 +169,7 @@ std::optional<ContentCatalog> ContentCatalog::Parse(std::string_view text, std::
         }
         bundle.sha256 = r.Text("sha256");
         if (r.Ok() && !IsSha256(bundle.sha256)) r.Fail("sha256", "is not 64 hexadecimal digits");
-        std::transform(bundle.sha256.begin(), bundle.sha256.end(), bundle.sha256.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        bundle.sha256 = AsciiLower(bundle.sha256);
         bundle.loadPath = r.Text("loadPath");
         if (r.Ok() && (bundle.loadPath.empty() || bundle.loadPath.size() > kMaxLoadPathLength ||
                        HasControl(bundle.loadPath) || !PlaceholderNames(bundle.loadPath)))

@@ -6,7 +6,7 @@
 //
 //   std::string error;
 //   auto catalog = eng::ContentCatalog::Parse(text, "http://museum/Android/catalog.json", error);
-//   if (!catalog) eng::Log::Error("[Content] " + error);
+//   if (!catalog) eng::Log::Error("[Content] {}", error);
 
 #include <cstddef>
 #include <cstdint>

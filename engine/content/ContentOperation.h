@@ -6,7 +6,7 @@
 //
 //   auto op = eng::ContentSystem::Get().LoadCatalogAsync(url);
 //   op.OnCompleted(*this, [this](const auto& done) {
-//       eng::Log::Info(std::string("status ") + std::string(eng::OperationStatusName(done.Status())));
+//       eng::Log::Info("status {}", eng::OperationStatusName(done.Status()));
 //   });
 
 #include <functional>

@@ -17,12 +17,6 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-}  // namespace
-
 ContentSystem::ContentSystem(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { RunDeferred(); });
 }
@@ -68,13 +62,13 @@ ContentInitOperation ContentSystem::InitializeAsync() {
         }
         std::string text, error;
         if (!LimitedFile::Read(mainFile, ContentCatalog::kMaxBytes, text, error)) {
-            Log::Error("[Content] The main catalog " + mainFile + " cannot be read: " + error);
+            Log::Error("[Content] The main catalog {} cannot be read: {}", mainFile, error);
             op.Fail("the main catalog cannot be read: " + error);
             return;
         }
         auto catalog = ContentCatalog::Parse(text, "file://" + fs::absolute(mainFile).string(), error);
         if (!catalog) {
-            Log::Error("[Content] The main catalog " + mainFile + " is damaged: " + error);
+            Log::Error("[Content] The main catalog {} is damaged: {}", mainFile, error);
             op.Fail("the main catalog is damaged: " + error);
             return;
         }
@@ -87,23 +81,23 @@ ContentInitOperation ContentSystem::InitializeAsync() {
 
 CatalogOperation ContentSystem::LoadCatalogAsync(const std::string& url) {
     CatalogOperation op("catalog " + url);
-    if (StartsWith(url, "http://") || StartsWith(url, "https://")) {
+    if (url.starts_with("http://") || url.starts_with("https://")) {
         auto request = HttpRequest::Get(url, settings.catalogTimeoutSeconds);
         request.maxResponseBytes = ContentCatalog::kMaxBytes;
         // Engine systems live as long as the engine, and completions only run inside its frames.
         HttpClient::Get().SendUnowned(request, [this, op, url](const HttpResponse& response) {
             if (!response.Succeeded()) {
-                Log::Error("[Content] The catalog " + url + " cannot be loaded: " + response.error);
+                Log::Error("[Content] The catalog {} cannot be loaded: {}", url, response.error);
                 CatalogOperation(op).Fail(response.error);
                 return;
             }
             FinishCatalog(op, url, response.body);
         });
-    } else if (StartsWith(url, "file:///")) {
+    } else if (url.starts_with("file:///")) {
         Defer([this, op, url] {
             std::string text, error;
             if (!LimitedFile::Read(url.substr(7), ContentCatalog::kMaxBytes, text, error)) {
-                Log::Error("[Content] The catalog " + url + " cannot be read: " + error);
+                Log::Error("[Content] The catalog {} cannot be read: {}", url, error);
                 CatalogOperation(op).Fail(error);
                 return;
             }
@@ -111,7 +105,7 @@ CatalogOperation ContentSystem::LoadCatalogAsync(const std::string& url) {
         });
     } else {
         Defer([op, url] {
-            Log::Error("[Content] The catalog address \"" + url + "\" is not an http, https or file URL");
+            Log::Error("[Content] The catalog address \"{}\" is not an http, https or file URL", url);
             CatalogOperation(op).Fail("unsupported catalog address");
         });
     }
@@ -122,7 +116,7 @@ void ContentSystem::FinishCatalog(CatalogOperation op, const std::string& url, s
     std::string error;
     auto catalog = ContentCatalog::Parse(text, url, error);
     if (!catalog) {
-        Log::Error("[Content] The catalog " + url + " is damaged: " + error);
+        Log::Error("[Content] The catalog {} is damaged: {}", url, error);
         op.Fail(error);
         return;
     }
@@ -198,7 +192,7 @@ std::optional<std::string> ContentSystem::ResolveLoadPath(std::string_view loadP
 std::optional<std::string> ContentSystem::BundleUrl(const CatalogBundle& bundle, std::string& error) const {
     auto root = ResolveLoadPath(bundle.loadPath, error);
     if (!root) return std::nullopt;
-    if (!StartsWith(*root, "http://") && !StartsWith(*root, "https://") && !StartsWith(*root, "file:///")) {
+    if (!root->starts_with("http://") && !root->starts_with("https://") && !root->starts_with("file:///")) {
         error = "the load path of " + bundle.name + " gives \"" + *root + "\", which is not an http, https or file URL";
         return std::nullopt;
     }
@@ -302,7 +296,7 @@ AssetOperation ContentSystem::LoadAssetAsync(const std::string& key, const std::
 void ContentSystem::Release(const std::string& key) {
     auto it = held.find(key);
     if (it == held.end() || !store) {
-        Log::Warning("[Content] Release of " + key + ", which is not loaded");
+        Log::Warning("[Content] Release of {}, which is not loaded", key);
         return;
     }
     BundleAssetPtr asset = std::move(it->second.back());
@@ -322,12 +316,12 @@ ContentOperation<int> ContentSystem::ClearDependencyCacheAsync(const std::string
     if (!found) return op;
     std::vector<std::string> kept;
     int removed = store->ClearCache(*found->catalog, *found->asset, kept);
-    Log::Info("[Content] Cleared " + std::to_string(removed) + " cached bundles of " + key);
+    Log::Info("[Content] Cleared {} cached bundles of {}", removed, key);
     std::string error;
     if (!kept.empty()) {
         error = "bundles in use stay cached:";
         for (const auto& name : kept) error += " " + name;
-        Log::Warning("[Content] " + key + ": " + error);
+        Log::Warning("[Content] {}: {}", key, error);
     }
     Defer([op, removed, error]() mutable {
         if (error.empty())

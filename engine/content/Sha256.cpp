@@ -32,18 +32,22 @@ void Sha256::Update(std::string_view bytes) {
     if (!bytes.empty()) EVP_DigestUpdate(Ctx(context), bytes.data(), bytes.size());
 }
 
-std::string Sha256::FinalHex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+Sha256::Digest Sha256::Final() {
+    Digest digest{};
     unsigned int length = 0;
     EVP_DigestFinal_ex(Ctx(context), digest.data(), &length);
+    Reset();
+    return digest;
+}
+
+std::string Sha256::FinalHex() {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kDigits[digest[i] >> 4]);
-        hex.push_back(kDigits[digest[i] & 15]);
+    hex.reserve(64);
+    for (std::uint8_t byte : Final()) {
+        hex.push_back(kDigits[byte >> 4]);
+        hex.push_back(kDigits[byte & 15]);
     }
-    Reset();
     return hex;
 }
 
@@ -51,6 +55,12 @@ std::string Sha256::Hex(std::string_view bytes) {
     Sha256 hash;
     hash.Update(bytes);
     return hash.FinalHex();
+}
+
+Sha256::Digest Sha256::Of(std::string_view bytes) {
+    Sha256 hash;
+    hash.Update(bytes);
+    return hash.Final();
 }
 
 std::optional<std::string> Sha256::FileHex(const std::filesystem::path& path, std::string& error) {

@@ -6,6 +6,7 @@
 //   hash.Update(bytes);
 //   std::string hex = hash.FinalHex();   // 64 lower-case hexadecimal digits
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,10 +25,15 @@ public:
 
     void Update(std::span<const std::uint8_t> bytes);
     void Update(std::string_view bytes);
+    using Digest = std::array<std::uint8_t, 32>;
+
     // The digest as 64 lower-case hexadecimal digits; the object starts again afterwards.
     std::string FinalHex();
+    // The digest's bytes; the object starts again afterwards.
+    Digest Final();
 
     static std::string Hex(std::string_view bytes);
+    static Digest Of(std::string_view bytes);
     // The digest of a whole file, or nothing with `error` set.
     static std::optional<std::string> FileHex(const std::filesystem::path& path, std::string& error);
 

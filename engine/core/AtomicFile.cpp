@@ -1,6 +1,7 @@
 #include "engine/core/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,8 @@
 
 namespace eng {
 
-bool AtomicFile::Write(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
+bool AtomicFile::Write(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                       std::filesystem::perms mode) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -19,8 +21,16 @@ bool AtomicFile::Write(const std::filesystem::path& target, std::string_view byt
 
     auto temp = target;
     temp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const auto bits = static_cast<mode_t>(mode & std::filesystem::perms::mask);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, bits);
     if (fd < 0) return fail(std::string("cannot open a temporary file: ") + std::strerror(errno));
+    // The mode asked for, whatever the umask.
+    if (::fchmod(fd, bits) != 0) {
+        std::string why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail("cannot set the file's mode: " + why);
+    }
 
     const char* data = bytes.data();
     size_t left = bytes.size();

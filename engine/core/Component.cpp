@@ -19,8 +19,8 @@ bool Component::IsActiveAndEnabled() const { return awoken && enabled && owner &
 
 SequenceHandle Component::StartSequence(Sequence sequence) {
     if (!owner || !owner->ActiveInHierarchy()) {
-        Log::Error("The step sequence of " + TypeName() + " was not started: the object \"" +
-                   (owner ? owner->Name() : std::string("?")) + "\" is inactive");
+        Log::Error("The step sequence of {} was not started: the object \"{}\" is inactive", TypeName(),
+                   owner ? owner->Name() : std::string("?"));
         return {};
     }
     return Engine::Current().Sequences().Start(std::move(sequence), this);

@@ -55,7 +55,7 @@ void Engine::Guarded(Component& component, const char* call, F&& f) {
     } catch (const std::exception& e) {
         Log::Error(e.what());
     } catch (...) {
-        Log::Error("Unknown error in " + component.TypeName() + "." + call);
+        Log::Error("Unknown error in {}.{}", component.TypeName(), call);
     }
 }
 

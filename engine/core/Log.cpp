@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -23,6 +25,11 @@ void Log::Write(LogLevel level, std::string_view text) {
     // A sink may add or remove sinks while writing; iterate over a copy.
     auto sinks = Sinks();
     for (auto& sink : sinks) sink->Write(level, text);
+}
+
+void Log::WriteFormatted(LogLevel level, fmt::string_view format, fmt::format_args args) {
+    if (Sinks().empty()) return;
+    Write(level, fmt::vformat(format, args));
 }
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) { Sinks().push_back(std::move(sink)); }

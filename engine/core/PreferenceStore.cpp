@@ -1,12 +1,12 @@
 #include "engine/core/PreferenceStore.h"
 
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -37,14 +37,20 @@ void PreferenceStore::Load() {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-        if (json.is_discarded() || !json.is_object()) {
+        JsonError jsonError;
+        auto json = JsonReader::Parse(text.str(), {static_cast<std::size_t>(kMaxFileBytes), kMaxDepth}, jsonError);
+        if (jsonError.kind == JsonError::Kind::TooLarge) {
+            problem = "it is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        } else if (jsonError.kind == JsonError::Kind::TooDeep) {
+            problem = "it is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        } else if (!json || !json->is_object()) {
             problem = "it is not a JSON object";
-        } else if (json.value("version", 0) != kFormatVersion || !json.contains("entries") ||
-                   !json["entries"].is_object()) {
+        } else if (auto version = json->find("version"); version == json->end() || !version->is_number_integer() ||
+                   version->get<long long>() != kFormatVersion || !json->contains("entries") ||
+                   !(*json)["entries"].is_object()) {
             problem = "it has no entries of version " + std::to_string(kFormatVersion);
         } else {
-            for (auto& [key, entry] : json["entries"].items()) {
+            for (auto& [key, entry] : (*json)["entries"].items()) {
                 if (entry.is_object() && entry.size() == 1 && entry.contains("int") && entry["int"].is_number_integer()) {
                     loaded[key] = entry["int"].get<int>();
                 } else if (entry.is_object() && entry.size() == 1 && entry.contains("float") &&
@@ -68,8 +74,8 @@ void PreferenceStore::Load() {
     auto aside = file;
     aside += ".damaged";
     std::filesystem::rename(file, aside, ec);
-    Log::Warning("[Prefs] The preference file " + file.string() + " is damaged (" + problem + "); it was moved to " +
-                 aside.string() + " and the preferences start empty");
+    Log::Warning("[Prefs] The preference file {} is damaged ({}); it was moved to {} and the preferences start empty",
+                 file.string(), problem, aside.string());
 }
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
@@ -134,7 +140,7 @@ bool PreferenceStore::Save() {
     nlohmann::ordered_json doc = {{"version", kFormatVersion}, {"entries", entries}};
     std::string error;
     if (!AtomicFile::Write(file, doc.dump(2) + "\n", &error)) {
-        Log::Error("[Prefs] Could not save the preferences to " + file.string() + ": " + error);
+        Log::Error("[Prefs] Could not save the preferences to {}: {}", file.string(), error);
         return false;
     }
     dirty = false;

@@ -20,6 +20,7 @@ class PreferenceStore {
 public:
     // Larger files are treated as damaged.
     static constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxDepth = 8;  // the file holds objects three deep
 
     PreferenceStore() = default;  // memory only until Open
 

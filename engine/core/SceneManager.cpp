@@ -26,7 +26,7 @@ Scene& SceneManager::LoadScene(const std::string& name) {
 AsyncOperation SceneManager::LoadSceneAsync(const std::string& name) {
     AsyncOperation operation;
     if (!IsDefined(name)) {
-        Log::Error("Scene '" + name + "' cannot be loaded: no scene of that name is defined");
+        Log::Error("Scene '{}' cannot be loaded: no scene of that name is defined", name);
         return operation;
     }
     pending.push_back({true, name, operation});
@@ -61,7 +61,7 @@ void SceneManager::ProcessPending() {
         } else if (Scene* scene = GetSceneByName(request.name)) {
             Unload(*scene);
         } else {
-            Log::Warning("Scene '" + request.name + "' cannot be unloaded: it is not loaded");
+            Log::Warning("Scene '{}' cannot be unloaded: it is not loaded", request.name);
         }
         request.operation.Finish();
     }
@@ -74,7 +74,7 @@ Scene& SceneManager::BuildAndLoad(const std::string& name) {
     try {
         builders.at(name)(builder);
     } catch (const std::exception& e) {
-        Log::Error("Scene '" + name + "' was built with an error: " + e.what());
+        Log::Error("Scene '{}' was built with an error: {}", name, e.what());
     }
     scene.loaded = true;
     std::vector<SceneObject*> roots;

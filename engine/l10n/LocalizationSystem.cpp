@@ -43,7 +43,7 @@ bool LocalizationSystem::Configure(std::shared_ptr<TableSource> newSource) {
             settingsValid = true;
         }
     }
-    if (!settingsValid) Log::Error(std::string("[Localization] Cannot read ") + kSettingsFile + ": " + error);
+    if (!settingsValid) Log::Error("[Localization] Cannot read {}: {}", kSettingsFile, error);
     return settingsValid;
 }
 
@@ -90,8 +90,10 @@ const Locale* LocalizationSystem::SelectedLocale() const { return selectedCode ?
 void LocalizationSystem::SetSelectedLocale(const Locale* locale) {
     if (!locale || !GetLocale(locale->code)) {
         auto* current = SelectedLocale();
-        Log::Warning("[Localization] No locale to select; the selection stays " +
-                     (current ? "\"" + current->code + "\"" : std::string("empty")));
+        if (current)
+            Log::Warning("[Localization] No locale to select; the selection stays \"{}\"", current->code);
+        else
+            Log::Warning("[Localization] No locale to select; the selection stays empty");
         return;
     }
     if (selectedCode && *selectedCode == locale->code) return;
@@ -112,7 +114,7 @@ const AssetTable* LocalizationSystem::GetAssetTable(const std::string& collectio
     } else if (auto text = source->Read(TableFileFormat::AssetTableFileName(*stem), error)) {
         table = TableFileFormat::ParseAssetTable(*text, collection, error);
     }
-    if (!table) Log::Error("[Localization] Cannot read the asset table \"" + collection + "\": " + error);
+    if (!table) Log::Error("[Localization] Cannot read the asset table \"{}\": {}", collection, error);
     return assetTables.emplace(collection, std::move(table)).first->second.get();
 }
 

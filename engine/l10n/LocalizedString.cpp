@@ -35,7 +35,7 @@ LocalizedString::Result LocalizedString::Resolve(const StringTable* table, const
         return system.FindVariable(group, name);
     });
     for (auto& error : formatted.errors)
-        Log::Warning("[Localization] " + table->Name() + " \"" + entryKey + "\": " + error);
+        Log::Warning("[Localization] {} \"{}\": {}", table->Name(), entryKey, error);
     result.value = std::move(formatted.text);
     result.variables = std::move(formatted.used);
     return result;

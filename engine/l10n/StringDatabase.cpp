@@ -81,20 +81,19 @@ StringDatabase::TablePtr StringDatabase::Load(const Key& key) {
     const std::string* stem = system.Settings().StringTableStem(collection);
     TableSource* source = system.Source();
     if (!stem || !source) {
-        Log::Warning("[Localization] No string table collection \"" + collection + "\"");
+        Log::Warning("[Localization] No string table collection \"{}\"", collection);
         return nullptr;
     }
     std::string error;
     auto text = source->Read(TableFileFormat::StringTableFileName(*stem, localeCode), error);
     if (!text) {
-        Log::Warning("[Localization] No string table \"" + collection + "\" for the locale \"" + localeCode +
-                     "\": " + error);
+        Log::Warning("[Localization] No string table \"{}\" for the locale \"{}\": {}", collection, localeCode, error);
         return nullptr;
     }
     auto table = TableFileFormat::ParseStringTable(*text, collection, localeCode, error);
     if (!table) {
-        Log::Error("[Localization] The string table \"" + collection + "\" of the locale \"" + localeCode +
-                   "\" is not valid: " + error);
+        Log::Error("[Localization] The string table \"{}\" of the locale \"{}\" is not valid: {}", collection,
+                   localeCode, error);
         return nullptr;
     }
     ++loads;
@@ -112,7 +111,7 @@ void StringDatabase::ProcessPendingLoads() {
             try {
                 tablePostprocessor->PostprocessTable(*table);
             } catch (const std::exception& e) {
-                Log::Error("[Localization] Post-processing " + table->Name() + " failed: " + e.what());
+                Log::Error("[Localization] Post-processing {} failed: {}", table->Name(), e.what());
             }
         }
         // The post-processor may have released tables; find the slot again.

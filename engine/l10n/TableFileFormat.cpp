@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "engine/core/JsonReader.h"
+
 namespace eng {
 
 namespace {
@@ -13,21 +15,26 @@ bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<json> ParseObject(std::string_view text, std::string& error) {
-    if (text.size() > TableFileFormat::kMaxFileBytes) {
-        error = "the file is larger than " + std::to_string(TableFileFormat::kMaxFileBytes) + " bytes";
-        return std::nullopt;
+    JsonError jsonError;
+    auto doc = JsonReader::Parse(text, {TableFileFormat::kMaxFileBytes, TableFileFormat::kMaxDepth}, jsonError);
+    switch (jsonError.kind) {
+        case JsonError::Kind::None: break;
+        case JsonError::Kind::TooLarge:
+            error = "the file is larger than " + std::to_string(TableFileFormat::kMaxFileBytes) + " bytes";
+            return std::nullopt;
+        case JsonError::Kind::TooDeep:
+            error = "the file is nested deeper than " + std::to_string(TableFileFormat::kMaxDepth) + " levels";
+            return std::nullopt;
+        case JsonError::Kind::Syntax:
+            error = "not valid JSON";
+            return std::nullopt;
     }
-    auto doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-        error = "not valid JSON";
-        return std::nullopt;
-    }
-    if (!doc.is_object()) {
+    if (!doc->is_object()) {
         error = "the file is not a JSON object";
         return std::nullopt;
     }
-    auto format = doc.find("format");
-    if (format == doc.end() || !format->is_number_integer() || format->get<long long>() != TableFileFormat::kVersion) {
+    auto format = doc->find("format");
+    if (format == doc->end() || !format->is_number_integer() || format->get<long long>() != TableFileFormat::kVersion) {
         error = "\"format\" must be " + std::to_string(TableFileFormat::kVersion);
         return std::nullopt;
     }

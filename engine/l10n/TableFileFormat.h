@@ -19,6 +19,7 @@ class TableFileFormat {
 public:
     static constexpr int kVersion = 1;
     static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxDepth = 16;  // objects and arrays inside each other
     static constexpr std::size_t kMaxEntries = 100000;
     static constexpr std::size_t kMaxLocales = 64;
     static constexpr std::size_t kMaxTables = 256;

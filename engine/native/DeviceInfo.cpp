@@ -57,7 +57,7 @@ DeviceInfo DeviceInfo::ReadDesktop(const std::filesystem::path& root) {
     DeviceInfo info;
     std::string vendor = CleanLine(ReadSmallFile(root / "sys/devices/virtual/dmi/id/sys_vendor"));
     std::string product = CleanLine(ReadSmallFile(root / "sys/devices/virtual/dmi/id/product_name"));
-    if (!product.empty()) info.model = vendor.empty() || product.rfind(vendor, 0) == 0 ? product : vendor + " " + product;
+    if (!product.empty()) info.model = vendor.empty() || product.starts_with(vendor) ? product : vendor + " " + product;
     std::string release = CleanLine(ReadSmallFile(root / "proc/sys/kernel/osrelease"));
     if (!release.empty()) info.operatingSystem = "Linux " + release;
     info.memoryMegabytes = MemTotalMegabytes(ReadSmallFile(root / "proc/meminfo"));

@@ -50,7 +50,7 @@ void FileAnalyticsService::RecordEvent(const std::string& name, const AnalyticsP
             std::fprintf(f, "%s\n", line.c_str());
             std::fclose(f);
         } else {
-            Log::Warning("[Analytics] cannot write " + settings.file);
+            Log::Warning("[Analytics] cannot write {}", settings.file);
         }
     }
     ++recorded;
@@ -60,7 +60,7 @@ void FileAnalyticsService::RecordEvent(const std::string& name, const AnalyticsP
         request.headers = {{"Content-Type", "application/json"}};
         HttpClient::Get().SendUnowned(request, [name](const HttpResponse& response) {
             if (!response.Succeeded())
-                Log::Warning("[Analytics] the event " + name + " was kept in the file but not sent: " + response.error);
+                Log::Warning("[Analytics] the event {} was kept in the file but not sent: {}", name, response.error);
         });
     }
 }

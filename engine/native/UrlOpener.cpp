@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 
 namespace eng {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 }  // namespace
 
@@ -23,7 +19,7 @@ bool UrlOpener::IsOpenable(std::string_view url) {
         if (c <= 0x20 || c == 0x7f) return false;
     auto colon = url.find(':');
     if (colon == std::string_view::npos) return false;
-    std::string scheme = Lower(url.substr(0, colon));
+    std::string scheme = AsciiLower(url.substr(0, colon));
     std::string_view rest = url.substr(colon + 1);
     if (scheme == "http" || scheme == "https") return rest.size() > 2 && rest.substr(0, 2) == "//";
     return (scheme == "mailto" || scheme == "tel") && !rest.empty();
@@ -31,11 +27,11 @@ bool UrlOpener::IsOpenable(std::string_view url) {
 
 bool LoggingUrlOpener::Open(const std::string& url) {
     if (!IsOpenable(url)) {
-        Log::Warning("[Native] Not opening the link \"" + url.substr(0, 128) +
-                     "\": only web, mail and phone links are opened");
+        Log::Warning("[Native] Not opening the link \"{}\": only web, mail and phone links are opened",
+                     url.substr(0, 128));
         return false;
     }
-    Log::Info("[Native] Opening the link " + url);
+    Log::Info("[Native] Opening the link {}", url);
     opened.push_back(url);
     return true;
 }

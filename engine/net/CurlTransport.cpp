@@ -1,5 +1,7 @@
 #include "engine/net/CurlTransport.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,17 +16,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    size_t start = 0;
-    while (start < s.size() && s[start] == ' ') ++start;
-    return s.substr(start);
-}
 }  // namespace
 
 struct CurlTransport::Transfer {
@@ -59,12 +50,12 @@ struct CurlTransport::Transfer {
         auto* t = static_cast<Transfer*>(user);
         size_t n = size * count;
         std::string line(data, n);
-        if (line.rfind("HTTP/", 0) == 0) {
+        if (line.starts_with("HTTP/")) {
             // A new response (after a 100 Continue, say): only the last one counts.
-            t->statusLine = Trim(line);
+            t->statusLine = std::string(TrimAscii(line));
             t->headers.clear();
         } else if (auto colon = line.find(':'); colon != std::string::npos) {
-            t->headers.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
+            t->headers.emplace_back(AsciiLower(TrimAscii(line.substr(0, colon))), std::string(TrimAscii(line.substr(colon + 1))));
         }
         return n;
     }
@@ -127,7 +118,7 @@ TransferId CurlTransport::Start(const HttpRequest& request) {
     }
     bool hasContentType = false;
     for (auto& [name, value] : request.headers) {
-        if (Lower(name) == "content-type") hasContentType = true;
+        if (EqualsIgnoringAsciiCase(name, "content-type")) hasContentType = true;
         t->requestHeaders = curl_slist_append(t->requestHeaders, (name + ": " + value).c_str());
     }
     t->requestHeaders = curl_slist_append(t->requestHeaders, "Expect:");

@@ -1,5 +1,7 @@
 #include "engine/net/HttpResponse.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -17,12 +19,7 @@ std::string_view HttpResultName(HttpResult result) {
 }
 
 std::string HttpResponse::Header(std::string_view name) const {
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-        return out;
-    };
-    auto wanted = lower(name);
+    auto wanted = AsciiLower(name);
     for (auto& [key, value] : headers)
         if (key == wanted) return value;
     return {};

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "engine/core/JsonReader.h"
+
 namespace eng {
 
 namespace {
@@ -26,38 +28,6 @@ std::string Pointer(const std::string& base, std::string_view key) {
 std::string Pointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
 
 std::string Quoted(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-// Rejects nesting deeper than the limit before the parser sees it, with a line and column.
-bool CheckDepth(std::string_view text, int maxDepth, std::string& error) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    size_t line = 1, column = 0;
-    for (char c : text) {
-        ++column;
-        if (c == '\n') {
-            ++line;
-            column = 0;
-        }
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth) {
-                error = "nested deeper than " + std::to_string(maxDepth) + " levels at line " + std::to_string(line) +
-                        ", column " + std::to_string(column);
-                return false;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 // A resource path names an entry of the content, relative and without "." or ".." steps.
 bool IsCleanResourcePath(const std::string& path) {
@@ -349,29 +319,25 @@ private:
 
 TemplateParseResult ObjectTemplate::Parse(std::string key, std::string_view text, const TemplateLimits& limits) {
     TemplateParseResult result;
-    if (text.size() > limits.maxTextBytes) {
-        result.errors.push_back({"", "the description is " + std::to_string(text.size()) + " bytes, more than " +
-                                         std::to_string(limits.maxTextBytes)});
-        return result;
-    }
-    std::string depthError;
-    if (!CheckDepth(text, limits.maxJsonDepth, depthError)) {
-        result.errors.push_back({"", depthError});
-        return result;
-    }
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        std::string message = e.what();
-        if (auto close = message.find("] "); message.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
-            message = message.substr(close + 2);
-        result.errors.push_back({"", "not valid JSON: " + message});
-        return result;
+    JsonError error;
+    auto doc = JsonReader::Parse(text, {limits.maxTextBytes, limits.maxJsonDepth}, error);
+    switch (error.kind) {
+        case JsonError::Kind::None: break;
+        case JsonError::Kind::TooLarge:
+            result.errors.push_back({"", "the description is " + std::to_string(text.size()) + " bytes, more than " +
+                                             std::to_string(limits.maxTextBytes)});
+            return result;
+        case JsonError::Kind::TooDeep:
+            result.errors.push_back({"", "nested deeper than " + std::to_string(limits.maxJsonDepth) + " levels at " +
+                                             error.Place()});
+            return result;
+        case JsonError::Kind::Syntax:
+            result.errors.push_back({"", "not valid JSON: parse error at " + error.Place() + ": " + error.reason});
+            return result;
     }
     auto parsed = std::make_shared<ObjectTemplate>();
     parsed->key = std::move(key);
-    TemplateParser(*parsed, limits, result.errors).Document(doc);
+    TemplateParser(*parsed, limits, result.errors).Document(*doc);
     if (result.errors.empty()) result.value = std::move(parsed);
     return result;
 }

@@ -30,8 +30,8 @@ std::string JoinPlaces(const std::vector<std::string>& places) {
 
 void ReportUnknownType(const std::string& key, const char* kind, const std::string& type,
                        const std::vector<std::string>& places) {
-    Log::Warning(std::string(PrefabLibrary::kTag) + Quote(key) + ": unknown " + kind + " type " + Quote(type) + " at " +
-                 JoinPlaces(places) + "; left out");
+    Log::Warning("{}{}: unknown {} type {} at {}; left out", PrefabLibrary::kTag, Quote(key), kind, Quote(type),
+                 JoinPlaces(places));
 }
 
 struct PrefabLibrary::AssetSet {
@@ -52,17 +52,20 @@ TemplateParseResult PrefabLibrary::Add(const std::string& key, std::string_view 
         TemplateParseResult refused;
         refused.errors.push_back({"", "a description key must be 1 to " + std::to_string(limits.maxNameLength) +
                                           " bytes without control characters"});
-        Log::Error(std::string(kTag) + "a description was refused: " + refused.errors.back().message);
+        Log::Error("{}a description was refused: {}", kTag, refused.errors.back().message);
         return refused;
     }
     auto result = ObjectTemplate::Parse(key, text, limits);
     if (!result) {
-        for (auto& error : result.errors)
-            Log::Error(std::string(kTag) + Quote(key) + (error.location.empty() ? "" : " at " + error.location) + ": " +
-                       error.message);
-        Log::Error(std::string(kTag) + Quote(key) + " was refused with " + std::to_string(result.errors.size()) +
-                   (result.errors.size() == 1 ? " error" : " errors") +
-                   (templates.count(key) ? "; the earlier description stays" : ""));
+        for (auto& error : result.errors) {
+            if (error.location.empty())
+                Log::Error("{}{}: {}", kTag, Quote(key), error.message);
+            else
+                Log::Error("{}{} at {}: {}", kTag, Quote(key), error.location, error.message);
+        }
+        Log::Error("{}{} was refused with {} {}{}", kTag, Quote(key), result.errors.size(),
+                   result.errors.size() == 1 ? "error" : "errors",
+                   templates.count(key) ? "; the earlier description stays" : "");
         return result;
     }
     if (auto old = templates.find(key); old != templates.end()) assetSets.erase(old->second.get());
@@ -76,7 +79,7 @@ size_t PrefabLibrary::AddFolder(const std::filesystem::path& folder) {
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path());
-    if (ec) Log::Error(std::string(kTag) + "cannot read the folder " + folder.string() + ": " + ec.message());
+    if (ec) Log::Error("{}cannot read the folder {}: {}", kTag, folder.string(), ec.message());
     std::sort(files.begin(), files.end());
 
     size_t added = 0;
@@ -84,15 +87,17 @@ size_t PrefabLibrary::AddFolder(const std::filesystem::path& folder) {
         std::string key = file.lexically_relative(folder).replace_extension().generic_string();
         auto size = fs::file_size(file, ec);
         if (ec || size > limits.maxTextBytes) {
-            Log::Error(std::string(kTag) + Quote(key) + " was refused: " +
-                       (ec ? ec.message() : std::to_string(size) + " bytes, more than " + std::to_string(limits.maxTextBytes)));
+            if (ec)
+                Log::Error("{}{} was refused: {}", kTag, Quote(key), ec.message());
+            else
+                Log::Error("{}{} was refused: {} bytes, more than {}", kTag, Quote(key), size, limits.maxTextBytes);
             continue;
         }
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         if (!in) {
-            Log::Error(std::string(kTag) + Quote(key) + " could not be read from " + file.string());
+            Log::Error("{}{} could not be read from {}", kTag, Quote(key), file.string());
             continue;
         }
         if (Add(key, text.str())) ++added;
@@ -110,7 +115,7 @@ InstanceResult PrefabLibrary::Instantiate(std::string_view key, SceneObject& par
     if (source) return Build(source, nullptr, &parent);
     InstanceResult missing;
     missing.problems.push_back("no description " + Quote(key) + " to instantiate");
-    Log::Error(kTag + missing.problems.back());
+    Log::Error("{}{}", kTag, missing.problems.back());
     return missing;
 }
 
@@ -119,7 +124,7 @@ InstanceResult PrefabLibrary::Instantiate(std::string_view key, Scene& scene) {
     if (source) return Build(source, &scene, nullptr);
     InstanceResult missing;
     missing.problems.push_back("no description " + Quote(key) + " to instantiate");
-    Log::Error(kTag + missing.problems.back());
+    Log::Error("{}{}", kTag, missing.problems.back());
     return missing;
 }
 
@@ -135,7 +140,7 @@ InstanceResult PrefabLibrary::Build(const std::shared_ptr<ObjectTemplate>& sourc
     if (!source) {
         InstanceResult none;
         none.problems.push_back("no description to instantiate");
-        Log::Error(kTag + none.problems.back());
+        Log::Error("{}{}", kTag, none.problems.back());
         return none;
     }
     return TemplateBuilder(*this).Build(source, scene, parent);
@@ -182,7 +187,7 @@ PrefabLibrary::AssetSet& PrefabLibrary::AssetsOf(const std::shared_ptr<ObjectTem
         ReportUnknownType(key, "data asset", type, places);
         set.unknownTypes.push_back(type);
     }
-    for (auto& problem : set.problems) Log::Warning(std::string(kTag) + Quote(key) + ": " + problem);
+    for (auto& problem : set.problems) Log::Warning("{}{}: {}", kTag, Quote(key), problem);
     return set;
 }
 
@@ -191,13 +196,13 @@ AssetResult PrefabLibrary::LoadAsset(std::string_view key, std::string_view id) 
     auto source = Find(key);
     if (!source) {
         result.problems.push_back("no description " + Quote(key));
-        Log::Error(kTag + result.problems.back());
+        Log::Error("{}{}", kTag, result.problems.back());
         return result;
     }
     std::string wanted(id.empty() ? std::string_view(source->MainAsset()) : id);
     if (wanted.empty()) {
         result.problems.push_back(Quote(key) + " names no main asset");
-        Log::Error(kTag + result.problems.back());
+        Log::Error("{}{}", kTag, result.problems.back());
         return result;
     }
     AssetSet& set = AssetsOf(source);
@@ -214,7 +219,7 @@ AssetResult PrefabLibrary::LoadAsset(std::string_view key, std::string_view id) 
         result.problems.push_back(Quote(key) + " has no asset " + Quote(wanted));
     else
         result.problems.push_back(Quote(key) + ": the asset " + Quote(wanted) + " could not be made");
-    Log::Error(kTag + result.problems.back());
+    Log::Error("{}{}", kTag, result.problems.back());
     return result;
 }
 
@@ -263,7 +268,7 @@ TypeCheck PrefabLibrary::CheckTypes(std::string_view start) const {
         auto source = Find(key);
         if (!source) {
             check.missingKeys.push_back(key);
-            Log::Warning(std::string(kTag) + Quote(key) + " is named but not in the library");
+            Log::Warning("{}{} is named but not in the library", kTag, Quote(key));
             continue;
         }
         std::map<std::string, std::vector<std::string>> components, assets;

@@ -36,7 +36,7 @@ InstanceResult TemplateBuilder::Build(const std::shared_ptr<ObjectTemplate>& sou
     InstanceResult result;
     if (!source->Root()) {
         std::string text = "\"" + source->Key() + "\" has no objects to instantiate";
-        Log::Error(PrefabLibrary::kTag + text);
+        Log::Error("{}{}", PrefabLibrary::kTag, text);
         result.problems.push_back(text);
         return result;
     }
@@ -150,7 +150,7 @@ void TemplateBuilder::Report(InstanceResult& result) {
         const std::string& key = scope->source->Key();
         for (auto& problem : scope->problems) {
             std::string text = "\"" + key + "\": " + problem;
-            Log::Warning(PrefabLibrary::kTag + text);
+            Log::Warning("{}{}", PrefabLibrary::kTag, text);
             result.problems.push_back(std::move(text));
         }
     }

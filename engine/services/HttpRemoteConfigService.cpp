@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
-#include "engine/services/BoundedJson.h"
 #include "engine/services/RemoteConfigSystem.h"
 
 namespace eng {
@@ -37,7 +37,7 @@ std::string HttpRemoteConfigService::AddressProblem() const {
 
 ServiceOperation HttpRemoteConfigService::CheckConnectivity() {
     if (auto problem = AddressProblem(); !problem.empty()) {
-        Log::Error("[RemoteConfigService] Connectivity test impossible: " + problem);
+        Log::Error("[RemoteConfigService] Connectivity test impossible: {}", problem);
         return ServiceOperation::Failed(problem);
     }
     ServiceOperation op;
@@ -72,7 +72,7 @@ void HttpRemoteConfigService::FetchConfigs(const nlohmann::json& userAttributes,
     auto report = [this, weak](ConfigResponse response) {
         if (weak.expired()) return;
         if (response.requestStatus != ConfigRequestStatus::Success)
-            Log::Warning("[RemoteConfigService] The configuration fetch failed: " + response.error);
+            Log::Warning("[RemoteConfigService] The configuration fetch failed: {}", response.error);
         FetchCompleted.Invoke(response);
     };
     if (auto problem = AddressProblem(); !problem.empty()) {
@@ -83,7 +83,7 @@ void HttpRemoteConfigService::FetchConfigs(const nlohmann::json& userAttributes,
     }
     nlohmann::json body = {{"userAttributes", userAttributes}, {"appAttributes", appAttributes}};
     if (!playerId.empty()) body["playerId"] = playerId;
-    auto request = HttpRequest::Post(settings.configUrl, BoundedJson::Dump(body), settings.fetchTimeoutSeconds);
+    auto request = HttpRequest::Post(settings.configUrl, JsonText(body), settings.fetchTimeoutSeconds);
     request.headers = {{"Content-Type", "application/json"}};
     request.maxResponseBytes = settings.maxConfigBytes;
     std::size_t maxBytes = settings.maxConfigBytes;
@@ -101,10 +101,10 @@ void HttpRemoteConfigService::FetchConfigs(const nlohmann::json& userAttributes,
 
 HttpRemoteConfigService::Answer HttpRemoteConfigService::ParseAnswer(std::string_view body, std::size_t maxBytes) {
     Answer answer;
-    std::string error;
-    auto doc = BoundedJson::Parse(body, {maxBytes, kMaxConfigDepth}, error);
+    JsonError error;
+    auto doc = JsonReader::Parse(body, {maxBytes, kMaxConfigDepth}, error);
     if (!doc) {
-        answer.error = "the answer is not usable: " + error;
+        answer.error = "the answer is not usable: " + error.Text();
         return answer;
     }
     if (!doc->is_object()) {

@@ -1,6 +1,6 @@
 #include "engine/services/RemoteConfigService.h"
 
-#include "engine/services/BoundedJson.h"
+#include "engine/core/JsonReader.h"
 
 namespace eng {
 
@@ -24,10 +24,10 @@ std::string RemoteConfigService::GetJson(const std::string& key, const std::stri
     auto it = config.find(key);
     if (it == config.end()) return defaultValue;
     if (it->is_string()) return it->get<std::string>();
-    return BoundedJson::Dump(*it);
+    return JsonText(*it);
 }
 
-std::string RemoteConfigService::ConfigJson() const { return BoundedJson::Dump(config); }
+std::string RemoteConfigService::ConfigJson() const { return JsonText(config); }
 
 void RemoteConfigService::SetConfig(nlohmann::json value) {
     config = value.is_object() ? std::move(value) : nlohmann::json::object();

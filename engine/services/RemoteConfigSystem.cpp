@@ -34,7 +34,7 @@ void RemoteConfigSystem::RunDeferred() {
         try {
             action();
         } catch (const std::exception& e) {
-            Log::Error(std::string("[RemoteConfigService] ") + e.what());
+            Log::Error("[RemoteConfigService] {}", e.what());
         }
     }
 }

@@ -5,7 +5,7 @@
 //   auto signIn = service.SignInAnonymously();
 //   co_await eng::Until([&signIn] { return signIn.IsDone(); });   // by reference: GCC 12 destroys
 //                                                                   // a co_await temporary twice
-//   if (!signIn.Succeeded()) eng::Log::Error("Sign-in failed: " + signIn.Error());
+//   if (!signIn.Succeeded()) eng::Log::Error("Sign-in failed: {}", signIn.Error());
 //
 // Copies share one state; the service completes it once, on the main thread.
 

@@ -92,7 +92,7 @@ bool PointerInput::Tap(const SceneObject& object, std::string* error) {
 bool PointerInput::TapPath(std::string_view path) {
     auto* object = FindByPath(engine, path);
     if (!object) {
-        Log::Error("[UI] Cannot tap \"" + std::string(path) + "\": there is no such object");
+        Log::Error("[UI] Cannot tap \"{}\": there is no such object", path);
         return false;
     }
     return Tap(*object);

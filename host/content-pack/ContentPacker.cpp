@@ -12,7 +12,9 @@
 #include "engine/content/BundleAssetDecoder.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/ContentCatalog.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/JsonReader.h"
 
 namespace contentpack {
 
@@ -39,8 +41,7 @@ struct AssetPlan {
 
 // The asset type a file's extension suggests when the manifest gives none.
 std::string TypeFor(const std::string& file) {
-    std::string ext = fs::path(file).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::string ext = eng::AsciiLower(fs::path(file).extension().string());
     if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return "Texture2D";
     if (ext == ".wav") return "AudioClip";
     if (ext == ".mp4") return "VideoClip";
@@ -62,11 +63,23 @@ bool ReadManifest(const fs::path& path, ordered_json& manifest, std::string& err
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    manifest = ordered_json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (manifest.is_discarded() || !manifest.is_object()) {
+    eng::JsonError jsonError;
+    auto parsed = eng::JsonReader::ParseOrdered(
+        text.str(), {ContentPacker::kMaxManifestBytes, ContentPacker::kMaxManifestDepth}, jsonError);
+    if (jsonError.kind == eng::JsonError::Kind::TooLarge) {
+        error = path.string() + " is larger than 1 MiB";
+        return false;
+    }
+    if (jsonError.kind == eng::JsonError::Kind::TooDeep) {
+        error = path.string() + " is nested deeper than " + std::to_string(ContentPacker::kMaxManifestDepth) +
+                " levels";
+        return false;
+    }
+    if (!parsed || !parsed->is_object()) {
         error = path.string() + " is not a JSON object";
         return false;
     }
+    manifest = std::move(*parsed);
     return true;
 }
 

@@ -37,6 +37,7 @@ class ContentPacker {
 public:
     static constexpr const char* kManifest = "content.json";
     static constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
+    static constexpr int kMaxManifestDepth = 16;  // objects and arrays inside each other
 
     // Packs `options.source`; nothing with `error` set when the input is wrong (then no catalog
     // is written, and an earlier one in the platform folder stays as it was).

@@ -6,48 +6,62 @@
 #include <string>
 #include <vector>
 
+#include "host/common/CommandLine.h"
 #include "host/content-pack/ContentPacker.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: content-pack --source DIR --out DIR [--platform NAME] [--catalog FILE] [--load-path ROOT]\n"
-    "  --source DIR     the content folder, with content.json\n"
-    "  --out DIR        the platform folder is made under it\n"
-    "  --platform NAME  StandaloneWindows64 (default), Android, iOS or Debug\n"
-    "  --catalog FILE   the catalog's file name (default: content.json's, else catalog_muzeum.json)\n"
-    "  --load-path ROOT the bundles' load path (default: content.json's, else\n"
-    "                   {FlexibleContentDelivery.FlexiblePath})\n";
+// The command line, read into `options`.
+void DescribeOptions(CLI::App& app, contentpack::PackOptions& options) {
+    hostcommon::PrepareCommandLine(app);
+    app.description("Packs a content folder into a catalog and bundles for one platform folder.\n");
+    app.get_formatter()->column_width(20);
+    hostcommon::AddHelpFlag(app);
+    app.add_option("--source", options.source, "the content folder, with content.json (needed)")->type_name("DIR");
+    app.add_option("--out", options.out, "the platform folder is made under it (needed)")->type_name("DIR");
+    app.add_option("--platform", options.platform, "StandaloneWindows64 (default), Android, iOS or Debug")
+        ->type_name("NAME");
+    app.add_option("--catalog", options.catalogName,
+                   "the catalog's file name (default: content.json's, else catalog_muzeum.json)")
+        ->type_name("FILE");
+    app.add_option("--load-path", options.loadPath,
+                   "the bundles' load path (default: content.json's, else\n"
+                   "{FlexibleContentDelivery.FlexiblePath})")
+        ->type_name("ROOT");
+}
+
+// Reads `args` into the options `app` was described with; with an error, `error` says what.
+hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std::string>& args,
+                                            const contentpack::PackOptions& options, std::string& error) {
+    using Status = hostcommon::ParsedCommandLine::Status;
+    const auto parsed = hostcommon::ParseCommandLine(app, args);
+    if (parsed.status == Status::Error) {
+        error = parsed.error.kind == hostcommon::CommandLineError::Kind::Unexpected
+                    ? "unknown option " + parsed.error.argument
+                    : parsed.error.Text();
+    } else if (parsed.status == Status::Parsed && (options.source.empty() || options.out.empty())) {
+        error = "--source and --out are needed";
+    }
+    return error.empty() ? parsed.status : Status::Error;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     contentpack::PackOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+    CLI::App app("", "content-pack");
+    DescribeOptions(app, options);
+    std::string problem;
+    switch (Parse(app, args, options, problem)) {
+        case hostcommon::ParsedCommandLine::Status::Help:
+            std::cout << app.help();
             return 0;
-        }
-        if (i + 1 >= args.size()) {
-            std::cerr << "content-pack: " << arg << " needs a value\n" << kUsage;
+        case hostcommon::ParsedCommandLine::Status::Error:
+            std::cerr << "content-pack: " << problem << "\n" << app.help();
             return 2;
-        }
-        const std::string& value = args[++i];
-        if (arg == "--source") options.source = value;
-        else if (arg == "--out") options.out = value;
-        else if (arg == "--platform") options.platform = value;
-        else if (arg == "--catalog") options.catalogName = value;
-        else if (arg == "--load-path") options.loadPath = value;
-        else {
-            std::cerr << "content-pack: unknown option " << arg << "\n" << kUsage;
-            return 2;
-        }
-    }
-    if (options.source.empty() || options.out.empty()) {
-        std::cerr << "content-pack: --source and --out are needed\n" << kUsage;
-        return 2;
+        case hostcommon::ParsedCommandLine::Status::Parsed:
+            break;
     }
     std::string error;
     auto result = contentpack::ContentPacker::Pack(options, error);

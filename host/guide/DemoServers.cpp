@@ -10,15 +10,21 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/AtomicFile.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "host/common/LoopbackPort.h"
-#include "engine/services/BoundedJson.h"
 
 namespace guidehost {
 
 namespace fs = std::filesystem;
 using hostcommon::ChildProcess;
 using hostcommon::ReadTextFile;
+
+namespace {
+// The demo's remote-config.json, a file of this tree.
+constexpr eng::JsonLimits kDemoConfigLimits{.maxBytes = 1024 * 1024, .maxDepth = 32};
+}  // namespace
 
 DemoServers::DemoServers(DemoServerSettings settingsIn) : settings(std::move(settingsIn)) {}
 
@@ -28,8 +34,9 @@ DemoServers::~DemoServers() {
 }
 
 std::string DemoServers::ProjectId() const {
-    std::string error;
-    auto config = eng::BoundedJson::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), {}, error);
+    eng::JsonError error;
+    auto config =
+        eng::JsonReader::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), kDemoConfigLimits, error);
     if (!config || !config->is_object() || !config->contains("projectId") || !(*config)["projectId"].is_string())
         return {};
     return (*config)["projectId"].get<std::string>();
@@ -50,10 +57,11 @@ fs::path DemoServers::DefaultContentDir() {
 }
 
 bool DemoServers::PrepareCdn(std::string& error) {
-    std::string parseError;
-    auto config = eng::BoundedJson::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), {}, parseError);
+    eng::JsonError parseError;
+    auto config =
+        eng::JsonReader::Parse(ReadTextFile(settings.demoDir / "remote-config.json"), kDemoConfigLimits, parseError);
     if (!config || !config->is_object()) {
-        error = "the demo's remote configuration does not read: " + parseError;
+        error = "the demo's remote configuration does not read: " + parseError.Text();
         return false;
     }
     static const std::pair<const char*, const char*> kBuckets[] = {{"bucketId-Android", "Android"},
@@ -170,7 +178,7 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
     if (!up) {
         if (process) process->Stop(5);
         hooked.erase(role);
-        eng::Log::Info("[HOST] the " + role + " server is down");
+        eng::Log::Info("[HOST] the {} server is down", role);
         return true;
     }
     if (process && process->Running()) return true;
@@ -178,8 +186,11 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
     fs::path portFile = settings.workDir / (role + ".port");
     std::error_code ec;
     fs::remove(portFile, ec);
-    // Imports run again at each start; a fresh database keeps the demo's documents as they are.
-    fs::remove(settings.workDir / (role + ".db"), ec);
+    // Imports run again at each start; a fresh database keeps the demo's documents as they are. The
+    // log and index files of the last one go too: a server killed before was never able to fold
+    // them in, and the new database would take them for its own.
+    for (const char* suffix : {".db", ".db-wal", ".db-shm", ".db-journal"})
+        fs::remove(settings.workDir / (role + suffix), ec);
     if (!process->Start(settings.serverBinary, RoleArguments(role), LogFile(role), {}, {"MUSEUM_SERVER_API_KEY"})) {
         error = "cannot start " + settings.serverBinary;
         return false;
@@ -191,8 +202,8 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
         std::ifstream in(portFile);
         int port = 0;
         if (in >> port && port == Port(role)) {
-            eng::Log::Info("[HOST] the " + role + " server answers on " +
-                           (role == "local" ? LocalAddress() : CloudAddress()));
+            eng::Log::Info("[HOST] the {} server answers on {}", role,
+                           role == "local" ? LocalAddress() : CloudAddress());
             return true;
         }
         if (process->WaitForExit(0) >= 0) {
@@ -232,21 +243,10 @@ bool DemoServers::SetFaults(const std::string& role, const std::vector<ServerFau
     }
     nlohmann::json hooks = HookList(list);
     // The file is what the role reads at its next start, so a restart keeps the current faults.
-    std::error_code ec;
-    fs::create_directories(settings.workDir, ec);
     fs::path file = HooksFile(role);
-    fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << hooks.dump() << "\n";
-        if (!out.flush()) {
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        error = "cannot write " + file.string() + ": " + ec.message();
+    std::string why;
+    if (!eng::AtomicFile::Write(file, hooks.dump() + "\n", &why)) {
+        error = "cannot write " + file.string() + ": " + why;
         return false;
     }
     faults[role] = hooks;
@@ -258,9 +258,10 @@ bool DemoServers::SetFaults(const std::string& role, const std::vector<ServerFau
         if (!Control(role, "DELETE", {}, error)) return false;
         if (!hooks.empty() && !Control(role, "POST", hooks.dump(), error)) return false;
     }
-    eng::Log::Info("[HOST] the " + role + " server " +
-                   (list.empty() ? std::string("injects no faults")
-                                 : "injects " + std::to_string(list.size()) + " fault(s): " + hooks.dump()));
+    if (list.empty())
+        eng::Log::Info("[HOST] the {} server injects no faults", role);
+    else
+        eng::Log::Info("[HOST] the {} server injects {} fault(s): {}", role, list.size(), hooks.dump());
     return true;
 }
 

@@ -1,129 +1,100 @@
 #include "host/guide/HostOptions.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "host/common/CommandLine.h"
 
 namespace guidehost {
 
 namespace {
-bool ParseSeconds(const std::string& text, double& out) {
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0) return false;
-    out = value;
-    return true;
+
+// The host's command line, read into `options`.
+void DescribeOptions(CLI::App& app, HostOptions& options) {
+    hostcommon::PrepareCommandLine(app);
+    app.description(
+        "Runs the museum guide headless: builds the start scene, runs frames and prints the app's log.\n"
+        "The AR content download shows a progress bar: redrawn in place on a terminal, otherwise a line\n"
+        "at 0 %, 25 %, 50 %, 75 % and at the end.\n");
+    app.footer(
+        "guide scan [--inverted] [--fov DEGREES --code-width METRES] IMAGE...\n"
+        "  finds the QR codes of photos; guide scan --help lists its options.");
+    app.get_formatter()->column_width(23);
+
+    app.add_option("--data-dir", options.dataDir,
+                   "where preferences, caches and everything else the app keeps go\n(default: guide-data)")
+        ->type_name("DIR");
+    app.add_option("--cache-dir", options.cacheDir, "the temporary cache folder (default: DIR/cache of --data-dir)")
+        ->type_name("DIR");
+    hostcommon::AddNumberOption(app, "--run-for", options.runForSeconds,
+                                {.low = 0, .needs = "needs a number of seconds", .echoText = true},
+                                "stop after this much virtual time (default: run until the app quits)")
+        ->type_name("SECONDS");
+    app.add_flag("--real-time", options.realTime,
+                 "pace frames to the wall clock instead of running them as fast as they go");
+    hostcommon::AddNumberOption(app, "--step", options.stepSeconds,
+                                {.low = 0,
+                                 .high = 1,
+                                 .lowOpen = true,
+                                 .needs = "needs a number of seconds above 0 and at most 1",
+                                 .echoText = true},
+                                "the length of one frame (default: 0.016667, 60 frames a second)")
+        ->type_name("SECONDS");
+    app.add_option("--launch-url", options.launchUrl, "the link the app is opened with")->type_name("URL");
+    app.add_option_function<std::string>(
+           "--platform",
+           [&options](const std::string& name) {
+               if (name != "StandaloneWindows64" && name != "Android" && name != "iOS")
+                   throw CLI::ValidationError("--platform must be StandaloneWindows64, Android or iOS, not \"" +
+                                              name + "\"");
+               options.platform = name;
+           },
+           "the content platform folder: StandaloneWindows64 (default), Android, iOS")
+        ->type_name("NAME")
+        ->trigger_on_parse();
+    app.add_option("--log-file", options.logFile,
+                   "write the whole app log to FILE; the terminal then shows one line per\n"
+                   "stage of the start-up and the intro (splash, configuration, local\n"
+                   "server, catalog, database, localization, intro, language, mode,\n"
+                   "permissions, AR content, hand-over), each with its virtual time, and\n"
+                   "every warning and error")
+        ->type_name("FILE");
+    app.add_option("--visit", options.visitFile,
+                   "play the visit scenario in FILE (see demo/visits/README.md); the exit\n"
+                   "status is 1 when the visit does not reach its end")
+        ->type_name("FILE");
+    app.add_option("--demo-dir", options.demoDir, "the demo museum the visit's servers serve (default: demo)")
+        ->type_name("DIR");
+    app.add_option("--content-dir", options.contentDir,
+                   "the packed content the visit's servers serve: DIR/local/<platform>/\n"
+                   "(default: the demo content packed by this build)")
+        ->type_name("DIR");
+    app.add_option("--server-bin", options.serverBinary, "the museum-server program (default: the one of this build)")
+        ->type_name("FILE");
+    app.add_option("--server-key-file", options.serverKeyFile,
+                   "the Api-Key the visit's servers ask for (default: none)")
+        ->type_name("F");
+    app.add_flag("--quiet", options.quiet, "print only warnings and errors to the terminal, no progress bar");
+    // A flag of its own rather than one that ends the parse: the rest of the line is still
+    // checked, and a wrong argument wins over the help.
+    app.add_flag("-h,--help", options.help, "show this text");
 }
+
 }  // namespace
 
 std::string HostUsage() {
-    return R"(usage: guide [options]
-       guide scan [--inverted] [--fov DEGREES --code-width METRES] IMAGE...
-
-Runs the museum guide headless: builds the start scene, runs frames and prints the app's log.
-The AR content download shows a progress bar: redrawn in place on a terminal, otherwise a line
-at 0 %, 25 %, 50 %, 75 % and at the end.
-
-options:
-  --data-dir DIR       where preferences, caches and everything else the app keeps go
-                       (default: guide-data)
-  --cache-dir DIR      the temporary cache folder (default: DIR/cache of --data-dir)
-  --run-for SECONDS    stop after this much virtual time (default: run until the app quits)
-  --real-time          pace frames to the wall clock instead of running them as fast as they go
-  --step SECONDS       the length of one frame (default: 0.016667, 60 frames a second)
-  --launch-url URL     the link the app is opened with
-  --platform NAME      the content platform folder: StandaloneWindows64 (default), Android, iOS
-  --log-file FILE      write the whole app log to FILE; the terminal then shows one line per
-                       stage of the start-up and the intro (splash, configuration, local
-                       server, catalog, database, localization, intro, language, mode,
-                       permissions, AR content, hand-over), each with its virtual time, and
-                       every warning and error
-  --visit FILE         play the visit scenario in FILE (see demo/visits/README.md); the exit
-                       status is 1 when the visit does not reach its end
-  --demo-dir DIR       the demo museum the visit's servers serve (default: demo)
-  --content-dir DIR    the packed content the visit's servers serve: DIR/local/<platform>/
-                       (default: the demo content packed by this build)
-  --server-bin FILE    the museum-server program (default: the one of this build)
-  --server-key-file F  the Api-Key the visit's servers ask for (default: none)
-  --quiet              print only warnings and errors to the terminal, no progress bar
-  --help               show this text
-)";
+    HostOptions options;
+    CLI::App app("", "guide");
+    DescribeOptions(app, options);
+    return app.help();
 }
 
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error) {
     HostOptions options;
-    auto value = [&](size_t& i, const std::string& name) -> std::optional<std::string> {
-        if (i + 1 >= args.size()) {
-            error = name + " needs a value";
-            return std::nullopt;
-        }
-        return args[++i];
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--data-dir") {
-            auto v = value(i, arg);
-            if (!v) return std::nullopt;
-            options.dataDir = *v;
-        } else if (arg == "--cache-dir") {
-            auto v = value(i, arg);
-            if (!v) return std::nullopt;
-            options.cacheDir = *v;
-        } else if (arg == "--run-for") {
-            auto v = value(i, arg);
-            double seconds = 0;
-            if (!v) return std::nullopt;
-            if (!ParseSeconds(*v, seconds)) {
-                error = "--run-for needs a number of seconds, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            options.runForSeconds = seconds;
-        } else if (arg == "--step") {
-            auto v = value(i, arg);
-            double seconds = 0;
-            if (!v) return std::nullopt;
-            if (!ParseSeconds(*v, seconds) || seconds <= 0 || seconds > 1) {
-                error = "--step needs a number of seconds above 0 and at most 1, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            options.stepSeconds = seconds;
-        } else if (arg == "--real-time") {
-            options.realTime = true;
-        } else if (arg == "--launch-url") {
-            auto v = value(i, arg);
-            if (!v) return std::nullopt;
-            options.launchUrl = *v;
-        } else if (arg == "--platform") {
-            auto v = value(i, arg);
-            if (!v) return std::nullopt;
-            if (*v != "StandaloneWindows64" && *v != "Android" && *v != "iOS") {
-                error = "--platform must be StandaloneWindows64, Android or iOS, not \"" + *v + "\"";
-                return std::nullopt;
-            }
-            options.platform = *v;
-        } else if (arg == "--log-file") {
-            auto v = value(i, arg);
-            if (!v) return std::nullopt;
-            options.logFile = *v;
-        } else if (arg == "--visit") {
-            auto v = value(i, arg);
-            if (!v) return std::nullopt;
-            options.visitFile = *v;
-        } else if (arg == "--demo-dir" || arg == "--content-dir" || arg == "--server-bin" || arg == "--server-key-file") {
-            auto v = value(i, arg);
-            if (!v) return std::nullopt;
-            std::string& target = arg == "--demo-dir"      ? options.demoDir
-                                  : arg == "--content-dir" ? options.contentDir
-                                  : arg == "--server-bin"  ? options.serverBinary
-                                                           : options.serverKeyFile;
-            target = *v;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else {
-            error = "unknown option \"" + arg + "\" (see --help)";
-            return std::nullopt;
-        }
+    CLI::App app("", "guide");
+    DescribeOptions(app, options);
+    const auto parsed = hostcommon::ParseCommandLine(app, args);
+    if (parsed.status == hostcommon::ParsedCommandLine::Status::Error) {
+        error = parsed.error.Text();
+        if (parsed.error.kind == hostcommon::CommandLineError::Kind::Unexpected) error += " (see --help)";
+        return std::nullopt;
     }
     if (options.cacheDir.empty()) options.cacheDir = options.dataDir + "/cache";
     return options;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <random>
 
@@ -12,6 +11,7 @@
 #include "app/qr/PNP.h"
 #include "app/qr/QRScanner.h"
 #include "engine/image/ImageCodec.h"
+#include "host/common/CommandLine.h"
 
 namespace guidehost {
 
@@ -26,61 +26,55 @@ struct ScanOptions {
     std::vector<std::string> images;
 };
 
-const char* kUsage = "usage: guide scan [--inverted] [--fov DEGREES --code-width METRES] IMAGE...\n";
-
-bool ParseNumber(const std::string& text, double& out) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value)) return false;
-    out = value;
-    return true;
+// The scan command's line, read into `options`.
+void DescribeOptions(CLI::App& app, ScanOptions& options) {
+    hostcommon::PrepareCommandLine(app);
+    app.description(
+        "Finds the QR codes of PNG or JPEG photos with the app's locator and prints one JSON object a\n"
+        "line per image. With the camera's vertical field of view and the code's printed width it also\n"
+        "gives each code's pose relative to the camera. The exit status is 0 only when every file was\n"
+        "read.\n");
+    app.get_formatter()->column_width(23);
+    app.add_flag("--inverted", options.inverted, "also look for light codes on dark ground");
+    hostcommon::AddNumberOption(app, "--fov", options.fovDegrees,
+                                {.low = 0,
+                                 .high = 180,
+                                 .lowOpen = true,
+                                 .highOpen = true,
+                                 .needs = "needs a number",
+                                 .outside = "must lie between 0 and 180 degrees"},
+                                "the camera's vertical field of view, above 0 and below 180\n"
+                                "(default: none, no poses; needs --code-width)")
+        ->type_name("DEGREES");
+    hostcommon::AddNumberOption(app, "--code-width", options.codeWidth,
+                                {.low = 0,
+                                 .high = 100,
+                                 .lowOpen = true,
+                                 .needs = "needs a number",
+                                 .outside = "must be a width in metres above 0"},
+                                "the printed width of the codes, above 0 and at most 100\n"
+                                "(default: none, no poses; needs --fov)")
+        ->type_name("METRES");
+    app.add_option("IMAGE", options.images, "the photos to scan (PNG or JPEG)")->type_name("");
+    hostcommon::AddHelpFlag(app);
 }
 
-std::optional<ScanOptions> Parse(const std::vector<std::string>& args, std::string& error) {
-    ScanOptions options;
-    bool optionsDone = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsDone || arg.empty() || arg[0] != '-') {
-            options.images.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--inverted") {
-            options.inverted = true;
-        } else if (arg == "--fov" || arg == "--code-width") {
-            double value = 0;
-            if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value)) {
-                error = arg + " needs a number";
-                return std::nullopt;
-            }
-            ++i;
-            if (arg == "--fov") {
-                if (!(value > 0 && value < 180)) {
-                    error = "--fov must lie between 0 and 180 degrees";
-                    return std::nullopt;
-                }
-                options.fovDegrees = value;
-            } else {
-                if (!(value > 0 && value <= 100)) {
-                    error = "--code-width must be a width in metres above 0";
-                    return std::nullopt;
-                }
-                options.codeWidth = value;
-            }
-        } else {
-            error = "unknown option \"" + arg + "\"";
-            return std::nullopt;
-        }
-    }
-    if (options.fovDegrees.has_value() != options.codeWidth.has_value()) {
+// Reads `args` into the options `app` was described with; with an error, `error` says what.
+hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std::string>& args,
+                                            const ScanOptions& options, std::string& error) {
+    using Status = hostcommon::ParsedCommandLine::Status;
+    const auto parsed = hostcommon::ParseCommandLine(app, args);
+    if (parsed.status == Status::Error) {
+        // Every value the command takes is a number.
+        error = parsed.error.kind == hostcommon::CommandLineError::Kind::MissingValue
+                    ? parsed.error.argument + " needs a number"
+                    : parsed.error.Text();
+    } else if (parsed.status == Status::Parsed && options.fovDegrees.has_value() != options.codeWidth.has_value()) {
         error = "--fov and --code-width go together";
-        return std::nullopt;
-    }
-    if (options.images.empty()) {
+    } else if (parsed.status == Status::Parsed && options.images.empty()) {
         error = "no image given";
-        return std::nullopt;
     }
-    return options;
+    return error.empty() ? parsed.status : Status::Error;
 }
 
 json PointJson(eng::QrPoint p) { return json::array({p.x, p.y}); }
@@ -169,15 +163,24 @@ json ScanImage(const std::string& path, const ScanOptions& options) {
 }  // namespace
 
 int RunScanCommand(const std::vector<std::string>& args) {
+    ScanOptions options;
+    CLI::App app("", "guide scan");
+    DescribeOptions(app, options);
     std::string error;
-    const auto options = Parse(args, error);
-    if (!options) {
-        std::fprintf(stderr, "guide scan: %s\n%s", error.c_str(), kUsage);
-        return 2;
+    switch (Parse(app, args, options, error)) {
+        case hostcommon::ParsedCommandLine::Status::Help:
+            std::fputs(app.help().c_str(), stdout);
+            return 0;
+        case hostcommon::ParsedCommandLine::Status::Error:
+            std::fprintf(stderr, "guide scan: %s\n%s", error.c_str(),
+                         CLI::Formatter().make_usage(&app, app.get_name()).c_str());
+            return 2;
+        case hostcommon::ParsedCommandLine::Status::Parsed:
+            break;
     }
     int status = 0;
-    for (const auto& path : options->images) {
-        const json line = ScanImage(path, *options);
+    for (const auto& path : options.images) {
+        const json line = ScanImage(path, options);
         if (line.contains("error")) status = 1;
         // Texts from codes may be any bytes: invalid UTF-8 is replaced rather than thrown on.
         std::puts(line.dump(-1, ' ', false, json::error_handler_t::replace).c_str());

@@ -68,7 +68,7 @@ VisitPlayer::~VisitPlayer() {
 
 void VisitPlayer::Start() {
     started = engine.GetTime().unscaledTime;
-    eng::Log::Info("[VISIT] " + scenario.name + ": " + std::to_string(scenario.steps.size()) + " steps");
+    eng::Log::Info("[VISIT] {}: {} steps", scenario.name, scenario.steps.size());
     // Fault hooks are set before the servers start, so that a role runs with them from its first
     // request on.
     ServerFaults launchFaults;
@@ -95,7 +95,7 @@ void VisitPlayer::Fail(const std::string& text) {
     if (state != VisitState::Running) return;
     state = VisitState::Failed;
     failure = text;
-    eng::Log::Error("[VISIT] " + scenario.name + " did not reach its end: " + text);
+    eng::Log::Error("[VISIT] {} did not reach its end: {}", scenario.name, text);
 }
 
 bool VisitPlayer::SetFaults(const ServerFaults& faults, const std::string& where) {
@@ -133,18 +133,18 @@ void VisitPlayer::OnFrame() {
             return;
         }
         if (state != VisitState::Running) return;
-        eng::Log::Info("[VISIT] done: " + DescribeStep(step));
+        eng::Log::Info("[VISIT] done: {}", DescribeStep(step));
         stepStarted = -1;
         if (std::holds_alternative<EndStep>(step.action)) {
             state = VisitState::Ended;
-            eng::Log::Info("[VISIT] " + scenario.name + " reached its end");
+            eng::Log::Info("[VISIT] {} reached its end", scenario.name);
             return;
         }
         ++next;
     }
     if (state == VisitState::Running) {
         state = VisitState::Ended;
-        eng::Log::Info("[VISIT] " + scenario.name + " reached its end");
+        eng::Log::Info("[VISIT] {} reached its end", scenario.name);
     }
 }
 

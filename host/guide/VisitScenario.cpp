@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonReader.h"
+
 namespace guidehost {
 namespace {
 
@@ -123,7 +125,7 @@ public:
         }
         f.path = NonEmpty(value.contains("path") ? value["path"] : json(), where + ".path");
         if (!Failed() && f.path.front() != '/') Fail(where + ".path", "must start with \"/\"");
-        if (!Failed() && f.path.rfind("/_test/", 0) == 0)
+        if (!Failed() && f.path.starts_with("/_test/"))
             Fail(where + ".path", "the server's control paths under /_test/ take no faults");
         if (value.contains("delay")) {
             f.delaySeconds = Seconds(value["delay"], where + ".delay");
@@ -336,17 +338,22 @@ private:
 std::optional<VisitScenario> ParseVisitScenario(const std::string& text, std::string& error,
                                                 const VisitScenarioLimits& limits) {
     error.clear();
-    if (text.size() > limits.maxFileBytes) {
-        error = "scenario: larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-        return std::nullopt;
-    }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        error = "scenario: not valid JSON";
-        return std::nullopt;
+    eng::JsonError jsonError;
+    auto doc = eng::JsonReader::Parse(text, {limits.maxFileBytes, limits.maxDepth}, jsonError);
+    switch (jsonError.kind) {
+        case eng::JsonError::Kind::None: break;
+        case eng::JsonError::Kind::TooLarge:
+            error = "scenario: larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+            return std::nullopt;
+        case eng::JsonError::Kind::TooDeep:
+            error = "scenario: nested deeper than " + std::to_string(limits.maxDepth) + " levels";
+            return std::nullopt;
+        case eng::JsonError::Kind::Syntax:
+            error = "scenario: not valid JSON";
+            return std::nullopt;
     }
     Reader reader(limits, error);
-    VisitScenario scenario = reader.Scenario(doc);
+    VisitScenario scenario = reader.Scenario(*doc);
     if (reader.Failed()) return std::nullopt;
     return scenario;
 }

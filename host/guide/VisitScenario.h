@@ -83,6 +83,7 @@ struct VisitScenario {
 
 struct VisitScenarioLimits {
     std::size_t maxFileBytes = 1 << 20;
+    int maxDepth = 16;  // objects and arrays inside each other
     std::size_t maxSteps = 10000;
     std::size_t maxText = 4096;
 };

@@ -112,19 +112,18 @@ int RunApp(const guidehost::HostOptions& options) {
     auto stop = runner.Run([&] { return visit && visit->Finished(); });
 
     const auto& time = engine.GetTime();
-    eng::Log::Info("[HOST] stopped " +
-                   std::string(stop == eng::FrameRunnerStop::Quit        ? "because the app quit"
-                               : stop == eng::FrameRunnerStop::Condition ? "when the visit finished"
-                                                                        : "at the time limit") +
-                   " after " + std::to_string(time.frameCount) + " frames, " + std::to_string(time.unscaledTime) +
-                   " s of virtual time");
+    eng::Log::Info("[HOST] stopped {} after {} frames, {:.6f} s of virtual time",
+                   stop == eng::FrameRunnerStop::Quit        ? "because the app quit"
+                   : stop == eng::FrameRunnerStop::Condition ? "when the visit finished"
+                                                            : "at the time limit",
+                   time.frameCount, time.unscaledTime);
     int status = 0;
     if (visit) {
         if (visit->State() == guidehost::VisitState::Running)
-            eng::Log::Error("[VISIT] " + visit->Scenario().name + " did not reach its end: the run stopped at " +
-                            (visit->CurrentStep() <= static_cast<int>(visit->Scenario().steps.size())
-                                 ? guidehost::DescribeStep(visit->Scenario().steps[visit->CurrentStep() - 1])
-                                 : std::string("its end")));
+            eng::Log::Error("[VISIT] {} did not reach its end: the run stopped at {}", visit->Scenario().name,
+                            visit->CurrentStep() <= static_cast<int>(visit->Scenario().steps.size())
+                                ? guidehost::DescribeStep(visit->Scenario().steps[visit->CurrentStep() - 1])
+                                : std::string("its end"));
         if (visit->State() != guidehost::VisitState::Ended) {
             std::fprintf(stderr, "guide: the visit \"%s\" did not reach its end%s%s\n", visit->Scenario().name.c_str(),
                          visit->FailureText().empty() ? "" : ": ", visit->FailureText().c_str());

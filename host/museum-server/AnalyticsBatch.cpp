@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonReader.h"
+
 namespace museum {
 
 namespace {
@@ -73,12 +75,18 @@ std::optional<StoredEvent> ReadEvent(const nlohmann::ordered_json& json, std::st
 }  // namespace
 
 std::optional<std::vector<StoredEvent>> AnalyticsBatch::Parse(std::string_view body, std::string& error) {
+    const eng::JsonLimits limits{.maxBytes = kMaxBodyBytes, .maxDepth = kMaxDepth};
     std::vector<nlohmann::ordered_json> items;
-    nlohmann::ordered_json whole = nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (!whole.is_discarded() && whole.is_array()) {
-        for (auto& item : whole) items.push_back(std::move(item));
-    } else if (!whole.is_discarded()) {
-        items.push_back(std::move(whole));
+    eng::JsonError jsonError;
+    auto whole = eng::JsonReader::ParseOrdered(body, limits, jsonError);
+    if (jsonError.kind == eng::JsonError::Kind::TooLarge) {
+        error = "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+        return std::nullopt;
+    }
+    if (whole && whole->is_array()) {
+        for (auto& item : *whole) items.push_back(std::move(item));
+    } else if (whole) {
+        items.push_back(std::move(*whole));
     } else {
         std::size_t lineNumber = 0;
         std::size_t start = 0;
@@ -89,12 +97,15 @@ std::optional<std::vector<StoredEvent>> AnalyticsBatch::Parse(std::string_view b
             ++lineNumber;
             start = end + 1;
             if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-            auto json = nlohmann::ordered_json::parse(line, nullptr, /*allow_exceptions=*/false);
-            if (json.is_discarded()) {
-                error = "line " + std::to_string(lineNumber) + " is not valid JSON";
+            auto json = eng::JsonReader::ParseOrdered(line, limits, jsonError);
+            if (!json) {
+                error = "line " + std::to_string(lineNumber) +
+                        (jsonError.kind == eng::JsonError::Kind::TooDeep
+                             ? " is nested deeper than " + std::to_string(kMaxDepth) + " levels"
+                             : std::string(" is not valid JSON"));
                 return std::nullopt;
             }
-            items.push_back(std::move(json));
+            items.push_back(std::move(*json));
             if (items.size() > kMaxEvents) break;
         }
     }

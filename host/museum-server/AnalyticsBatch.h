@@ -19,6 +19,8 @@ namespace museum {
 class AnalyticsBatch {
 public:
     static constexpr std::size_t kMaxEvents = 1000;
+    static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;  // what the server takes in a request
+    static constexpr int kMaxDepth = 8;                        // an array of events is three deep
 
     static std::optional<std::vector<StoredEvent>> Parse(std::string_view body, std::string& error);
 };

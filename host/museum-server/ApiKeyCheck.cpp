@@ -1,38 +1,25 @@
 #include "host/museum-server/ApiKeyCheck.h"
 
 #include <openssl/crypto.h>
-#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/AsciiText.h"
+
 namespace museum {
 
 namespace {
 constexpr std::size_t kMaxKeyFileBytes = 4096;
-
-std::string TrimTrailingSpace(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '\t')) {
-        text.pop_back();
-    }
-    return text;
-}
 }  // namespace
 
-ApiKeyCheck::ApiKeyCheck(std::string_view key) : configured(!key.empty()), keyDigest(Hash(key)) {}
-
-ApiKeyCheck::Digest ApiKeyCheck::Hash(std::string_view text) {
-    Digest digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-    return digest;
-}
+ApiKeyCheck::ApiKeyCheck(std::string_view key) : configured(!key.empty()), keyDigest(eng::Sha256::Of(key)) {}
 
 bool ApiKeyCheck::Accepts(std::optional<std::string_view> presented) const {
     if (!configured) return true;
     if (!presented) return false;
-    Digest digest = Hash(*presented);
+    eng::Sha256::Digest digest = eng::Sha256::Of(*presented);
     return CRYPTO_memcmp(digest.data(), keyDigest.data(), digest.size()) == 0;
 }
 
@@ -51,7 +38,7 @@ std::optional<std::string> ApiKeyCheck::Load(const std::string& file, const char
             error = "the API key file " + file + " is larger than 4 KiB";
             return std::nullopt;
         }
-        text = TrimTrailingSpace(std::move(text));
+        text = std::string(eng::TrimAsciiEnd(text));
         if (text.empty()) {
             error = "the API key file " + file + " is empty";
             return std::nullopt;
@@ -59,7 +46,7 @@ std::optional<std::string> ApiKeyCheck::Load(const std::string& file, const char
         return text;
     }
     if (const char* value = std::getenv(envName); value != nullptr) {
-        return TrimTrailingSpace(value);
+        return std::string(eng::TrimAsciiEnd(value));
     }
     return std::string();
 }

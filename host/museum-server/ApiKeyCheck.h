@@ -4,10 +4,11 @@
 // The key is held only in memory. The comparison hashes both sides with SHA-256 and compares
 // the digests in constant time, so neither the key's bytes nor its length show in the timing.
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/content/Sha256.h"
 
 namespace museum {
 
@@ -27,11 +28,8 @@ public:
                                            std::string& error);
 
 private:
-    using Digest = std::array<unsigned char, 32>;
-    static Digest Hash(std::string_view text);
-
     bool configured = false;
-    Digest keyDigest{};
+    eng::Sha256::Digest keyDigest{};
 };
 
 }  // namespace museum

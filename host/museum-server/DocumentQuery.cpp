@@ -1,10 +1,14 @@
 #include "host/museum-server/DocumentQuery.h"
 
+#include "engine/core/JsonReader.h"
+
 namespace museum {
 
 namespace {
 constexpr std::size_t kMaxNameLength = 64;
 constexpr std::size_t kMaxEqualities = 32;
+// A query is two levels deep; deeper bodies are refused before their members are looked at.
+constexpr eng::JsonLimits kBodyLimits{.maxBytes = 1024 * 1024, .maxDepth = 16};
 
 bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -67,11 +71,17 @@ std::optional<DocumentQuery> DocumentQuery::ParseDistinct(std::string_view body,
 }
 
 std::optional<DocumentQuery> DocumentQuery::Parse(Kind kind, std::string_view body, std::string& error) {
-    nlohmann::json json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) {
+    eng::JsonError jsonError;
+    auto parsed = eng::JsonReader::Parse(body, kBodyLimits, jsonError);
+    if (jsonError.kind == eng::JsonError::Kind::Syntax) {
         error = "the request body is not valid JSON";
         return std::nullopt;
     }
+    if (jsonError) {
+        error = "the request body is not usable: " + jsonError.Text();
+        return std::nullopt;
+    }
+    const nlohmann::json& json = *parsed;
     if (!json.is_object()) {
         error = "the request body must be a JSON object";
         return std::nullopt;

@@ -12,7 +12,9 @@
 namespace museum {
 
 namespace {
-constexpr std::uintmax_t kMaxImportFileBytes = 16u * 1024u * 1024u;
+constexpr std::uintmax_t kMaxImportFileBytes = DocumentStore::kDocumentLimits.maxBytes;
+// What the server keeps of an event's parameters: one object of at most 64 plain values.
+constexpr eng::JsonLimits kStoredParamsLimits{.maxBytes = 1024 * 1024, .maxDepth = 8};
 constexpr std::size_t kMaxDocumentsPerCollection = 100000;
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -244,8 +246,11 @@ std::shared_ptr<const StoredCollection> DocumentStore::Documents(const std::stri
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         std::string text = ColumnText(statement, 0);
-        nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-        documents->push_back({std::move(text), std::move(parsed)});
+        // A document that no longer reads matches no filter.
+        eng::JsonError jsonError;
+        auto parsed = eng::JsonReader::Parse(text, kDocumentLimits, jsonError);
+        if (!parsed) parsed = nlohmann::json(nlohmann::json::value_t::discarded);
+        documents->push_back({std::move(text), std::move(*parsed)});
     }
     if (rc != SQLITE_DONE) {
         error = sqlite3_errmsg(reader->db);
@@ -289,11 +294,19 @@ std::optional<std::vector<DocumentStore::ImportedCollection>> DocumentStore::Imp
         }
         std::string text;
         if (!ReadImportFile(path, text, error)) return std::nullopt;
-        nlohmann::ordered_json json = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
-        if (json.is_discarded()) {
+        eng::JsonError jsonError;
+        auto read = eng::JsonReader::ParseOrdered(
+            text, {.maxBytes = kDocumentLimits.maxBytes, .maxDepth = kDocumentLimits.maxDepth + 1}, jsonError);
+        if (jsonError.kind == eng::JsonError::Kind::TooDeep) {
+            error = path.string() + ": a document is nested deeper than " + std::to_string(kDocumentLimits.maxDepth) +
+                    " levels";
+            return std::nullopt;
+        }
+        if (!read) {
             error = path.string() + ": not valid JSON";
             return std::nullopt;
         }
+        const nlohmann::ordered_json& json = *read;
         if (!json.is_array()) {
             error = path.string() + ": must hold a JSON array of documents";
             return std::nullopt;
@@ -425,7 +438,10 @@ std::vector<nlohmann::ordered_json> DocumentStore::Events(const std::string& nam
         row["received"] = ColumnText(select.get(), 1);
         if (sqlite3_column_type(select.get(), 4) != SQLITE_NULL) row["time"] = ColumnText(select.get(), 4);
         row["name"] = ColumnText(select.get(), 2);
-        row["params"] = nlohmann::ordered_json::parse(ColumnText(select.get(), 3), nullptr, false);
+        eng::JsonError jsonError;
+        auto params = eng::JsonReader::ParseOrdered(ColumnText(select.get(), 3), kStoredParamsLimits, jsonError);
+        if (!params) params = nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+        row["params"] = std::move(*params);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/JsonReader.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -44,6 +47,10 @@ struct StoredEvent {
 
 class DocumentStore {
 public:
+    // A stored document as an import takes it and as it is read back; an import file holds an
+    // array of them, one level more.
+    static constexpr eng::JsonLimits kDocumentLimits{.maxBytes = 16u * 1024u * 1024u, .maxDepth = 32};
+
     ~DocumentStore();
     DocumentStore(const DocumentStore&) = delete;
     DocumentStore& operator=(const DocumentStore&) = delete;

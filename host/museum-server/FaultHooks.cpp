@@ -70,7 +70,7 @@ std::optional<FaultHook> ParseHook(const nlohmann::json& json, std::string& erro
         error = "a hook needs a \"path\" starting with \"/\"";
         return std::nullopt;
     }
-    if (hook.path.rfind("/_test/", 0) == 0) {
+    if (hook.path.starts_with("/_test/")) {
         error = "hooks cannot apply to the control paths under /_test/";
         return std::nullopt;
     }

@@ -1,23 +1,28 @@
 #include "host/museum-server/MuseumServer.h"
 
+#include "engine/core/AsciiText.h"
+#include "engine/core/AtomicFile.h"
 #include "host/museum-server/AnalyticsBatch.h"
 #include "host/museum-server/DocumentQuery.h"
 #include "host/museum-server/PictureScaler.h"
 #include "host/museum-server/SafePath.h"
 
+#include "engine/core/JsonReader.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <dirent.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string_view>
 #include <unordered_set>
 
 namespace museum {
@@ -25,6 +30,9 @@ namespace museum {
 namespace {
 constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 constexpr std::uintmax_t kMaxRemoteConfigBytes = 1024u * 1024u;
+// Request bodies, the hooks file and the remote configuration: none of them nests deeper.
+constexpr int kMaxJsonDepth = 32;
+constexpr eng::JsonLimits kBodyLimits{.maxBytes = kMaxBodyBytes, .maxDepth = kMaxJsonDepth};
 constexpr int kListenBacklog = 1024;
 constexpr std::size_t kFileChunk = 64 * 1024;
 
@@ -43,9 +51,13 @@ std::string Dump(const nlohmann::json& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Why a fault-hook list did not read: a syntax error as just that, a limit by name.
+std::string JsonRefusal(const eng::JsonError& error) {
+    return error.kind == eng::JsonError::Kind::Syntax ? "not valid JSON" : error.Text();
+}
+
 std::string ContentTypeFor(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string ext = eng::AsciiLower(file.extension().string());
     if (ext == ".json") return "application/json";
     if (ext == ".png") return "image/png";
     if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
@@ -124,35 +136,52 @@ void Substitute(nlohmann::ordered_json& json, const std::vector<std::pair<std::s
     }
 }
 
-int PortOf(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    return -1;
+// The port of an address in the kernel's connection tables ("0100007F:1F90" is port 8080).
+int TablePort(const std::string& address) {
+    const auto colon = address.rfind(':');
+    int port = -1;
+    if (colon == std::string::npos) return -1;
+    std::from_chars(address.data() + colon + 1, address.data() + address.size(), port, 16);
+    return port;
 }
 
-// The library does not hand the connection's socket to a handler. For the drop hook it is found
-// among the process's sockets by its two port numbers, which identify one TCP connection, and
-// shut down; the library still owns and closes the descriptor.
+// The socket inode of the TCP connection between these two ports, from the kernel's tables.
+std::string ConnectionInode(int localPort, int remotePort) {
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+                continue;
+            if (TablePort(local) == localPort && TablePort(remote) == remotePort && inode != "0") return inode;
+        }
+    }
+    return {};
+}
+
+// The library does not hand the connection's socket to a handler. For the drop hook it is found by
+// its two port numbers, which identify one TCP connection: the kernel's tables give the socket's
+// inode, and the process's descriptor links give the descriptor. Only names are read on the way, so
+// descriptors that other threads are closing are never touched; the library still owns and closes
+// this one.
 bool ShutdownConnection(const httplib::Request& request) {
+    const std::string inode = ConnectionInode(request.local_port, request.remote_port);
+    if (inode.empty()) return false;
+    const std::string target = "socket:[" + inode + "]";
     DIR* dir = ::opendir("/proc/self/fd");
     if (dir == nullptr) return false;
     bool done = false;
     while (dirent* entry = ::readdir(dir)) {
-        int fd = std::atoi(entry->d_name);
-        if (fd <= 2 || fd == ::dirfd(dir)) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-        sockaddr_storage peer{};
-        sockaddr_storage local{};
-        socklen_t peerLength = sizeof peer;
-        socklen_t localLength = sizeof local;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
-        if (PortOf(peer) == request.remote_port && PortOf(local) == request.local_port) {
-            ::shutdown(fd, SHUT_RDWR);
-            done = true;
-            break;
-        }
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        char name[64];
+        const ssize_t length = ::readlink(link.c_str(), name, sizeof name);
+        if (length <= 0 || std::string_view(name, static_cast<std::size_t>(length)) != target) continue;
+        ::shutdown(std::atoi(entry->d_name), SHUT_RDWR);
+        done = true;
+        break;
     }
     ::closedir(dir);
     return done;
@@ -234,10 +263,11 @@ bool MuseumServer::Start(std::string& error) {
             error = "hooks file " + options.hooksFile + ": " + readError;
             return false;
         }
-        auto json = nlohmann::json::parse(text, nullptr, false);
-        auto list = json.is_discarded() ? std::nullopt : FaultHook::ParseList(json, readError);
+        eng::JsonError jsonError;
+        auto json = eng::JsonReader::Parse(text, kBodyLimits, jsonError);
+        auto list = json ? FaultHook::ParseList(*json, readError) : std::nullopt;
         if (!list) {
-            error = "hooks file " + options.hooksFile + ": " + (json.is_discarded() ? "not valid JSON" : readError);
+            error = "hooks file " + options.hooksFile + ": " + (json ? readError : JsonRefusal(jsonError));
             return false;
         }
         hooks.Add(std::move(*list));
@@ -262,16 +292,7 @@ bool MuseumServer::Start(std::string& error) {
 
     storedEvents = store.EventCount();
     if (!options.portFile.empty()) {
-        std::string temp = options.portFile + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::trunc);
-            out << port << "\n";
-            if (!out.flush()) {
-                error = "cannot write the port file " + options.portFile;
-                return false;
-            }
-        }
-        if (std::rename(temp.c_str(), options.portFile.c_str()) != 0) {
+        if (!eng::AtomicFile::Write(options.portFile, std::to_string(port) + "\n")) {
             error = "cannot write the port file " + options.portFile;
             return false;
         }
@@ -296,7 +317,7 @@ void MuseumServer::Stop() {
 void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
     Reply reply;
     try {
-        if (options.testHooks && request.path.rfind("/_test/", 0) == 0) {
+        if (options.testHooks && request.path.starts_with("/_test/")) {
             Send(TestControl(request), response, std::nullopt);
             return;
         }
@@ -375,10 +396,10 @@ MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, Request
         if (path == "/remote-config") {
             return only(method == "GET" || method == "POST", "GET, POST", [&] { return RemoteConfig(); });
         }
-        if (path.rfind("/download/image/", 0) == 0) {
+        if (path.starts_with("/download/image/")) {
             return only(method == "GET", "GET", [&] { return Image(request); });
         }
-        if (path.rfind("/client_api/v1/environments/", 0) == 0) {
+        if (path.starts_with("/client_api/v1/environments/")) {
             return only(read, "GET, HEAD", [&] { return ContentDeliveryFile(request); });
         }
     }
@@ -434,9 +455,11 @@ MuseumServer::Reply MuseumServer::Distinct(const httplib::Request& request, Requ
     for (const auto& stored : *documents) {
         if (!query->MatchesAll() && !query->Matches(stored.parsed)) continue;
         // Parsed again in key order: an object value goes out as it was imported.
-        auto document = nlohmann::ordered_json::parse(stored.text, nullptr, false);
-        auto it = document.find(query->field);
-        if (it == document.end()) continue;
+        eng::JsonError jsonError;
+        auto document = eng::JsonReader::ParseOrdered(stored.text, DocumentStore::kDocumentLimits, jsonError);
+        if (!document) continue;
+        auto it = document->find(query->field);
+        if (it == document->end()) continue;
         if (seen.insert(it->dump()).second) values.push_back(*it);
     }
     Reply reply;
@@ -465,10 +488,11 @@ MuseumServer::Reply MuseumServer::Analytics(const httplib::Request& request) {
 }
 
 MuseumServer::Reply MuseumServer::TriggerExperience(const httplib::Request& request) {
-    auto json = nlohmann::json::parse(request.body, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return Error(400, "the body must be a JSON object like {\"name\":\"vb\"}");
-    auto name = json.find("name");
-    if (name == json.end() || !name->is_string() || json.size() != 1) {
+    eng::JsonError jsonError;
+    auto json = eng::JsonReader::Parse(request.body, kBodyLimits, jsonError);
+    if (!json || !json->is_object()) return Error(400, "the body must be a JSON object like {\"name\":\"vb\"}");
+    auto name = json->find("name");
+    if (name == json->end() || !name->is_string() || json->size() != 1) {
         return Error(400, "the body must hold exactly a \"name\"");
     }
     const std::string& text = name->get_ref<const std::string&>();
@@ -580,15 +604,17 @@ MuseumServer::Reply MuseumServer::RemoteConfig() {
         Log("remote configuration " + file.string() + ": " + error);
         return Error(503, "the server has no remote configuration");
     }
-    auto config = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (config.is_discarded() || !config.is_object()) {
+    eng::JsonError jsonError;
+    auto config = eng::JsonReader::ParseOrdered(
+        text, {.maxBytes = static_cast<std::size_t>(kMaxRemoteConfigBytes), .maxDepth = kMaxJsonDepth}, jsonError);
+    if (!config || !config->is_object()) {
         Log("remote configuration " + file.string() + " is not a JSON object");
         return Error(500, "the remote configuration is damaged");
     }
-    Substitute(config, {{"${cloud}", BaseUrl()}, {"${local}", options.localAddress}, {"${api_key}", apiKey}});
+    Substitute(*config, {{"${cloud}", BaseUrl()}, {"${local}", options.localAddress}, {"${api_key}", apiKey}});
     nlohmann::ordered_json answer;
     answer["status"] = "success";
-    answer["config"] = std::move(config);
+    answer["config"] = std::move(*config);
     Reply reply;
     reply.body = answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return reply;
@@ -601,9 +627,10 @@ MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
         if (method == "GET") {
             reply.body = Dump(hooks.List());
         } else if (method == "POST") {
-            auto json = nlohmann::json::parse(request.body, nullptr, false);
-            std::string error = "not valid JSON";
-            auto list = json.is_discarded() ? std::nullopt : FaultHook::ParseList(json, error);
+            eng::JsonError jsonError;
+            auto json = eng::JsonReader::Parse(request.body, kBodyLimits, jsonError);
+            std::string error = JsonRefusal(jsonError);
+            auto list = json ? FaultHook::ParseList(*json, error) : std::nullopt;
             if (!list) return Error(400, error);
             std::size_t added = list->size();
             hooks.Add(std::move(*list));

@@ -1,159 +1,192 @@
 #include "host/museum-server/ServerOptions.h"
 
-#include <charconv>
+#include "host/common/CommandLine.h"
 
 namespace museum {
 
 namespace {
-bool ParseInt(const std::string& text, long long low, long long high, long long& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && out >= low && out <= high;
+
+using Command = ServerOptions::Command;
+
+struct CommandName {
+    const char* name;
+    Command command;
+    const char* description;
+};
+
+const CommandName kCommands[] = {
+    {"serve", Command::Serve, "serve the local or the cloud role (the command when none is named)"},
+    {"import", Command::Import, "replace collections of the database with COLLECTION.json files"},
+    {"events", Command::Events, "list the analytics events phones sent, one JSON object a line"},
+    {"triggers", Command::Triggers, "list the experience triggers phones sent, one JSON object a line"},
+    {"make-cert", Command::MakeCert, "write a self-signed certificate and key for the cloud role"},
+    {"help", Command::Help, "show this text"},
+};
+
+hostcommon::NumberCheck WholeNumberFrom(long long low, long long high) {
+    return {.low = static_cast<double>(low),
+            .high = static_cast<double>(high),
+            .needs = "needs a number from " + std::to_string(low) + " to " + std::to_string(high)};
 }
+
+// What every command takes: the help flag, --db (listed where it means something) and the
+// refusal of a key on the command line.
+void AddCommonOptions(CLI::App& command, ServerOptions& options, const char* dbDescription) {
+    hostcommon::AddHelpFlag(command);
+    auto* db = command.add_option("--db", options.dbFile, dbDescription ? dbDescription : "")->type_name("FILE");
+    if (!dbDescription) db->group("");
+    command
+        .add_option_function<std::string>(
+            "--api-key",
+            [](const std::string&) {
+                throw CLI::ValidationError("a key on the command line shows in the process list; use --api-key-file "
+                                           "FILE or " +
+                                           std::string(ServerOptions::kApiKeyEnv));
+            },
+            "")
+        ->expected(0, 1)
+        ->group("")
+        ->trigger_on_parse();
+}
+
+void AddServeOptions(CLI::App& serve, ServerOptions& options) {
+    serve
+        .add_option_function<std::string>(
+            "--role",
+            [&options](const std::string& role) {
+                if (role == "local") options.role = ServerRole::Local;
+                else if (role == "cloud") options.role = ServerRole::Cloud;
+                else throw CLI::ValidationError("--role is local or cloud");
+            },
+            "local: catalog and bundles under the platform folders, /find,\n"
+            "/distinct, /trigger_experience; cloud: content-delivery paths,\n"
+            "/find, /distinct, /download/image/, /remote-config (default local)")
+        ->type_name("local|cloud")
+        ->trigger_on_parse();
+    serve.add_option("--bind", options.bindAddress, "address to listen on (default 127.0.0.1)")->type_name("ADDRESS");
+    hostcommon::AddNumberOption(serve, "--port", options.port, WholeNumberFrom(0, 65535),
+                                "port (default 8080 local, 8443 cloud; 0 picks a free one)")
+        ->type_name("N");
+    serve.add_option("--port-file", options.portFile, "write the port there once listening")->type_name("FILE");
+    serve.add_option("--import-dir", options.importDir, "import every DIR/*.json into the database before serving")
+        ->type_name("DIR");
+    serve.add_option("--data", options.dataDir, "served folder (default .): images/, remote-config.json")
+        ->type_name("DIR");
+    serve.add_option("--local-root", options.localRoot, "platform folders of the local role (default <data>/local)")
+        ->type_name("DIR");
+    serve.add_option("--cdn-root", options.cdnRoot, "<bucket>/<badge>/ folders of the cloud role (default <data>/cdn)")
+        ->type_name("DIR");
+    serve.add_option("--api-key-file", options.apiKeyFile,
+                     "require this key in \"Api-Key\" on /find and /distinct\n"
+                     "(or set " + std::string(ServerOptions::kApiKeyEnv) + "); never give a key as an argument")
+        ->type_name("FILE");
+    serve.add_option("--tls-cert", options.tlsCert, "serve HTTPS with this certificate (required for the cloud role)")
+        ->type_name("FILE");
+    serve.add_option("--tls-key", options.tlsKey, "the certificate's private key (goes with --tls-cert)")
+        ->type_name("FILE");
+    serve.add_flag("--plain-http", options.plainHttp, "let the cloud role serve plain HTTP");
+    serve.add_option("--local-address", options.localAddress,
+                     "what \"${local}\" in remote-config.json becomes\n(default http://127.0.0.1:8080)")
+        ->type_name("URL");
+    hostcommon::AddNumberOption(serve, "--threads", options.threads, WholeNumberFrom(2, 1024),
+                                "worker threads = connections served at once (default 256)")
+        ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--max-events", options.maxEvents, WholeNumberFrom(0, 1000000000),
+                                "refuse analytics events beyond this many stored (default 1000000)")
+        ->type_name("N");
+    serve.add_flag("--test-hooks", options.testHooks, "enable the fault hooks and /_test/ control paths (tests only)");
+    serve.add_option("--hooks-file", options.hooksFile, "hooks to install at start (needs --test-hooks)")
+        ->type_name("FILE");
+    serve.add_flag("--quiet", options.quiet, "no access log");
+}
+
+// The whole command line, read into `options`.
+void DescribeOptions(CLI::App& app, ServerOptions& options) {
+    hostcommon::PrepareCommandLine(app);
+    app.description("museum-server: the reference museum server (local and cloud roles)\n");
+    app.get_formatter()->column_width(26);
+    hostcommon::AddHelpFlag(app);
+    app.require_subcommand(0, 1);
+    for (const auto& [name, command, description] : kCommands) {
+        auto* sub = app.add_subcommand(name, description);
+        sub->preparse_callback([&options, command = command](std::size_t) { options.command = command; });
+        const char* db = nullptr;
+        switch (command) {
+            case Command::Serve:
+            case Command::Import:
+                db = "the SQLite database (documents, events, triggers)";
+                break;
+            case Command::Events:
+            case Command::Triggers:
+                db = "the SQLite database to read";
+                break;
+            case Command::MakeCert:
+            case Command::Help:
+                break;
+        }
+        AddCommonOptions(*sub, options, db);
+        switch (command) {
+            case Command::Serve:
+                AddServeOptions(*sub, options);
+                break;
+            case Command::Import:
+                sub->add_option("COLLECTION.json", options.inputs, "a collection: its file name names it")
+                    ->type_name("");
+                break;
+            case Command::Events:
+                sub->add_option("--name", options.eventName, "only events of this name")->type_name("EVENT");
+                break;
+            case Command::MakeCert:
+                sub->add_option("--out", options.outDir, "the folder cert.pem and key.pem go to")->type_name("DIR");
+                sub->add_option("HOST", options.inputs, "the host names (or addresses) the certificate is for")
+                    ->type_name("");
+                break;
+            case Command::Triggers:
+            case Command::Help:
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 std::string ServerUsage() {
-    return R"(museum-server: the reference museum server (local and cloud roles)
-
-  museum-server serve --db FILE [options]
-      --role local|cloud      local: catalog and bundles under the platform folders, /find,
-                              /distinct, /trigger_experience; cloud: content-delivery paths,
-                              /find, /distinct, /download/image/, /remote-config (default local)
-      --bind ADDRESS          address to listen on (default 127.0.0.1)
-      --port N                port (default 8080 local, 8443 cloud; 0 picks a free one)
-      --port-file FILE        write the port there once listening
-      --db FILE               the SQLite database (documents, events, triggers)
-      --import-dir DIR        import every DIR/*.json into the database before serving
-      --data DIR              served folder (default .): images/, remote-config.json
-      --local-root DIR        platform folders of the local role (default <data>/local)
-      --cdn-root DIR          <bucket>/<badge>/ folders of the cloud role (default <data>/cdn)
-      --api-key-file FILE     require this key in "Api-Key" on /find and /distinct
-                              (or set MUSEUM_SERVER_API_KEY); never give a key as an argument
-      --tls-cert FILE --tls-key FILE   serve HTTPS (required for the cloud role)
-      --plain-http            let the cloud role serve plain HTTP
-      --local-address URL     what "${local}" in remote-config.json becomes
-                              (default http://127.0.0.1:8080)
-      --threads N             worker threads = connections served at once (default 256)
-      --max-events N          refuse analytics events beyond this many stored (default 1000000)
-      --test-hooks            enable the fault hooks and /_test/ control paths (tests only)
-      --hooks-file FILE       hooks to install at start (needs --test-hooks)
-      --quiet                 no access log
-  museum-server import --db FILE COLLECTION.json...
-  museum-server events --db FILE [--name EVENT]
-  museum-server triggers --db FILE
-  museum-server make-cert --out DIR HOST...
-)";
+    ServerOptions options;
+    CLI::App app("", "museum-server");
+    DescribeOptions(app, options);
+    return app.help("", CLI::AppFormatMode::All);
 }
 
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error) {
     ServerOptions options;
-    std::size_t i = 0;
-    if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
-        const std::string& command = args[0];
-        if (command == "serve") options.command = ServerOptions::Command::Serve;
-        else if (command == "import") options.command = ServerOptions::Command::Import;
-        else if (command == "events") options.command = ServerOptions::Command::Events;
-        else if (command == "triggers") options.command = ServerOptions::Command::Triggers;
-        else if (command == "make-cert") options.command = ServerOptions::Command::MakeCert;
-        else if (command == "help") options.command = ServerOptions::Command::Help;
-        else {
-            error = "unknown command \"" + command + "\"";
+    CLI::App app("", "museum-server");
+    DescribeOptions(app, options);
+
+    // The first argument names the command unless it is an option: then the command is serve.
+    std::vector<std::string> line = args;
+    const bool named = !args.empty() && !args[0].empty() && args[0][0] != '-';
+    if (named) {
+        bool known = false;
+        for (const auto& c : kCommands) known = known || args[0] == c.name;
+        if (!known) {
+            error = "unknown command \"" + args[0] + "\"";
             return std::nullopt;
         }
-        i = 1;
-    }
-    using Command = ServerOptions::Command;
-    const Command command = options.command;
-    for (; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        auto number = [&](long long low, long long high, long long& out) {
-            std::string text;
-            if (!value(text)) return false;
-            if (!ParseInt(text, low, high, out)) {
-                error = arg + " needs a number from " + std::to_string(low) + " to " + std::to_string(high);
-                return false;
-            }
-            return true;
-        };
-        bool ok = true;
-        long long n = 0;
-        if (arg == "-h" || arg == "--help") {
-            options.command = Command::Help;
-            return options;
-        } else if (arg == "--db") {
-            ok = value(options.dbFile);
-        } else if (command == Command::Serve && arg == "--role") {
-            std::string role;
-            ok = value(role);
-            if (ok && role == "local") options.role = ServerRole::Local;
-            else if (ok && role == "cloud") options.role = ServerRole::Cloud;
-            else if (ok) {
-                error = "--role is local or cloud";
-                return std::nullopt;
-            }
-        } else if (command == Command::Serve && arg == "--bind") {
-            ok = value(options.bindAddress);
-        } else if (command == Command::Serve && arg == "--port") {
-            ok = number(0, 65535, n);
-            options.port = static_cast<int>(n);
-        } else if (command == Command::Serve && arg == "--port-file") {
-            ok = value(options.portFile);
-        } else if (command == Command::Serve && arg == "--import-dir") {
-            ok = value(options.importDir);
-        } else if (command == Command::Serve && arg == "--data") {
-            ok = value(options.dataDir);
-        } else if (command == Command::Serve && arg == "--local-root") {
-            ok = value(options.localRoot);
-        } else if (command == Command::Serve && arg == "--cdn-root") {
-            ok = value(options.cdnRoot);
-        } else if (command == Command::Serve && arg == "--api-key-file") {
-            ok = value(options.apiKeyFile);
-        } else if (arg == "--api-key" || arg.rfind("--api-key=", 0) == 0) {
-            error = "a key on the command line shows in the process list; use --api-key-file FILE or " +
-                    std::string(ServerOptions::kApiKeyEnv);
-            return std::nullopt;
-        } else if (command == Command::Serve && arg == "--tls-cert") {
-            ok = value(options.tlsCert);
-        } else if (command == Command::Serve && arg == "--tls-key") {
-            ok = value(options.tlsKey);
-        } else if (command == Command::Serve && arg == "--plain-http") {
-            options.plainHttp = true;
-        } else if (command == Command::Serve && arg == "--local-address") {
-            ok = value(options.localAddress);
-        } else if (command == Command::Serve && arg == "--threads") {
-            ok = number(2, 1024, n);
-            options.threads = static_cast<int>(n);
-        } else if (command == Command::Serve && arg == "--max-events") {
-            ok = number(0, 1000000000, n);
-            options.maxEvents = static_cast<std::size_t>(n);
-        } else if (command == Command::Serve && arg == "--test-hooks") {
-            options.testHooks = true;
-        } else if (command == Command::Serve && arg == "--hooks-file") {
-            ok = value(options.hooksFile);
-        } else if (command == Command::Serve && arg == "--quiet") {
-            options.quiet = true;
-        } else if (command == Command::Events && arg == "--name") {
-            ok = value(options.eventName);
-        } else if (command == Command::MakeCert && arg == "--out") {
-            ok = value(options.outDir);
-        } else if ((command == Command::Import || command == Command::MakeCert) && !arg.empty() && arg[0] != '-') {
-            options.inputs.push_back(arg);
-        } else {
-            error = "unknown option \"" + arg + "\"";
-            return std::nullopt;
-        }
-        if (!ok) return std::nullopt;
+    } else if (args.empty() || (args[0] != "-h" && args[0] != "--help")) {
+        line.insert(line.begin(), "serve");
     }
 
-    switch (command) {
+    const auto parsed = hostcommon::ParseCommandLine(app, line);
+    if (parsed.status == hostcommon::ParsedCommandLine::Status::Help) {
+        options.command = Command::Help;
+        return options;
+    }
+    if (parsed.status == hostcommon::ParsedCommandLine::Status::Error) {
+        error = parsed.error.Text();
+        return std::nullopt;
+    }
+
+    switch (options.command) {
         case Command::Serve:
             if (options.dbFile.empty()) error = "serve needs --db FILE";
             else if (options.UsesTls() != !options.tlsKey.empty()) error = "--tls-cert and --tls-key go together";

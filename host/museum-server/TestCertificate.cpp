@@ -9,13 +9,13 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "engine/core/AtomicFile.h"
 
 namespace museum {
 
@@ -29,10 +29,10 @@ struct Deleter {
 using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 
-std::string OpenSslError(const char* what) {
+std::string OpenSslError(const std::string& what) {
     char text[256];
     ERR_error_string_n(ERR_get_error(), text, sizeof text);
-    return std::string(what) + ": " + text;
+    return what + ": " + text;
 }
 
 bool IsIpAddress(const std::string& host) {
@@ -51,33 +51,23 @@ bool AddExtension(X509* cert, int nid, const std::string& value) {
     return ok;
 }
 
-// Writes with the given mode from the start, so the key is never readable by others.
-bool WritePem(const std::filesystem::path& path, mode_t mode, const std::function<int(FILE*)>& write,
+// The PEM text in memory, then written whole with its mode from the start, so the key is never
+// readable by others. The key's text is wiped from memory afterwards.
+bool WritePem(const std::filesystem::path& path, std::filesystem::perms mode, const std::function<int(BIO*)>& write,
               std::string& error) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    if (fd < 0) {
-        error = "cannot write " + temp.string();
+    std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>> bio(BIO_new(BIO_s_mem()));
+    if (!bio || write(bio.get()) != 1) {
+        error = OpenSslError("cannot encode " + path.filename().string());
         return false;
     }
-    ::fchmod(fd, mode);
-    FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) {
-        ::close(fd);
-        error = "cannot write " + temp.string();
-        return false;
-    }
-    bool ok = write(file) == 1;
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (::fsync(fd) == 0) && ok;
-    std::fclose(file);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio.get(), &data);
+    std::string text(data, static_cast<std::size_t>(size));
+    std::string why;
+    bool ok = eng::AtomicFile::Write(path, text, &why, mode);
+    OPENSSL_cleanse(text.data(), text.size());
+    if (!ok) error = "cannot write " + path.string() + ": " + why;
+    return ok;
 }
 }  // namespace
 
@@ -134,12 +124,13 @@ bool TestCertificate::Write(const std::filesystem::path& folder, const std::vect
         error = OpenSslError("signing failed");
         return false;
     }
-    if (!WritePem(folder / "key.pem", 0600,
-                  [&](FILE* f) { return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr); },
+    if (!WritePem(folder / "key.pem", eng::AtomicFile::kOwnerOnly,
+                  [&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); },
                   error)) {
         return false;
     }
-    return WritePem(folder / "cert.pem", 0644, [&](FILE* f) { return PEM_write_X509(f, cert.get()); }, error);
+    return WritePem(folder / "cert.pem", eng::AtomicFile::kShared,
+                    [&](BIO* b) { return PEM_write_bio_X509(b, cert.get()); }, error);
 }
 
 }  // namespace museum

@@ -1,5 +1,5 @@
 // museum-server: the reference museum server. See ServerOptions.cpp for the command line and
-// README.md beside this file for how to run it with the demo data.
+// the README's "The reference museum server" for how to run it with the demo data.
 
 #include "host/museum-server/ApiKeyCheck.h"
 #include "host/museum-server/DocumentStore.h"
@@ -94,6 +94,11 @@ int PrintRows(const std::vector<nlohmann::ordered_json>& rows) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Nothing to go on: the usage, as for any command line that cannot be served.
+    if (args.empty()) {
+        std::cerr << museum::ServerUsage();
+        return 1;
+    }
     std::string error;
     auto options = museum::ParseServerOptions(args, error);
     if (!options) return Fail(error + "\n\n" + museum::ServerUsage());

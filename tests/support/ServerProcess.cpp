@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "host/common/ChildProcess.h"
 #include "BuildPaths.h"
 
 namespace museum_test {
@@ -18,14 +17,8 @@ std::string SourceDir() {
 }
 
 ToolResult RunTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-    ScratchDir scratch;
-    std::filesystem::path log = scratch / "tool.log";
-    ToolResult result;
     // The key reaches a tool only when a test gives it.
-    result.exitCode = hostcommon::ChildProcess::Run(ServerBinary(), args, log, 30, env,
-                                                    {hostcommon::ServerProcess::kKeyVariable});
-    result.output = hostcommon::ReadTextFile(log);
-    return result;
+    return test::RunProgram(ServerBinary(), args, 30, env, {hostcommon::ServerProcess::kKeyVariable});
 }
 
 }  // namespace museum_test

@@ -9,6 +9,7 @@
 
 #include "host/common/ScratchDir.h"
 #include "host/common/ServerProcess.h"
+#include "tests/support/ProgramRun.h"
 
 namespace museum_test {
 
@@ -19,10 +20,7 @@ std::string ServerBinary();
 // The source tree of this build (GUIDE_SOURCE_DIR in the environment overrides it).
 std::string SourceDir();
 
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
+using ToolResult = test::ProgramRun;  // the exit code, stdout and stderr together
 // Runs museum-server with `args` to completion (at most 30 s) and returns its exit code and output.
 ToolResult RunTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
 

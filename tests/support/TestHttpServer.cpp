@@ -27,6 +27,10 @@ void TestHttpServer::Start() {
     if (port <= 0) throw std::runtime_error("the test server could not bind a port");
     thread = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The library builds a table on the first request it parses. It is built without
+    // ThreadSanitizer, which therefore misses that later requests only read that table; one request
+    // answered before the tests' own orders every later one after it.
+    httplib::Client(Url()).Get("/test-server-start");
 }
 
 int TestHttpServer::UnusedPort() { return hostcommon::UnusedLoopbackPort(); }

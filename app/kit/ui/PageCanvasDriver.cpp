@@ -17,8 +17,8 @@ void PageCanvasDriver::Awake() {
     if (!Page) Page = GetComponent<Kit::UI::Page>();
     if (!Canvas) Canvas = GetComponent<eng::Canvas>();
     if (!Page || !Canvas) {
-        eng::Log::Error("[UI] PageCanvasDriver on " + GetSceneObject().Name() + " has no " +
-                        (Page ? "Canvas" : "Page") + "; it will do nothing");
+        eng::Log::Error("[UI] PageCanvasDriver on {} has no {}; it will do nothing", GetSceneObject().Name(),
+                        Page ? "Canvas" : "Page");
         return;
     }
     Canvas->SetEnabled(!Page->IsHiddenOnStart);

@@ -26,8 +26,8 @@ int PageCollection::IndexOf(const Page* page) const {
 
 bool PageCollection::CheckIndex(int index) const {
     if (index >= 0 && static_cast<size_t>(index) < Pages.size()) return true;
-    eng::Log::Warning("[UI] " + GetSceneObject().Name() + ": no page at index " + std::to_string(index) + " of " +
-                      std::to_string(Pages.size()) + "; switch ignored");
+    eng::Log::Warning("[UI] {}: no page at index {} of {}; switch ignored", GetSceneObject().Name(), index,
+                      Pages.size());
     return false;
 }
 
@@ -68,7 +68,7 @@ void PageCollection::SwitchRelative(int offset) { SwitchRelative(offset, nullptr
 
 void PageCollection::SwitchRelative(int offset, Callback callback) {
     if (Pages.empty()) {
-        eng::Log::Warning("[UI] " + GetSceneObject().Name() + ": no pages to switch to; switch ignored");
+        eng::Log::Warning("[UI] {}: no pages to switch to; switch ignored", GetSceneObject().Name());
         return;
     }
     const int count = static_cast<int>(Pages.size());
@@ -106,7 +106,7 @@ void PageCollection::FadeToPage(Page* desiredPage, Callback callback) {
 
 void PageCollection::ShowDesiredPage(Page* desiredPage, Callback callback) {
     if (!desiredPage) {
-        eng::Log::Warning("[UI] " + GetSceneObject().Name() + ": no page to show; switch ignored");
+        eng::Log::Warning("[UI] {}: no page to show; switch ignored", GetSceneObject().Name());
         IsFading = false;  // no fade starts, so nothing would clear it
         return;
     }
@@ -127,7 +127,7 @@ void PageCollection::ShowDesiredPage(Page* desiredPage, Callback callback) {
 
 void PageCollection::SwitchPagesInstantly(Page* desiredPage) {
     if (!desiredPage) {
-        eng::Log::Warning("[UI] " + GetSceneObject().Name() + ": no page to show; switch ignored");
+        eng::Log::Warning("[UI] {}: no page to show; switch ignored", GetSceneObject().Name());
         return;
     }
     if (auto* current = CurrentPage.Get()) current->SetTo(false);

@@ -14,7 +14,7 @@ void PageDisabler::VisitFields(eng::FieldVisitor& v) {
 void PageDisabler::Awake() {
     if (!Page) Page = GetComponent<Kit::UI::Page>();
     if (!Page) {
-        eng::Log::Error("[UI] PageDisabler on " + GetSceneObject().Name() + " has no Page; it will do nothing");
+        eng::Log::Error("[UI] PageDisabler on {} has no Page; it will do nothing", GetSceneObject().Name());
         return;
     }
     Page->BeforeShow.Add(*this, [this] { GetSceneObject().SetActive(true); });

@@ -17,7 +17,7 @@ void SmartPageCollectionSwitcher::Start() {
 
 bool SmartPageCollectionSwitcher::HasHost() const {
     if (Page) return true;
-    eng::Log::Error("[UI] " + GetSceneObject().Name() + ": the switcher has no host Page; switch ignored");
+    eng::Log::Error("[UI] {}: the switcher has no host Page; switch ignored", GetSceneObject().Name());
     return false;
 }
 

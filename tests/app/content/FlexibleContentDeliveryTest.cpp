@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,7 +22,9 @@
 #include "engine/services/RemoteConfigSystem.h"
 #include "tests/host/museum_server/HttpHelpers.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -39,8 +40,9 @@ const char* const kLocalCatalogPath = "/StandaloneWindows64/catalog_muzeum.json"
 std::string BundleWith(const museum_test::ScratchDir& scratch, const std::string& name, const std::string& text) {
     scratch.Write("src-" + name + "/ar/root.json", text);
     std::string tar = (scratch / (name + ".tar")).string();
-    std::string command = "tar --format=ustar -cf '" + tar + "' -C '" + (scratch / ("src-" + name)).string() + "' ar/root.json";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    auto packed = test::RunProgram(
+        "tar", {"--format=ustar", "-cf", tar, "-C", (scratch / ("src-" + name)).string(), "ar/root.json"}, 30);
+    EXPECT_EQ(packed.exitCode, 0) << packed.output;
     std::ifstream in(tar, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -59,7 +61,8 @@ std::string RemoteRoot() {
 
 class FlexibleContentDeliveryTest : public test::EngineFixture {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { suite.Run(SetUpShared); }
+    static void SetUpShared() {
         scratch = std::make_unique<museum_test::ScratchDir>();
         auto cert = museum_test::RunTool({"make-cert", "--out", (*scratch / "tls").string(), "127.0.0.1", "*.cdn.test"});
         ASSERT_EQ(cert.exitCode, 0) << cert.output;
@@ -107,6 +110,7 @@ protected:
     static std::string LocalAddress() { return "http://127.0.0.1:" + std::to_string(local->port()); }
 
     void SetUp() override {
+        if (!suite.Check()) return;
         ClearHooks();
         NewRun();
     }
@@ -218,6 +222,7 @@ protected:
     static inline std::unique_ptr<museum_test::ScratchDir> scratch;
     static inline std::unique_ptr<museum_test::ServerProcess> local;
     static inline std::unique_ptr<museum_test::ServerProcess> cloud;
+    static inline test::SuiteSetup suite;
     std::unique_ptr<museum_test::ScratchDir> runDir;
     RemoteConfigManagerUtils* config = nullptr;
     FlexibleContentDelivery* fcd = nullptr;

@@ -8,13 +8,17 @@
 
 #include "app/data/LocalizationPatcher.h"
 #include "engine/l10n/LocalizationSystem.h"
+#include "engine/net/HttpClient.h"
 
 namespace data_test {
 
 std::unique_ptr<museum_test::ScratchDir> DataServerFixture::scratch;
 std::unique_ptr<museum_test::ServerProcess> DataServerFixture::server;
+test::SuiteSetup DataServerFixture::suite;
 
-void DataServerFixture::SetUpTestSuite() {
+void DataServerFixture::SetUpTestSuite() { suite.Run(SetUpShared); }
+
+void DataServerFixture::SetUpShared() {
     scratch = std::make_unique<museum_test::ScratchDir>();
     scratch->Write("key.txt", std::string(kApiKey) + "\n");
     scratch->Write("data/local/Debug/catalog_muzeum.json", "{}");
@@ -39,7 +43,7 @@ void DataServerFixture::TearDownTestSuite() {
 }
 
 void DataServerFixture::SetUp() {
-    ASSERT_TRUE(server) << "the server did not start";
+    if (!suite.Check()) return;
     LocalizationPatcher::ResetSharedState();
     auto control = Control();
     auto cleared = control.Delete("/_test/hooks");
@@ -53,6 +57,17 @@ void DataServerFixture::TearDown() {
     engine.reset();  // ends the client's transfers before the next test
     LocalizationPatcher::ResetSharedState();
 }
+
+void DataServerFixture::RunUntilAnswered(const eng::HttpRequest& marker) {
+    // Shared: the answer may still come after a run that gave up.
+    auto back = std::make_shared<bool>(false);
+    eng::HttpClient::Get().SendUnowned(marker, [back](const eng::HttpResponse&) { *back = true; });
+    EXPECT_TRUE(RunUntil([&] { return *back && eng::HttpClient::Get().PendingCount() == 0; }))
+        << "a request did not come back: " << eng::HttpClient::Get().PendingCount() << " pending";
+    Step();  // the steps waiting on those answers go on
+}
+
+void DataServerFixture::RunUntilAnswered() { RunUntilAnswered(eng::HttpRequest::Get(BaseUrl() + "/_test/requests")); }
 
 std::string DataServerFixture::BaseUrl() { return "http://127.0.0.1:" + std::to_string(server->port()); }
 

@@ -13,8 +13,10 @@
 #include "engine/core/FrameRunner.h"
 #include "engine/l10n/MemoryTableSource.h"
 #include "engine/l10n/StringTable.h"
+#include "engine/net/HttpRequest.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 
 namespace data_test {
 
@@ -23,6 +25,7 @@ inline constexpr const char* kApiKey = "data-tests-key-0123456789";
 class DataServerFixture : public test::EngineFixture {
 protected:
     static void SetUpTestSuite();
+    static void SetUpShared();  // the server, run through `suite`
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
@@ -57,9 +60,17 @@ protected:
     void RunWall(std::chrono::milliseconds wall) {
         RunUntil([] { return false; }, wall);
     }
+    // Sends `marker` through the app's HTTP client after everything the test has started and runs
+    // frames until it has come back and no other transfer is pending, then one more frame: every
+    // request sent before it has been answered by now, and its answer delivered or dropped. What
+    // has not reached the server or a callback by then was never sent or never comes.
+    void RunUntilAnswered(const eng::HttpRequest& marker);
+    // The same with a control request, which the server answers at once and does not record.
+    void RunUntilAnswered();
 
     static std::unique_ptr<museum_test::ScratchDir> scratch;
     static std::unique_ptr<museum_test::ServerProcess> server;
+    static test::SuiteSetup suite;
 };
 
 // "[...]" with one table entry per object: {"key":..,"value":..}.

@@ -39,11 +39,12 @@ protected:
         db = engine->Scenes().LoadScene("Start").Root(0).GetComponent<DatabaseManager>();
     }
 
-    // Runs frames until `done`, then a little longer so that nothing else is still coming.
+    // Runs frames until `done`, then until every request sent so far has been answered, so that
+    // nothing else is still coming.
     template <class F>
     void Settle(F done) {
         EXPECT_TRUE(RunUntil(done)) << ::testing::PrintToString(log->Texts());
-        RunWall(std::chrono::milliseconds(150));
+        RunUntilAnswered();
     }
     void InitAndWaitForTranslations(std::size_t locales = 2) {
         db->Init(BaseUrl(), kApiKey);
@@ -153,7 +154,7 @@ TEST_F(DatabaseManagerTest, EveryCollectionIsFetchedParsedSortedAndConverted) {
 TEST_F(DatabaseManagerTest, InitTwiceKeepsTheFirstClientAndSendsNothingNew) {
     InitAndWaitForTranslations();
     db->Init("http://127.0.0.1:1", "other");
-    RunWall(std::chrono::milliseconds(200));
+    RunUntilAnswered();
     EXPECT_EQ(db->client->BaseUrl(), BaseUrl());
     EXPECT_EQ(Requests().size(), 2u);
     EXPECT_EQ(log->Count("DatabaseManager initialized (" + BaseUrl() + ")"), 1);
@@ -164,7 +165,6 @@ TEST_F(DatabaseManagerTest, ALocaleWhoseQueryFailedHasNoEntry) {
     AddHooks(R"({"path":"/find","status":500,"body":"{\"error\":\"down\"}","times":1})");
     db->Init(BaseUrl(), kApiKey);
     Settle([&] { return db->LocalizationData.size() == 2; });
-    RunWall(std::chrono::milliseconds(300));
     ASSERT_EQ(db->LocalizationData.size(), 2u);
     EXPECT_EQ(Requests().size(), 3u);
     std::string missing;
@@ -268,7 +268,7 @@ TEST_F(DatabaseManagerTest, FetchesBeforeInitAndUnsafeCodesSendNothing) {
     for (const char* code : {"cs'}", "cs\",\"$where\":\"1", "", "c s", "abcdefghijklmnopq"})
         db->FetchLocalization(code, [&](const auto&) { ++calls; });
     EXPECT_EQ(log->Texts(eng::LogLevel::Error).size(), 5u);
-    RunWall(std::chrono::milliseconds(200));
+    RunUntilAnswered();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(Requests().size(), 2u);  // only the two of Init
 }
@@ -293,7 +293,8 @@ TEST_F(DatabaseManagerTest, AnswersForADestroyedCallerOrManagerAreDropped) {
     Step();
     eng::Destroy(db->GetSceneObject());
     Step();
-    RunWall(std::chrono::milliseconds(900));
+    // A later request, held back as long: the manager's answer would have come before it.
+    RunUntilAnswered(MongoDBClient(BaseUrl(), kApiKey).BuildFindRequest("face_filters", "{}"));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(eng::HttpClient::Get().PendingCount(), 0u);
 }

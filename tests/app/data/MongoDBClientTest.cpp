@@ -158,7 +158,7 @@ TEST_F(MongoDBClientTest, FailuresLogTheErrorAndNeverCallBack) {
             auto step = distinct ? client.FindDistinct("qr_content", "id", Deliver()) : client.Find("qr_content", "{}", Deliver());
             auto body = Run(std::move(step), std::chrono::seconds(5));
             EXPECT_FALSE(body) << *body;
-            RunWall(std::chrono::milliseconds(100));
+            // The step has ended: it logs nothing more.
             auto level = distinct ? eng::LogLevel::Error : eng::LogLevel::Info;
             ASSERT_EQ(log->Texts(level).size(), 1u) << ::testing::PrintToString(log->Texts());
             EXPECT_NE(log->Texts(level)[0].find(c.errorPart), std::string::npos) << log->Texts(level)[0];
@@ -193,7 +193,6 @@ TEST_F(MongoDBClientTest, AServerThatIsDownIsReportedAtOnce) {
     MongoDBClient client("http://127.0.0.1:" + std::to_string(port), kApiKey);
     auto started = std::chrono::steady_clock::now();
     auto body = Run(client.Find("qr_content", "{}", Deliver()), std::chrono::seconds(3));
-    RunWall(std::chrono::milliseconds(50));
     EXPECT_FALSE(body);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     ASSERT_EQ(log->Texts(eng::LogLevel::Info).size(), 1u);
@@ -201,15 +200,16 @@ TEST_F(MongoDBClientTest, AServerThatIsDownIsReportedAtOnce) {
 }
 
 TEST_F(MongoDBClientTest, ASlowServerRunsIntoTheTimeOut) {
-    AddHooks(R"({"path":"/find","delayMs":4000})");
+    // The answer would come after 6 s; the time-out ends the request after about 1 s, and well
+    // before the answer even on a slow machine.
+    AddHooks(R"({"path":"/find","delayMs":6000})");
     MongoDBClient client(BaseUrl(), kApiKey, /*timeoutSeconds=*/1);
     auto started = std::chrono::steady_clock::now();
-    auto body = Run(client.Find("qr_content", "{}", Deliver()), std::chrono::seconds(3));
-    RunWall(std::chrono::milliseconds(50));
+    auto body = Run(client.Find("qr_content", "{}", Deliver()), std::chrono::seconds(5));
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_FALSE(body);
     EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_LT(took, std::chrono::milliseconds(5000));
     ASSERT_EQ(log->Texts(eng::LogLevel::Info).size(), 1u);
     EXPECT_NE(log->Texts(eng::LogLevel::Info)[0].find("timed out"), std::string::npos) << log->Texts()[0];
 }
@@ -223,7 +223,7 @@ TEST_F(MongoDBClientTest, UnsafeNamesAreRefusedWithoutARequest) {
     }
     EXPECT_FALSE(client.FindDistinct("qr_content", "id\"}", Deliver()).Valid());
     EXPECT_EQ(log->Texts(eng::LogLevel::Error).size(), 9u) << ::testing::PrintToString(log->Texts());
-    RunWall(std::chrono::milliseconds(100));
+    RunUntilAnswered();
     EXPECT_TRUE(Requests().empty());
 }
 
@@ -233,7 +233,8 @@ TEST_F(MongoDBClientTest, StoppingTheStepEndsTheRequestWithoutACallback) {
     owner->StartSequence(client.Find("qr_content", "{}", Deliver()));
     RunWall(std::chrono::milliseconds(200));
     owner->StopAllSequences();
-    RunWall(std::chrono::milliseconds(1800));
+    // A later request, held back as long: the stopped one's answer would have come before it.
+    RunUntilAnswered(client.BuildFindRequest("qr_content", "{}"));
     EXPECT_EQ(callbacks, 0);
     EXPECT_EQ(eng::HttpClient::Get().PendingCount(), 0u);
 }

@@ -58,7 +58,7 @@ TEST_F(MongoTesterTest, RefusesCodesThatCouldChangeTheFilter) {
     tester.Localization();
     tester.QRContent();
     EXPECT_EQ(log->Texts(eng::LogLevel::Error).size(), 2u) << ::testing::PrintToString(log->Texts());
-    RunWall(std::chrono::milliseconds(150));
+    RunUntilAnswered();
     EXPECT_TRUE(Requests().empty());
 }
 

@@ -108,6 +108,7 @@ TEST(RecordParser, BadAnswersFailWithAReason) {
         {"[{\"is_locked\":null}]", "\"is_locked\" must be true or false, not null"},
         {"[{\"face_filter\":{}}]", "\"face_filter\" must be a text or null, not object"},
         {"[\xff]", "not valid JSON"},
+        {"[{\"id\":\"a\",\"x\":" + std::string(63, '[') + std::string(63, ']') + "}]", "nested deeper than 64 levels"},
         {std::string(RecordParser::kMaxBodyBytes + 1, ' '), "larger than"},
     };
     for (const auto& c : cases) {

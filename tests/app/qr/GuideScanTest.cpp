@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sys/wait.h>
+#include <sstream>
 
 #include "BuildPaths.h"
 #include "engine/image/ImageCodec.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/qr/QrCameraView.h"
 #include "tests/support/qr/QrRenderer.h"
 
@@ -21,29 +21,24 @@ using nlohmann::json;
 
 struct Run {
     int status = -1;
-    std::vector<json> lines;
+    std::vector<json> lines;         // the lines that are JSON objects: one per image
+    std::vector<std::string> other;  // anything else it printed
     std::string output;
 };
 
 Run RunGuide(const std::vector<std::string>& args) {
-    std::string command = build_paths::kGuideHost;
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>/dev/null";
+    const test::ProgramRun program = test::RunProgram(build_paths::kGuideHost, args, 60);
     Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::string line;
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            run.output += line;
-            run.lines.push_back(json::parse(line));
-            line.clear();
-        }
+    run.status = program.exitCode;
+    run.output = program.output;
+    std::istringstream in(program.output);
+    for (std::string line; std::getline(in, line);) {
+        json parsed = json::parse(line, nullptr, false);
+        if (parsed.is_object())
+            run.lines.push_back(std::move(parsed));
+        else
+            run.other.push_back(line);
     }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
@@ -76,6 +71,7 @@ TEST_F(GuideScanTest, PhotosGiveOneLineEachWithCodesAndPoses) {
     const auto run = RunGuide({"scan", "--fov", "50", "--code-width", "0.15", png.string(), broken.string(), jpeg.string()});
     EXPECT_EQ(run.status, 1) << "a file could not be read";
     ASSERT_EQ(run.lines.size(), 3u) << run.output;
+    EXPECT_TRUE(run.other.empty()) << run.output;
     EXPECT_EQ(run.lines[1]["image"], broken.string());
     EXPECT_TRUE(run.lines[1].contains("error"));
     for (const auto& line : {run.lines[0], run.lines[2]}) {
@@ -114,7 +110,8 @@ TEST_F(GuideScanTest, BadCommandLinesAreRefused) {
     for (const auto& args : cases) EXPECT_EQ(RunGuide(args).status, 2) << args.back();
     const auto ok = RunGuide({"scan", "--inverted", png.string()});
     EXPECT_EQ(ok.status, 0);
-    ASSERT_EQ(ok.lines.size(), 1u);
+    ASSERT_EQ(ok.lines.size(), 1u) << ok.output;
+    EXPECT_TRUE(ok.other.empty()) << ok.output;
     EXPECT_TRUE(ok.lines[0]["codes"].empty());
 }
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 
 #include "engine/content/BundleArchive.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/Sha256.h"
 #include "host/common/ChildProcess.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
@@ -84,12 +84,11 @@ TEST(BundleArchiveTest, ReadsAnArchiveMadeByTar) {
     fs::create_directories(dir / "src/ar");
     WriteFile(dir / "src/ar/root.json", "{}");
     WriteFile(dir / "src/notes.txt", std::string(1000, 'n'));
-    std::string command = "tar --format=ustar -C '" + (dir / "src").string() + "' -cf '" +
-                          (dir / "t.bundle").string() + "' .";  // names under "./"
     fs::create_symlink("/etc/passwd", dir / "linked");
-    std::string withLink = "tar --format=ustar -C '" + dir.path().string() + "' -cf '" + (dir / "l.bundle").string() +
-                           "' linked";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The names come under "./".
+    auto packed = test::RunProgram(
+        "tar", {"--format=ustar", "-C", (dir / "src").string(), "-cf", (dir / "t.bundle").string(), "."}, 30);
+    ASSERT_EQ(packed.exitCode, 0) << packed.output;
     std::string error;
     auto archive = eng::BundleArchive::Open(dir / "t.bundle", error);
     ASSERT_TRUE(archive) << error;
@@ -97,7 +96,9 @@ TEST(BundleArchiveTest, ReadsAnArchiveMadeByTar) {
     EXPECT_EQ(EntryText(*archive, "ar/root.json"), "{}");
     EXPECT_EQ(EntryText(*archive, "notes.txt"), std::string(1000, 'n'));
 
-    ASSERT_EQ(std::system(withLink.c_str()), 0);
+    auto withLink = test::RunProgram(
+        "tar", {"--format=ustar", "-C", dir.path().string(), "-cf", (dir / "l.bundle").string(), "linked"}, 30);
+    ASSERT_EQ(withLink.exitCode, 0) << withLink.output;
     EXPECT_FALSE(eng::BundleArchive::Open(dir / "l.bundle", error));
     EXPECT_NE(error.find("bundles hold files only"), std::string::npos) << error;
 }

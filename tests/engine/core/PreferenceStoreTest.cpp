@@ -65,7 +65,9 @@ TEST_F(PreferenceStoreTest, SetDoesNotWriteUntilSaveAndSaveLeavesNoTemporaryFile
 
 TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideWithAWarningAndTheStoreStartsEmpty) {
     const char* damaged[] = {"{not json", "[1,2]", R"({"version":1,"entries":{"k":{"int":"x"}}})",
-                             R"({"version":9,"entries":{}})"};
+                             R"({"version":9,"entries":{}})", R"({"version":"1","entries":{}})",
+                             R"({"version":1.5,"entries":{}})",
+                             R"({"version":1,"entries":{"k":{"int":[[[[[[[1]]]]]]]}}})"};
     for (const char* text : damaged) {
         WriteFile(text);
         eng::PreferenceStore prefs;

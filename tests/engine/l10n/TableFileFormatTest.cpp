@@ -36,6 +36,7 @@ TEST(TableFileFormat, RefusesBadSettingsWithAReason) {
     std::vector<Case> cases = {
         {"", "not valid JSON"},
         {"[]", "not a JSON object"},
+        {R"({"format":1,"locales":[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]})", "nested deeper than 16 levels"},
         {R"({"locales":[{"code":"cs","name":"C"}]})", "\"format\" must be 1"},
         {R"({"format":2,"locales":[{"code":"cs","name":"C"}]})", "\"format\" must be 1"},
         {R"({"format":1,"locales":[]})", "\"locales\" must be an array"},

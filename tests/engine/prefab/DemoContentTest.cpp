@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "engine/core/Component.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -93,10 +93,7 @@ struct eng::EnumNames<standin::OutOfSightTrackingAction> {
 
 namespace {
 
-std::filesystem::path DemoContent() {
-    const char* source = std::getenv("GUIDE_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "demo" / "content-src" / "ar";
-}
+std::filesystem::path DemoContent() { return std::filesystem::path(build_paths::kDemoDir) / "content-src" / "ar"; }
 
 class DemoContentTest : public test::EngineFixture {
 protected:

@@ -1,7 +1,6 @@
 // The remote configuration service: the answer format, values by key with defaults, and the
 // desktop service against a real museum-server process in its cloud role.
 
-#include "engine/services/BoundedJson.h"
 #include "engine/services/FakeRemoteConfigService.h"
 #include "engine/services/HttpRemoteConfigService.h"
 #include "engine/services/RemoteConfigSystem.h"
@@ -13,6 +12,7 @@
 #include "engine/core/FrameRunner.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -44,16 +44,6 @@ TEST(RemoteConfigAnswerTest, OnlySuccessWithAConfigObjectCounts) {
     }
     EXPECT_NE(HttpRemoteConfigService::ParseAnswer(std::string(2000, ' '), 1024).error.find("larger than"),
               std::string::npos);
-}
-
-TEST(BoundedJsonTest, LimitsDepthAndSizeAndDumpsInvalidUtf8) {
-    std::string error;
-    EXPECT_TRUE(eng::BoundedJson::Parse("[[[]]]", {.maxBytes = 100, .maxDepth = 3}, error)) << error;
-    EXPECT_FALSE(eng::BoundedJson::Parse("[[[[]]]]", {.maxBytes = 100, .maxDepth = 3}, error));
-    EXPECT_NE(error.find("nested deeper than 3"), std::string::npos) << error;
-    EXPECT_FALSE(eng::BoundedJson::Parse(std::string(10, ' ') + "{}", {.maxBytes = 5, .maxDepth = 3}, error));
-    EXPECT_FALSE(eng::BoundedJson::Parse("{} {}", {}, error));
-    EXPECT_EQ(eng::BoundedJson::Dump(nlohmann::json("a\xff")), "\"a\xEF\xBF\xBD\"");
 }
 
 class RemoteConfigServiceTest : public test::EngineFixture {
@@ -116,7 +106,9 @@ TEST_F(RemoteConfigServiceTest, AFailedFetchKeepsTheEarlierValues) {
 // The desktop service against the reference server's cloud role.
 class HttpRemoteConfigTest : public RemoteConfigServiceTest {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { suite.Run(SetUpShared); }
+    void SetUp() override { suite.Check(); }
+    static void SetUpShared() {
         scratch = std::make_unique<museum_test::ScratchDir>();
         scratch->Write("db/poi_content.json", "[]");
         scratch->Write("data/remote-config.json",
@@ -148,6 +140,7 @@ protected:
 
     static inline std::unique_ptr<museum_test::ScratchDir> scratch;
     static inline std::unique_ptr<museum_test::ServerProcess> server;
+    static inline test::SuiteSetup suite;
 };
 
 TEST_F(HttpRemoteConfigTest, FetchesTheConfigurationWithSignIn) {

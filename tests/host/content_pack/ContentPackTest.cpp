@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "BuildPaths.h"
@@ -9,6 +8,7 @@
 #include "host/content-pack/ContentPacker.h"
 #include "tests/support/EngineFixture.h"
 #include "host/common/ChildProcess.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
@@ -127,29 +127,53 @@ TEST(ContentPackTest, WrongInputWritesNothing) {
     }
 }
 
-std::pair<int, std::string> RunPacker(const std::string& args) {
-    std::string command = std::string(build_paths::kContentPack) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    int status = ::pclose(pipe);
-    return {WEXITSTATUS(status), output};
+test::ProgramRun RunPacker(const std::vector<std::string>& args) {
+    return test::RunProgram(build_paths::kContentPack, args, 60);
 }
 
 TEST(ContentPackTest, TheProgram) {
     museum_test::ScratchDir dir;
-    auto [code, output] = RunPacker("--source '" + DemoSource().string() + "' --out '" + (dir / "out").string() +
-                              "' --platform iOS --catalog catalog_test.json");
+    auto [code, output] = RunPacker({"--source", DemoSource().string(), "--out", (dir / "out").string(), "--platform",
+                                     "iOS", "--catalog", "catalog_test.json"});
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("ar_main.bundle: 14 entries"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(dir / "out/iOS/catalog_test.json"));
 
-    EXPECT_EQ(RunPacker("--source").first, 2);
-    EXPECT_EQ(RunPacker("--frobnicate x").first, 2);
-    auto failed = RunPacker("--source '" + (dir / "nothing").string() + "' --out '" + (dir / "out").string() + "'");
-    EXPECT_EQ(failed.first, 1);
-    EXPECT_NE(failed.second.find("content-pack: no content.json"), std::string::npos) << failed.second;
+    EXPECT_EQ(RunPacker({"--source"}).exitCode, 2);
+    EXPECT_EQ(RunPacker({"--frobnicate", "x"}).exitCode, 2);
+    auto failed = RunPacker({"--source", (dir / "nothing").string(), "--out", (dir / "out").string()});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.output.find("content-pack: no content.json"), std::string::npos) << failed.output;
+}
+
+TEST(ContentPackTest, TheProgramsHelpAndRefusals) {
+    auto [code, help] = RunPacker({"--help"});
+    EXPECT_EQ(code, 0) << help;
+    for (const char* option : {"--source DIR", "--out DIR", "--platform NAME", "--catalog FILE", "--load-path ROOT",
+                               "-h,--help", "StandaloneWindows64 (default)", "catalog_muzeum.json"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--source"}, "content-pack: --source needs a value\n"},
+        {{"--out", "x", "--source"}, "content-pack: --source needs a value\n"},
+        {{"--frobnicate", "x"}, "content-pack: unknown option --frobnicate\n"},
+        {{"--source", "a", "--out", "b", "extra", "more"}, "content-pack: unknown option extra\n"},
+        {{"--source", "a"}, "content-pack: --source and --out are needed\n"},
+    };
+    for (const auto& c : cases) {
+        auto [status, output] = RunPacker(c.args);
+        const std::string line = ::testing::PrintToString(c.args);
+        EXPECT_EQ(status, 2) << line << "\n" << output;
+        EXPECT_EQ(output.rfind(c.message, 0), 0u) << line << "\n" << output;
+        EXPECT_NE(output.find("--load-path ROOT"), std::string::npos) << "the usage follows: " << output;
+    }
+    // The help ends the line where it stands.
+    EXPECT_EQ(RunPacker({"--help", "--frobnicate"}).exitCode, 0);
+    EXPECT_EQ(RunPacker({"--frobnicate", "x", "--help"}).exitCode, 2);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ TEST(GuideLogFileTest, TheARVisitSummarisesItsStagesInOrderAndLogsEverythingToTh
     museum_test::ScratchDir dir;
     std::string demo = museum_test::SourceDir() + "/demo";
     auto log = dir / "guide.log";
-    GuideOutput run = RunGuide("--visit " + demo + "/visits/ar-visit.json --demo-dir " + demo + " --data-dir " +
-                       (dir / "data").string() + " --log-file " + log.string());
+    GuideOutput run = RunGuide({"--visit", demo + "/visits/ar-visit.json", "--demo-dir", demo, "--data-dir",
+                                (dir / "data").string(), "--log-file", log.string()});
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The terminal has no log line of the app, only stages, warnings, errors and the progress.
@@ -136,9 +136,9 @@ TEST(GuideLogFileTest, EveryPermissionAnswerAndAFailedDownloadReachTheSummary) {
          ": failed, ", false},
     };
     for (const auto& c : cases) {
-        GuideOutput run = RunGuide("--visit " + c.visit + " --demo-dir " + demo + " --data-dir " +
-                                   (dir / ("data-" + std::to_string(&c - cases.data()))).string() + " --log-file " +
-                                   (dir / "guide.log").string());
+        GuideOutput run = RunGuide({"--visit", c.visit, "--demo-dir", demo, "--data-dir",
+                                    (dir / ("data-" + std::to_string(&c - cases.data()))).string(), "--log-file",
+                                    (dir / "guide.log").string()});
         EXPECT_EQ(run.status, 0) << run.output;
         auto texts = StageTexts(run.output);
         EXPECT_TRUE(HasInOrder(texts, c.stages)) << c.visit << "\n" << run.output;
@@ -155,13 +155,13 @@ TEST(GuideLogFileTest, WithoutALogFileTheWholeLogIsPrintedAndQuietKeepsOnlyProbl
     museum_test::ScratchDir dir;
     auto visit = dir.Write("start.json", R"({"format": "museum-guide-visit/1", "name": "start",
         "steps": [{"waitForObject": "Init:Init"}, {"wait": 2}]})");
-    GuideOutput full = RunGuide("--visit " + visit.string() + " --data-dir " + (dir / "a").string());
+    GuideOutput full = RunGuide({"--visit", visit.string(), "--data-dir", (dir / "a").string()});
     ASSERT_EQ(full.status, 0) << full.output;
     EXPECT_NE(full.output.find("[info] OnSceneLoaded: Init\n"), std::string::npos) << full.output;
     EXPECT_TRUE(StageLines(full.output).empty()) << full.output;
 
-    GuideOutput quiet = RunGuide("--visit " + visit.string() + " --quiet --log-file " + (dir / "q.log").string() +
-                         " --data-dir " + (dir / "b").string());
+    GuideOutput quiet = RunGuide({"--visit", visit.string(), "--quiet", "--log-file", (dir / "q.log").string(),
+                                  "--data-dir", (dir / "b").string()});
     ASSERT_EQ(quiet.status, 0) << quiet.output;
     EXPECT_EQ(quiet.output.find("[info]"), std::string::npos) << quiet.output;
     EXPECT_EQ(quiet.output.find("splash: shown"), std::string::npos) << quiet.output;

@@ -1,30 +1,24 @@
 #pragma once
 // Runs this build's guide program with a command line and collects what it printed. Its output
-// is a pipe, so the download progress comes as plain lines.
+// is a file, so the download progress comes as plain lines.
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "BuildPaths.h"
+#include "tests/support/ProgramRun.h"
+
 namespace guide_test {
 
 struct GuideRun {
-    int status = -1;  // the exit status; -1 when it did not exit normally
+    int status = -1;  // the exit status; 128 + the signal when it was killed
     std::string output;
 };
 
-inline GuideRun RunGuide(const std::string& args) {
-    GuideRun run;
-    FILE* pipe = popen((std::string(build_paths::kGuideHost) + " " + args + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+// A visit of the demo takes a few seconds; a run still going after two minutes has hung.
+inline GuideRun RunGuide(const std::vector<std::string>& args) {
+    test::ProgramRun run = test::RunProgram(build_paths::kGuideHost, args, 120);
+    return {run.exitCode, run.output};
 }
 
 }  // namespace guide_test

@@ -108,6 +108,7 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
     };
     const Case cases[] = {
         {"not json", "scenario: not valid JSON"},
+        {Wrap(std::string(15, '[') + std::string(15, ']')), "scenario: nested deeper than 16 levels"},
         {"[]", "scenario: expected a JSON object"},
         {R"({"format": "other", "steps": []})", "format: expected \"museum-guide-visit/1\""},
         {R"({"format": "museum-guide-visit/1"})", "steps: expected a list of steps"},

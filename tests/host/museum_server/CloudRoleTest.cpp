@@ -4,6 +4,7 @@
 #include "engine/image/ImageCodec.h"
 #include "tests/host/museum_server/HttpHelpers.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,9 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 
 class CloudRoleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { suite.Run(SetUpShared); }
+    void SetUp() override { suite.Check(); }
+    static void SetUpShared() {
         scratch = std::make_unique<ScratchDir>();
         auto cert = RunTool({"make-cert", "--out", (*scratch / "tls").string(), "127.0.0.1", "localhost",
                              "*.cdn.test"});
@@ -77,6 +80,7 @@ protected:
 
     static std::unique_ptr<ScratchDir> scratch;
     static std::unique_ptr<ServerProcess> server;
+    static inline test::SuiteSetup suite;
 };
 std::unique_ptr<ScratchDir> CloudRoleTest::scratch;
 std::unique_ptr<ServerProcess> CloudRoleTest::server;

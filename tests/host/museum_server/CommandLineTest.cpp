@@ -2,6 +2,7 @@
 // from the environment, and the demo data as shipped.
 
 #include "tests/host/museum_server/HttpHelpers.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ TEST(ImportTest, ReplacesCollectionsAndLeavesEverythingAsItWasOnAnError) {
         {"not JSON", "a.json", "[{", "not valid JSON"},
         {"not an array", "a.json", R"({"n":1})", "must hold a JSON array"},
         {"not objects", "a.json", R"([{"n":1},2])", "document 1 is not a JSON object"},
+        {"too deep", "a.json", R"([{"n":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[)" R"(]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}])",
+         "a document is nested deeper than 32 levels"},
         {"bad collection name", "bad-name.json", "[]", "must be named"},
         {"not .json", "a.txt", "[]", "must be named"},
     };
@@ -97,6 +100,89 @@ TEST(StartupTest, RefusesUnsafeOrIncompleteSettings) {
         EXPECT_NE(result.output.find(c.message), std::string::npos) << joined << "\n" << result.output;
         EXPECT_EQ(result.output.find("secret"), std::string::npos) << "a key given on the command line is not echoed";
     }
+}
+
+TEST(CommandLineTest, NoArgumentsPrintTheUsageAsAnError) {
+    auto result = RunTool({});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(result.output.rfind("museum-server: the reference museum server", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find("Usage: museum-server"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("--port N"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("serve needs --db"), std::string::npos) << "the usage alone: " << result.output;
+    // On stderr: nothing on stdout. The shell sends the server's stderr away, so what comes back
+    // is its stdout alone.
+    auto stdoutOnly = test::RunProgram("sh", {"-c", "exec \"$0\" 2>/dev/null", ServerBinary()}, 30);
+    EXPECT_EQ(stdoutOnly.exitCode, 1);
+    EXPECT_EQ(stdoutOnly.output, "");
+}
+
+TEST(CommandLineTest, HelpListsEveryCommandAndOption) {
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"}, {"-h"}, {"help"}, {"serve", "--help"}, {"--db", "x.db", "-h"}, {"import", "-h"},
+        // Help ends the line where it stands, as before.
+        {"serve", "--help", "--port", "x"},
+    };
+    const char* listed[] = {
+        "serve", "import", "events", "triggers", "make-cert", "--role local|cloud", "--bind ADDRESS", "--port N",
+        "--port-file FILE", "--db FILE", "--import-dir DIR", "--data DIR", "--local-root DIR", "--cdn-root DIR",
+        "--api-key-file FILE", "--tls-cert FILE", "--tls-key FILE", "--plain-http", "--local-address URL",
+        "--threads N", "--max-events N", "--test-hooks", "--hooks-file FILE", "--quiet", "--name EVENT", "--out DIR",
+        "COLLECTION.json", "HOST", "MUSEUM_SERVER_API_KEY", "(default 256)", "(default 1000000)",
+        "(default 8080 local, 8443 cloud; 0 picks a free one)", "(default <data>/local)"};
+    for (const auto& args : asks) {
+        auto result = RunTool(args);
+        EXPECT_EQ(result.exitCode, 0) << args[0] << "\n" << result.output;
+        for (const char* text : listed) EXPECT_NE(result.output.find(text), std::string::npos) << args[0] << ": " << text;
+    }
+    EXPECT_EQ(RunTool({"serve", "--port", "x", "--help"}).exitCode, 1) << "what comes before the help is checked";
+}
+
+TEST(CommandLineTest, BadNumbersAreRefusedBeforeAnythingStarts) {
+    struct Family {
+        const char* option;
+        const char* message;
+        std::vector<std::string> bad;  // besides the ones every family refuses
+        std::string good;
+    };
+    const Family families[] = {
+        {"--port", "--port needs a number from 0 to 65535", {"65536", "70000"}, "65535"},
+        {"--threads", "--threads needs a number from 2 to 1024", {"1", "0", "1025"}, "2"},
+        {"--max-events", "--max-events needs a number from 0 to 1000000000", {"1000000001"}, "0"},
+    };
+    const std::vector<std::string> everyFamily = {"-1", "abc", "", "99999999999999999999", "-99999999999999999999",
+                                                  "80x", "8 0", "1.5", "1e3", "+80", " 80", "0x50"};
+    for (const auto& family : families) {
+        std::vector<std::string> bad = everyFamily;
+        bad.insert(bad.end(), family.bad.begin(), family.bad.end());
+        for (const auto& text : bad) {
+            for (const std::vector<std::string>& args :
+                 {std::vector<std::string>{"serve", "--db", "x.db", family.option, text},
+                  std::vector<std::string>{family.option, text, "--db", "x.db"}}) {
+                auto result = RunTool(args);
+                EXPECT_EQ(result.exitCode, 1) << family.option << " \"" << text << "\"\n" << result.output;
+                EXPECT_EQ(result.output.rfind(std::string("museum-server: ") + family.message + "\n\n", 0), 0u)
+                    << family.option << " \"" << text << "\"\n" << result.output;
+            }
+        }
+        auto missing = RunTool({"serve", "--db", "x.db", family.option});
+        EXPECT_EQ(missing.exitCode, 1);
+        EXPECT_EQ(missing.output.rfind(std::string("museum-server: ") + family.option + " needs a value\n", 0), 0u)
+            << missing.output;
+        // A good number passes on to the help, which ends the line.
+        EXPECT_EQ(RunTool({"serve", family.option, family.good, "--help"}).exitCode, 0) << family.option;
+    }
+    // The first wrong argument is the one named.
+    auto unknownFirst = RunTool({"serve", "--frob", "--port", "x"});
+    EXPECT_EQ(unknownFirst.exitCode, 1);
+    EXPECT_EQ(unknownFirst.output.rfind("museum-server: unknown option \"--frob\"\n", 0), 0u) << unknownFirst.output;
+    auto numberFirst = RunTool({"--threads", "1", "--frob"});
+    EXPECT_EQ(numberFirst.output.rfind("museum-server: --threads needs a number from 2 to 1024\n", 0), 0u)
+        << numberFirst.output;
+    auto flagValue = RunTool({"serve", "--db", "x.db", "--plain-http=1", "--port"});
+    EXPECT_EQ(flagValue.output.rfind("museum-server: unknown option \"--plain-http=1\"\n", 0), 0u) << flagValue.output;
+    auto elsewhere = RunTool({"import", "--db", "x.db", "--port", "80", "a.json"});
+    EXPECT_EQ(elsewhere.exitCode, 1);
+    EXPECT_EQ(elsewhere.output.rfind("museum-server: unknown option \"--port\"\n", 0), 0u) << elsewhere.output;
 }
 
 TEST(StartupTest, KeyFromTheEnvironmentAndNoKeyAtAll) {

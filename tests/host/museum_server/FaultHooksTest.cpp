@@ -2,6 +2,7 @@
 
 #include "tests/host/museum_server/HttpHelpers.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ const char* const kFind = R"({"collection":"qr_content","filter":{}})";
 
 class FaultHooksTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { suite.Run(SetUpShared); }
+    static void SetUpShared() {
         scratch = std::make_unique<ScratchDir>();
         scratch->Write("db/qr_content.json", R"([{"id":"q1"}])");
         scratch->Write("data/local/Android/catalog_muzeum.json", kCatalog);
@@ -36,6 +38,7 @@ protected:
         scratch.reset();
     }
     void SetUp() override {
+        if (!suite.Check()) return;
         auto client = Client();
         auto cleared = client.Delete("/_test/hooks");
         ASSERT_TRUE(cleared);
@@ -52,6 +55,7 @@ protected:
 
     static std::unique_ptr<ScratchDir> scratch;
     static std::unique_ptr<ServerProcess> server;
+    static inline test::SuiteSetup suite;
 };
 std::unique_ptr<ScratchDir> FaultHooksTest::scratch;
 std::unique_ptr<ServerProcess> FaultHooksTest::server;

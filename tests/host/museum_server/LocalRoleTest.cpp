@@ -3,6 +3,7 @@
 
 #include "tests/host/museum_server/HttpHelpers.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/SuiteSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,9 @@ std::string JsonArray(const std::vector<std::string>& items, std::initializer_li
 
 class LocalRoleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { suite.Run(SetUpShared); }
+    void SetUp() override { suite.Check(); }
+    static void SetUpShared() {
         scratch = std::make_unique<ScratchDir>();
         scratch->Write("db/localizations.json", JsonArray(kLocalizations, {0, 1, 2, 3}));
         scratch->Write("db/qr_content.json", JsonArray(kQrContent, {0, 1}));
@@ -64,6 +67,7 @@ protected:
 
     static std::unique_ptr<ScratchDir> scratch;
     static std::unique_ptr<ServerProcess> server;
+    static inline test::SuiteSetup suite;
 };
 std::unique_ptr<ScratchDir> LocalRoleTest::scratch;
 std::unique_ptr<ServerProcess> LocalRoleTest::server;

@@ -1,0 +1,41 @@
+#include "engine/core/AsciiText.h"
+
+namespace eng {
+
+namespace {
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) c = Lower(c);
+    return out;
+}
+
+std::string AsciiUpper(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) c = Upper(c);
+    return out;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+std::string_view TrimAscii(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsAsciiSpace(text[start])) ++start;
+    return TrimAsciiEnd(text.substr(start));
+}
+
+std::string_view TrimAsciiEnd(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsAsciiSpace(text[end - 1])) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace eng

@@ -1,0 +1,88 @@
+// The command lines of guide and guide scan: the generated help, and the words and exit status
+// of every kind of wrong number. All of them are refused before the app starts or an image is read.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/host/guide/GuideRunner.h"
+
+namespace {
+
+using guide_test::GuideRun;
+using guide_test::RunGuide;
+
+struct BadLine {
+    std::vector<std::string> args;
+    std::string message;  // the whole line on stderr
+};
+
+void ExpectRefused(const std::vector<BadLine>& cases) {
+    for (const auto& c : cases) {
+        GuideRun run = RunGuide(c.args);
+        const std::string line = ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.status, 2) << line << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message + "\n"), std::string::npos) << line << "\n" << run.output;
+    }
+}
+
+TEST(GuideCommandLineTest, HelpListsEveryOptionWithItsValueAndDefault) {
+    GuideRun help = RunGuide({"--help"});
+    ASSERT_EQ(help.status, 0) << help.output;
+    for (const char* option :
+         {"--data-dir DIR", "--cache-dir DIR", "--run-for SECONDS", "--real-time", "--step SECONDS",
+          "--launch-url URL", "--platform NAME", "--log-file FILE", "--visit FILE", "--demo-dir DIR",
+          "--content-dir DIR", "--server-bin FILE", "--server-key-file F", "--quiet", "-h,--help", "guide scan"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
+    for (const char* fallback : {"(default: guide-data)", "(default: 0.016667, 60 frames a second)", "(default: demo)"})
+        EXPECT_NE(help.output.find(fallback), std::string::npos) << fallback << "\n" << help.output;
+    // Good numbers pass; the help flag does not stop the rest of the line from being checked.
+    EXPECT_EQ(RunGuide({"--run-for", "0", "--step", "1", "--run-for", "2.5e1", "--step", "0.001", "-h"}).status, 0);
+    EXPECT_EQ(RunGuide({"--help", "--fly"}).status, 2);
+}
+
+TEST(GuideCommandLineTest, BadSecondsAreRefusedWithTheTextGiven) {
+    std::vector<BadLine> cases;
+    for (const char* text : {"-1", "-0.5", "abc", "1e999", "5s", "1.5.2", "nan", "inf"})
+        cases.push_back({{"--run-for", text}, std::string("guide: --run-for needs a number of seconds, not \"") + text + "\""});
+    for (const char* text : {"0", "-0.01", "1.0001", "abc", "1e999", "0.5x", "nan"})
+        cases.push_back({{"--step", text},
+                         std::string("guide: --step needs a number of seconds above 0 and at most 1, not \"") + text +
+                             "\""});
+    cases.push_back({{"--run-for", ""}, "guide: --run-for needs a number of seconds, not \"\""});
+    cases.push_back({{"--quiet", "--run-for"}, "guide: --run-for needs a value"});
+    cases.push_back({{"--step"}, "guide: --step needs a value"});
+    // Checked as read: the first wrong argument is the one named.
+    cases.push_back({{"--step", "2", "--run-for", "x"}, "guide: --step needs a number of seconds above 0 and at most 1, not \"2\""});
+    cases.push_back({{"--fly", "--step", "2"}, "guide: unknown option \"--fly\" (see --help)"});
+    cases.push_back({{"--quiet=yes"}, "guide: unknown option \"--quiet=yes\" (see --help)"});
+    cases.push_back({{"--platform", "Linux"}, "guide: --platform must be StandaloneWindows64, Android or iOS, not \"Linux\""});
+    ExpectRefused(cases);
+}
+
+TEST(GuideCommandLineTest, ScanHelpAndBadNumbers) {
+    GuideRun help = RunGuide({"scan", "--help"});
+    ASSERT_EQ(help.status, 0) << help.output;
+    for (const char* option : {"--inverted", "--fov DEGREES", "--code-width METRES", "IMAGE", "-h,--help"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
+
+    std::vector<BadLine> cases;
+    // Not a number, or none at all: "needs a number"; a number out of range: the range.
+    for (const char* text : {"abc", "1e999", "60deg", "nan", ""})
+        cases.push_back({{"scan", "--fov", text, "--code-width", "0.1", "a.png"}, "guide scan: --fov needs a number"});
+    for (const char* text : {"-10", "0", "180", "1e3"})
+        cases.push_back({{"scan", "--fov", text, "--code-width", "0.1", "a.png"},
+                         "guide scan: --fov must lie between 0 and 180 degrees"});
+    for (const char* text : {"abc", "-1e999", "0.1m"})
+        cases.push_back({{"scan", "--fov", "60", "--code-width", text, "a.png"}, "guide scan: --code-width needs a number"});
+    for (const char* text : {"-1", "0", "100.5"})
+        cases.push_back({{"scan", "--fov", "60", "--code-width", text, "a.png"},
+                         "guide scan: --code-width must be a width in metres above 0"});
+    cases.push_back({{"scan", "a.png", "--fov"}, "guide scan: --fov needs a number"});
+    cases.push_back({{"scan", "--sharpen", "a.png"}, "guide scan: unknown option \"--sharpen\""});
+    cases.push_back({{"scan", "--fov", "60", "--code-width", "0.1"}, "guide scan: no image given"});
+    ExpectRefused(cases);
+}
+
+}  // namespace

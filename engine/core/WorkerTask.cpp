@@ -7,7 +7,7 @@
 
 namespace eng::detail {
 
-WorkerTaskCore::WorkerTaskCore(Engine& engine) : engine(engine) {
+WorkerTaskCore::WorkerTaskCore(Engine& engineIn) : engine(engineIn) {
     hook = engine.AddFrameHook(FramePhase::Providers, [this] { Poll(); });
     engine.AddFrameWaiter(this);
 }

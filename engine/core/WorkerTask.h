@@ -113,7 +113,7 @@ public:
     using Job = std::function<Out(In input, std::stop_token stop)>;
     using Completion = std::function<void(WorkerResult<Out>)>;
 
-    WorkerTask(Engine& engine, Job job) : job(std::move(job)), core(engine) {}
+    WorkerTask(Engine& engine, Job jobIn) : job(std::move(jobIn)), core(engine) {}
 
     // Queues `input` for the job. Returns the submission's generation.
     std::uint64_t Submit(In input, const Object& owner, Completion done) {
@@ -129,7 +129,7 @@ public:
 
 private:
     struct TypedJob final : detail::WorkerJob {
-        TypedJob(const Job& job, In input) : job(job), input(std::move(input)) {}
+        TypedJob(const Job& jobIn, In inputIn) : job(jobIn), input(std::move(inputIn)) {}
         void Run(std::stop_token stop) override { output.emplace(job(std::move(input), std::move(stop))); }
         const Job& job;
         In input;

@@ -60,5 +60,6 @@ public:
 
 // Compact text of a value; invalid UTF-8 in strings is replaced instead of throwing.
 std::string JsonText(const nlohmann::json& value);
+std::string JsonText(const nlohmann::ordered_json& value);
 
 }  // namespace eng

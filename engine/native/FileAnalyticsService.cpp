@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 
@@ -39,7 +40,7 @@ void FileAnalyticsService::RecordEvent(const std::string& name, const AnalyticsP
     for (auto& [key, value] : parameters)
         std::visit([&, k = key](auto& v) { params[k] = v; }, value);
     nlohmann::ordered_json event = {{"name", name}, {"params", params}, {"time", IsoTimeNow()}};
-    std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string line = JsonText(event);
 
     if (!settings.file.empty()) {
         std::error_code ec;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/JsonReader.h"
+
 namespace eng {
 
 namespace {
@@ -179,7 +181,7 @@ void FieldReader::VisitValue(const char* name, ValueField value) {
             return true;
         },
         value);
-    if (!ok) Problem(name, "a value of the wrong kind: " + v->dump(-1, ' ', false, json::error_handler_t::replace));
+    if (!ok) Problem(name, "a value of the wrong kind: " + JsonText(*v));
 }
 
 void FieldReader::VisitEnum(const EnumField& field) {
@@ -189,7 +191,7 @@ void FieldReader::VisitEnum(const EnumField& field) {
     if (v->is_string() && field.names)
         for (auto& [name, number] : *field.names)
             if (name == v->get<std::string>()) return field.set(field.field, number);
-    Problem(field.name, "not a value of this enumeration: " + v->dump(-1, ' ', false, json::error_handler_t::replace));
+    Problem(field.name, "not a value of this enumeration: " + JsonText(*v));
 }
 
 SharedValue FieldReader::ResolveShared(const json& value, const std::type_info& wanted, const char* name, bool& resolved) {

@@ -27,7 +27,6 @@ std::string Pointer(const std::string& base, std::string_view key) {
 
 std::string Pointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
 
-std::string Quoted(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // A resource path names an entry of the content, relative and without "." or ".." steps.
 bool IsCleanResourcePath(const std::string& path) {
@@ -60,7 +59,7 @@ public:
         auto version = doc.find("version");
         if (version == doc.end()) Error("/version", "missing; this reader knows version " + std::to_string(kFormatVersion));
         else if (!version->is_number_integer() || version->get<std::int64_t>() != kFormatVersion)
-            Error("/version", "version " + Quoted(*version) + " is not known; this reader knows version " +
+            Error("/version", "version " + JsonText(*version) + " is not known; this reader knows version " +
                                   std::to_string(kFormatVersion));
 
         if (auto assets = doc.find("assets"); assets != doc.end()) ParseAssets(*assets, "/assets");

@@ -10,6 +10,7 @@
 
 #include "app/qr/PNP.h"
 #include "app/qr/QRScanner.h"
+#include "engine/core/JsonReader.h"
 #include "engine/image/ImageCodec.h"
 #include "host/common/CommandLine.h"
 
@@ -183,7 +184,7 @@ int RunScanCommand(const std::vector<std::string>& args) {
         const json line = ScanImage(path, options);
         if (line.contains("error")) status = 1;
         // Texts from codes may be any bytes: invalid UTF-8 is replaced rather than thrown on.
-        std::puts(line.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+        std::puts(eng::JsonText(line).c_str());
         std::fflush(stdout);
     }
     return status;

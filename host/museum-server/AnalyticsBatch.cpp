@@ -69,7 +69,7 @@ std::optional<StoredEvent> ReadEvent(const nlohmann::ordered_json& json, std::st
         error = "an event has no \"name\"";
         return std::nullopt;
     }
-    event.paramsJson = params.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    event.paramsJson = eng::JsonText(params);
     return event;
 }
 }  // namespace

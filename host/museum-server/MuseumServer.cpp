@@ -47,9 +47,6 @@ public:
     int ListeningSocket() const { return this->svr_sock_; }
 };
 
-std::string Dump(const nlohmann::json& json) {
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // Why a fault-hook list did not read: a syntax error as just that, a limit by name.
 std::string JsonRefusal(const eng::JsonError& error) {
@@ -209,7 +206,7 @@ void MuseumServer::Log(const std::string& line) const {
 MuseumServer::Reply MuseumServer::Error(int status, const std::string& message) {
     Reply reply;
     reply.status = status;
-    reply.body = Dump({{"error", message}});
+    reply.body = eng::JsonText(nlohmann::json{{"error", message}});
     return reply;
 }
 
@@ -247,7 +244,7 @@ bool MuseumServer::Start(std::string& error) {
                              : response.status == 414 ? "the request line is too long"
                              : response.status == 400 ? "malformed request"
                                                       : "request refused";
-        response.set_content(Dump({{"error", reason}}), "application/json");
+        response.set_content(eng::JsonText(nlohmann::json{{"error", reason}}), "application/json");
         return httplib::Server::HandlerResponse::Handled;
     }));
     if (!options.quiet) {
@@ -347,7 +344,7 @@ void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& 
         }
         if (hook && (hook->status > 0 || hook->body)) {
             reply.status = hook->status > 0 ? hook->status : 200;
-            reply.body = hook->body ? *hook->body : Dump({{"error", "injected fault"}});
+            reply.body = hook->body ? *hook->body : eng::JsonText(nlohmann::json{{"error", "injected fault"}});
             reply.contentType = hook->contentType;
             record.fault += (record.fault.empty() ? "" : ", ") + std::string("status ") + std::to_string(reply.status);
         } else {
@@ -463,7 +460,7 @@ MuseumServer::Reply MuseumServer::Distinct(const httplib::Request& request, Requ
         if (seen.insert(it->dump()).second) values.push_back(*it);
     }
     Reply reply;
-    reply.body = values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    reply.body = eng::JsonText(values);
     return reply;
 }
 
@@ -483,7 +480,7 @@ MuseumServer::Reply MuseumServer::Analytics(const httplib::Request& request) {
         return Error(500, "database error");
     }
     Reply reply;
-    reply.body = Dump({{"accepted", events->size()}});
+    reply.body = eng::JsonText(nlohmann::json{{"accepted", events->size()}});
     return reply;
 }
 
@@ -507,7 +504,7 @@ MuseumServer::Reply MuseumServer::TriggerExperience(const httplib::Request& requ
     }
     Log("experience triggered: " + text);
     Reply reply;
-    reply.body = Dump({{"ok", true}});
+    reply.body = eng::JsonText(nlohmann::json{{"ok", true}});
     return reply;
 }
 
@@ -616,7 +613,7 @@ MuseumServer::Reply MuseumServer::RemoteConfig() {
     answer["status"] = "success";
     answer["config"] = std::move(*config);
     Reply reply;
-    reply.body = answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    reply.body = eng::JsonText(answer);
     return reply;
 }
 
@@ -625,7 +622,7 @@ MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
     Reply reply;
     if (request.path == "/_test/hooks") {
         if (method == "GET") {
-            reply.body = Dump(hooks.List());
+            reply.body = eng::JsonText(hooks.List());
         } else if (method == "POST") {
             eng::JsonError jsonError;
             auto json = eng::JsonReader::Parse(request.body, kBodyLimits, jsonError);
@@ -634,10 +631,10 @@ MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
             if (!list) return Error(400, error);
             std::size_t added = list->size();
             hooks.Add(std::move(*list));
-            reply.body = Dump({{"added", added}});
+            reply.body = eng::JsonText(nlohmann::json{{"added", added}});
         } else if (method == "DELETE") {
             hooks.Clear();
-            reply.body = Dump({{"cleared", true}});
+            reply.body = eng::JsonText(nlohmann::json{{"cleared", true}});
         } else {
             return Error(405, method + " is not allowed here");
         }
@@ -645,10 +642,10 @@ MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
     }
     if (request.path == "/_test/requests") {
         if (method == "GET") {
-            reply.body = Dump(hooks.Requests());
+            reply.body = eng::JsonText(hooks.Requests());
         } else if (method == "DELETE") {
             hooks.ClearRequests();
-            reply.body = Dump({{"cleared", true}});
+            reply.body = eng::JsonText(nlohmann::json{{"cleared", true}});
         } else {
             return Error(405, method + " is not allowed here");
         }

@@ -1,6 +1,7 @@
 // museum-server: the reference museum server. See ServerOptions.cpp for the command line and
 // the README's "The reference museum server" for how to run it with the demo data.
 
+#include "engine/core/JsonReader.h"
 #include "host/museum-server/ApiKeyCheck.h"
 #include "host/museum-server/DocumentStore.h"
 #include "host/museum-server/MuseumServer.h"
@@ -84,7 +85,7 @@ int Serve(const ServerOptions& options) {
 
 int PrintRows(const std::vector<nlohmann::ordered_json>& rows) {
     for (const auto& row : rows) {
-        std::cout << row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+        std::cout << eng::JsonText(row) << "\n";
     }
     std::cout.flush();
     return 0;

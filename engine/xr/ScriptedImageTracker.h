@@ -28,8 +28,8 @@ namespace eng {
 class ScriptedImageTracker final : public ImageTrackerBackend {
 public:
     struct Options {
-        bool mutableLibraries = true;  // false: every library refuses jobs (ErrorUnknown at once)
-        int jobFrames = 1;             // frames a job takes; values below 1 count as 1
+        bool mutableLibraries = true;                       // false: every library refuses jobs (ErrorUnknown at once)
+        int jobFrames = 1;                                  // frames a job takes; values below 1 count as 1
         std::map<std::string, AddImageJobStatus> failures;  // names whose jobs end with that status
     };
 
@@ -79,7 +79,7 @@ private:
     Script* Find(const std::string& name);
 
     std::vector<Script> script;  // in the order first shown
-    std::vector<Seen> seen;  // with the current library, in the order first seen
+    std::vector<Seen> seen;      // with the current library, in the order first seen
     std::vector<ImageObservation> observations;
 };
 

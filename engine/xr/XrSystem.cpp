@@ -163,8 +163,8 @@ void XrSystem::Frame() {
         for (auto* m : occlusionNow) {
             double since = m->firstEnabledAt < 0 ? 0.0 : now - m->firstEnabledAt;
             DepthSupport support = feed->DepthSupportAt(since);
-            bool wantsDepth = support == DepthSupport::Supported &&
-                              m->requestedEnvironmentDepthMode() != DepthMode::Disabled;
+            bool wantsDepth =
+                support == DepthSupport::Supported && m->requestedEnvironmentDepthMode() != DepthMode::Disabled;
             if (wantsDepth && !depthRead) {
                 depthRead = true;
                 haveDepth = feed->DepthFor(frame, depth) && !depth.Empty();

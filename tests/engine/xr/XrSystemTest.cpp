@@ -63,9 +63,8 @@ TEST_F(XrSystemTest, ChangeEventsAndCameraPoseComeBeforeUpdateInTheOrderOfTheLay
     auto& probe = probeObject.Add<FrameProbe>();
     probe.images = images;
     probe.cameraObject = cameraObject;
-    images->trackedImagesChanged.Add(probe, [&](const eng::ARTrackedImagesChangedEventArgs&) {
-        probe.imagesEventFrame = eng::Time::FrameCount();
-    });
+    images->trackedImagesChanged.Add(
+        probe, [&](const eng::ARTrackedImagesChangedEventArgs&) { probe.imagesEventFrame = eng::Time::FrameCount(); });
     journal.clear();
     Frames(5);
 

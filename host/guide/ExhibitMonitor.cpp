@@ -30,6 +30,8 @@ std::string Seconds(double s) {
 
 }  // namespace
 
+ExhibitProbe AppExhibitProbe() { return {}; }
+
 ExhibitMonitor::ExhibitMonitor(eng::Engine& engineIn, ExhibitProbe probeIn, std::unique_ptr<CameraFrameWriter> framesIn)
     : engine(engineIn), probe(std::move(probeIn)), frames(std::move(framesIn)) {
     // After the app's late calls: the frame's change events and content rules have run.

@@ -31,6 +31,9 @@ struct ExhibitProbe {
     std::function<std::string(const std::string& target)> action;
 };
 
+// The probe that asks the app's AR content manager.
+ExhibitProbe AppExhibitProbe();
+
 class ExhibitMonitor {
 public:
     ExhibitMonitor(eng::Engine& engine, ExhibitProbe probe, std::unique_ptr<CameraFrameWriter> frames);

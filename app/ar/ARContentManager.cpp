@@ -122,10 +122,14 @@ void ARContentManager::SetImageTargets(std::span<const TargetPtr> targets, std::
 
 eng::Sequence ARContentManager::ImageAddingJob(eng::AddReferenceImageJob job, std::string id,
                                                std::function<void()> callback, std::uint64_t jobGeneration) {
-    while (!job.IsCompleted()) co_await eng::NextFrame();
+    // A job of an earlier target set neither empties the list of this one nor calls its callback;
+    // it stops waiting once a newer set replaced its library (a backend may never finish it).
+    while (!job.IsCompleted()) {
+        if (jobGeneration != generation) co_return;
+        co_await eng::NextFrame();
+    }
     co_await eng::EndOfFrame();
     eng::Log::Info("[ARContentManager] image [{}] creating completed with status {}", id, eng::Name(job.Status()));
-    // A job of an earlier target set neither empties the list of this one nor calls its callback.
     if (jobGeneration != generation) co_return;
     auto it = std::find(targetsToAdd.begin(), targetsToAdd.end(), id);
     if (it == targetsToAdd.end()) co_return;

@@ -48,6 +48,7 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class XrSystem;  // a session reset removes every trackable
     void RemoveAll();
 
     std::vector<Ref<ARTrackedImage>> images;

@@ -4,6 +4,9 @@
 // 0 top left, 4 the centre, 8 bottom right). A tracked slice tells where the picture's centre is;
 // the target counts as tracked while the whole picture or any slice is.
 //
+// It makes its own library the tracker's (which removes every trackable), so it is a tool for a
+// scene of its own, not a companion of the AR content manager.
+//
 // Names the tracker reports that are not of this form, or whose Id no TrackedImageData has, are
 // left alone (the tracker's library may hold other pictures).
 //

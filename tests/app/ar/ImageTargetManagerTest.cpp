@@ -60,4 +60,15 @@ TEST_F(ImageTargetManagerTest, TheInstanceNamedAfterAPictureIsPosedShownAndHidde
     EXPECT_TRUE(poster->ActiveSelf());
 }
 
+TEST_F(ImageTargetManagerTest, ASecondTemplateOfTheSameNameAndAnEmptyEntryAreLeftOut) {
+    test::Staged staged(*sessionObject->GetScene(), "Placer");
+    auto& manager = staged.Add<ImageTargetManager>();
+    manager.arTrackedImageManager = images;
+    manager.prefabs = {test::NamedTemplate("Poster"), nullptr, test::NamedTemplate("Poster")};
+    auto& placer = staged.Wake();
+    EXPECT_EQ(placer.ChildCount(), 1u);
+    EXPECT_EQ(manager.spawnedPrefabs.size(), 1u);
+    EXPECT_EQ(log->Count("[ImageTargets] A second template named \"Poster\" is left out"), 1);
+}
+
 }  // namespace

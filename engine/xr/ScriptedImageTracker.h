@@ -11,6 +11,7 @@
 // phase of a later frame (`jobFrames` frames after the one they were scheduled in, at least one).
 // Only pictures added successfully to the current library are reported; the scripted view of the
 // camera stays when the library changes, what was seen with the old library does not.
+// The jobs of its libraries complete only while the tracker lives (its frame hook runs them).
 
 #include <cstdint>
 #include <map>

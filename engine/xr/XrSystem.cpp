@@ -130,7 +130,9 @@ void XrSystem::Frame() {
     reportedEnd = false;
     state = SessionState::SessionTracking;
     const CameraFrame& frame = *currentFrame;
-    recentPoses.emplace_back(frame.index, frame.pose);
+    // A feed slower than the engine shows one frame in several engine frames: keep it once.
+    if (!recentPoses.empty() && recentPoses.back().first == frame.index) recentPoses.back().second = frame.pose;
+    else recentPoses.emplace_back(frame.index, frame.pose);
     while (recentPoses.size() > kKeptPoses) recentPoses.pop_front();
     for (auto* c : Live(cameras)) c->Apply(frame);
 

@@ -6,9 +6,11 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/LimitedFile.h"
 #include "engine/core/Log.h"
+#include "engine/xr/JsonFields.h"
 
 namespace eng {
 
@@ -64,6 +66,55 @@ std::string FrameSizeError(std::uint64_t index, const std::string& name, const I
 }  // namespace
 
 RecordingCameraFeed::~RecordingCameraFeed() = default;
+
+std::optional<RecordingOptions> RecordingCameraFeed::OptionsFromJson(const nlohmann::json& value,
+                                                                     const std::filesystem::path& baseFolder,
+                                                                     std::string& error, std::string_view placeIn) {
+    using namespace jsonfields;
+    const std::string place(placeIn);
+    RecordingOptions options;
+    try {
+        Object(value, place);
+        WarnUnknownKeys("[Recording]", value, place, {"source", "fps", "fovY", "intrinsics", "poses", "maxFrames"});
+        options.source = baseFolder / Text(Need(value, "source", place), Member(place, "source"));
+        if (const nlohmann::json* fps = Find(value, "fps")) options.fps = NumberIn(*fps, Member(place, "fps"), 0.01, 1000);
+        const nlohmann::json* fov = Find(value, "fovY");
+        const nlohmann::json* lens = Find(value, "intrinsics");
+        if (fov && lens) Fail(place, "give fovY or intrinsics, not both");
+        if (fov) options.fovY = static_cast<float>(NumberIn(*fov, Member(place, "fovY"), 1, 170));
+        if (lens) {
+            const std::string at = Member(place, "intrinsics");
+            Object(*lens, at);
+            WarnUnknownKeys("[Recording]", *lens, at, {"resolution", "fx", "fy", "cx", "cy"});
+            CameraIntrinsics k;
+            const auto size = Resolution(Need(*lens, "resolution", at), Member(at, "resolution"), 1, 16384);
+            k.width = size[0];
+            k.height = size[1];
+            k.fx = static_cast<float>(Positive(Need(*lens, "fx", at), Member(at, "fx")));
+            k.fy = static_cast<float>(Positive(Need(*lens, "fy", at), Member(at, "fy")));
+            k.cx = static_cast<float>(Number(Need(*lens, "cx", at), Member(at, "cx")));
+            k.cy = static_cast<float>(Number(Need(*lens, "cy", at), Member(at, "cy")));
+            options.intrinsics = k;
+        }
+        if (const nlohmann::json* poses = Find(value, "poses")) options.poses = baseFolder / Text(*poses, Member(place, "poses"));
+        if (const nlohmann::json* frames = Find(value, "maxFrames")) {
+            const long long most = IntegerIn(*frames, Member(place, "maxFrames"), 1, 10'000'000);
+            options.videoLimits.maxFrames = most;
+            options.maxPhotos = static_cast<std::size_t>(most);
+        }
+    } catch (const JsonFieldError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::unique_ptr<RecordingCameraFeed> RecordingCameraFeed::FromJson(const nlohmann::json& value,
+                                                                   const std::filesystem::path& baseFolder, std::string& error,
+                                                                   std::string_view place) {
+    auto options = OptionsFromJson(value, baseFolder, error, place);
+    return options ? Open(*options, error) : nullptr;
+}
 
 std::unique_ptr<RecordingCameraFeed> RecordingCameraFeed::Open(const RecordingOptions& options, std::string& error) {
     std::unique_ptr<RecordingCameraFeed> feed(new RecordingCameraFeed());

@@ -19,7 +19,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/image/ImageCodec.h"
 #include "engine/media/VideoDecoder.h"
@@ -44,6 +47,12 @@ public:
     // or decode its first frame, no photo can be read for the frame size, or the pose file cannot
     // be read.
     static std::unique_ptr<RecordingCameraFeed> Open(const RecordingOptions& options, std::string& error);
+    // The options from a visit's "recording" object (RECORDING.md beside this file), files
+    // relative to `baseFolder`; nothing, with the problem's place, when a value is wrong.
+    static std::optional<RecordingOptions> OptionsFromJson(const nlohmann::json& value, const std::filesystem::path& baseFolder,
+                                                           std::string& error, std::string_view place = "recording");
+    static std::unique_ptr<RecordingCameraFeed> FromJson(const nlohmann::json& value, const std::filesystem::path& baseFolder,
+                                                         std::string& error, std::string_view place = "recording");
     ~RecordingCameraFeed() override;
 
     CameraIntrinsics Intrinsics() const override { return intrinsics; }

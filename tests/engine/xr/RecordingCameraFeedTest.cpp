@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/LogCapture.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/media/VideoEncoder.h"
@@ -209,6 +211,43 @@ TEST_F(RecordingCameraFeedTest, WhatIsNoRecordingIsRefusedWithAReason) {
     for (const Case& c : cases) {
         EXPECT_FALSE(eng::RecordingCameraFeed::Open(c.options, error)) << c.part;
         EXPECT_NE(error.find(c.part), std::string::npos) << error;
+    }
+}
+
+TEST_F(RecordingCameraFeedTest, AVisitsRecordingObjectNamesItsFilesRelativeToItsFolder) {
+    PhotoFolder(3);
+    scratch.Write("poses.csv", "0,0,0,0,0,0,0,1\n");
+    const auto value = nlohmann::json::parse(R"({"source": "photos", "fps": 4, "poses": "poses.csv",
+        "intrinsics": {"resolution": [64, 48], "fx": 50, "fy": 50, "cx": 31.5, "cy": 23.5}, "maxFrames": 2})");
+    std::string error;
+    auto feed = eng::RecordingCameraFeed::FromJson(value, scratch.path(), error);
+    ASSERT_FALSE(feed) << "three photos, at most two frames";
+    EXPECT_NE(error.find("holds 3 photos, more than 2"), std::string::npos) << error;
+    auto options = eng::RecordingCameraFeed::OptionsFromJson(value, scratch.path(), error);
+    ASSERT_TRUE(options) << error;
+    options->maxPhotos = 10;
+    feed = eng::RecordingCameraFeed::Open(*options, error);
+    ASSERT_TRUE(feed) << error;
+    EXPECT_FLOAT_EQ(feed->Intrinsics().cx, 31.5f);
+    EXPECT_DOUBLE_EQ(feed->Fps(), 4);
+
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{R"({"fps": 4})", "recording.source: is missing"},
+             Case{R"({"source": "photos", "fps": 0})", "recording.fps: must be a number from 0.01 to 1000"},
+             Case{R"({"source": "photos", "fovY": 60, "intrinsics": {}})", "recording: give fovY or intrinsics, not both"},
+             Case{R"({"source": "photos", "intrinsics": {"resolution": [64], "fx": 1, "fy": 1, "cx": 0, "cy": 0}})",
+                  "recording.intrinsics.resolution: must be [width, height]"},
+             Case{R"({"source": "photos", "intrinsics": {"resolution": [64, 48], "fx": -1, "fy": 1, "cx": 0, "cy": 0}})",
+                  "recording.intrinsics.fx: must be a positive number"},
+             Case{R"({"source": "photos", "maxFrames": 0})", "recording.maxFrames: must be a whole number from 1 to 10000000"},
+             Case{R"([])", "recording: must be an object"},
+         }) {
+        EXPECT_FALSE(eng::RecordingCameraFeed::OptionsFromJson(nlohmann::json::parse(c.json), scratch.path(), error)) << c.json;
+        EXPECT_EQ(error, c.error);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/media/VideoDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -9,12 +10,43 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libswscale/swscale.h>
 }
 
 #include "engine/media/FfmpegSupport.h"
 
 namespace eng {
+
+namespace {
+
+// The quarter turns clockwise that the stream's display matrix asks for, as FFmpeg's own tools
+// read it.
+int DisplayRotation(const AVStream* stream) {
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix) return 0;
+    const double degrees = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (!std::isfinite(degrees)) return 0;
+    const long quarter = std::lround(degrees / 90.0);
+    return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+}
+
+// `in` turned clockwise by `degrees` (0, 90, 180 or 270).
+Image Turned(const Image& in, int degrees) {
+    const int w = in.Width(), h = in.Height();
+    Image out(degrees % 180 ? h : w, degrees % 180 ? w : h, PixelFormat::Rgb24);
+    for (int y = 0; y < out.Height(); ++y) {
+        uint8_t* row = out.Row(y);
+        for (int x = 0; x < out.Width(); ++x) {
+            const int sx = degrees == 90 ? y : degrees == 180 ? w - 1 - x : w - 1 - y;
+            const int sy = degrees == 90 ? h - 1 - x : degrees == 180 ? h - 1 - y : x;
+            std::copy_n(in.Row(sy) + 3 * sx, 3, row + 3 * x);
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 struct VideoDecoder::State {
     AVFormatContext* format = nullptr;
@@ -27,6 +59,8 @@ struct VideoDecoder::State {
     std::int64_t startPts = 0;
     std::int64_t decoded = 0;  // for frames without a time stamp
     bool flushing = false;
+    int codedWidth = 0;  // the frames' size in the file, before the rotation
+    int codedHeight = 0;
     VideoInfo info;
     VideoLimits limits;
 
@@ -116,8 +150,11 @@ bool VideoDecoder::Open(const std::filesystem::path& file, const VideoLimits& li
     }
     s->timeBase = stream->time_base;
     s->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    s->info.width = parameters->width;
-    s->info.height = parameters->height;
+    s->codedWidth = parameters->width;
+    s->codedHeight = parameters->height;
+    s->info.rotation = DisplayRotation(stream);
+    s->info.width = s->info.rotation % 180 ? parameters->height : parameters->width;
+    s->info.height = s->info.rotation % 180 ? parameters->width : parameters->height;
     s->info.codec = avcodec_get_name(parameters->codec_id);
     s->info.frames = stream->nb_frames > 0 ? stream->nb_frames : 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) s->info.duration = stream->duration * av_q2d(s->timeBase);
@@ -182,18 +219,19 @@ bool VideoDecoder::Next(VideoFrame& out, std::string& error) {
         return false;
     }
     // A stream may change its frame size; every frame comes out at the size the file started with.
-    s.scaler = sws_getCachedContext(s.scaler, w, h, static_cast<AVPixelFormat>(s.frame->format), s.info.width, s.info.height,
+    s.scaler = sws_getCachedContext(s.scaler, w, h, static_cast<AVPixelFormat>(s.frame->format), s.codedWidth, s.codedHeight,
                                     AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.scaler) {
         error = fmt::format("frame {} has a pixel format that cannot be turned into RGB", out.index);
         av_frame_unref(s.frame);
         return false;
     }
-    out.image = Image(s.info.width, s.info.height, PixelFormat::Rgb24);
+    out.image = Image(s.codedWidth, s.codedHeight, PixelFormat::Rgb24);
     uint8_t* planes[4] = {out.image.Row(0), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(out.image.RowBytes()), 0, 0, 0};
     sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, h, planes, strides);
     av_frame_unref(s.frame);
+    if (s.info.rotation != 0) out.image = Turned(out.image, s.info.rotation);
     return true;
 }
 

@@ -2,7 +2,8 @@
 // The frames of a video file as RGB pictures, decoded with FFmpeg (libavformat, libavcodec,
 // libswscale): the first video stream, frame after frame in presentation order, with a seek back
 // to a time. Bounded: the frame size, the file size and the number of frames have limits, checked
-// before pixel memory is taken. Decoding runs on the calling thread (no codec threads), so the
+// before pixel memory is taken. A phone's video that says to show its frames turned (its display
+// matrix) comes out turned, upright. Decoding runs on the calling thread (no codec threads), so the
 // same file gives the same frames on every run.
 //
 //     eng::VideoDecoder video;
@@ -29,8 +30,9 @@ struct VideoLimits {
 };
 
 struct VideoInfo {
-    int width = 0;
+    int width = 0;  // of the frames as shown: after the rotation
     int height = 0;
+    int rotation = 0;         // degrees clockwise (0, 90, 180, 270) the file says to turn its frames to show them
     double fps = 0;           // the stream's frame rate (its average, else its base rate)
     double duration = 0;      // seconds; 0 when the file does not say
     std::int64_t frames = 0;  // as the file says, 0 when it does not
@@ -40,7 +42,7 @@ struct VideoInfo {
 struct VideoFrame {
     std::int64_t index = 0;  // round((presentation time - the stream's start) * fps)
     double time = 0;         // index / fps
-    Image image;             // Rgb24, row 0 at the top, the size of VideoInfo
+    Image image;             // Rgb24, row 0 at the top, upright, the size of VideoInfo
 };
 
 class VideoDecoder {

@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libswscale/swscale.h>
 }
 
@@ -59,7 +60,7 @@ VideoEncoder::VideoEncoder() = default;
 VideoEncoder::~VideoEncoder() = default;
 
 bool VideoEncoder::Open(const std::filesystem::path& file, int width, int height, int fps, const std::string& encoderName,
-                        std::string& error) {
+                        std::string& error, int displayRotation) {
     state.reset();
     QuietFfmpegLog();
     if (width <= 0 || height <= 0 || fps <= 0) {
@@ -105,6 +106,15 @@ bool VideoEncoder::Open(const std::filesystem::path& file, int width, int height
     }
     avcodec_parameters_from_context(s->stream->codecpar, s->codec);
     s->stream->time_base = s->codec->time_base;
+    if (displayRotation % 360 != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(s->stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        if (!matrix) {
+            error = "out of memory for the video's display matrix";
+            return false;
+        }
+        // Read back as FFmpeg's tools do (clockwise = -av_display_rotation_get), this is the turn asked.
+        av_display_rotation_set(matrix, displayRotation);
+    }
     if (!(s->format->oformat->flags & AVFMT_NOFILE)) {
         result = avio_open(&s->format->pb, file.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) {

@@ -23,8 +23,10 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
+    // `displayRotation`: degrees clockwise (0, 90, 180, 270) a player is to turn the frames, as a
+    // phone marks a video filmed upright (kept by MP4 and MOV).
     bool Open(const std::filesystem::path& file, int width, int height, int fps, const std::string& encoderName,
-              std::string& error);
+              std::string& error, int displayRotation = 0);
     // An Rgb24 picture of the opened size, row 0 at the top.
     bool Write(const Image& frame, std::string& error);
     // Writes what the encoder still holds and the container's end.

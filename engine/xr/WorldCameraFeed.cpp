@@ -158,6 +158,10 @@ std::optional<CameraFrame> WorldCameraFeed::FrameAt(double time, std::string& er
         error = fmt::format("no frame at {} s: the time must be a number of seconds from 0", time);
         return std::nullopt;
     }
+    if (!world->intrinsics.Valid() || !(world->fps > 0)) {
+        error = "the world's camera has no valid lens or frame rate";
+        return std::nullopt;
+    }
     if (time >= world->duration) return std::nullopt;
     const std::uint64_t index = FrameIndexAt(time);
     if (lastFrame && lastFrame->index == index) return lastFrame;

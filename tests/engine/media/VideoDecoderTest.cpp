@@ -86,6 +86,51 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderCodecTest,
                          testing::Values(CodecCase{"mpeg4", "walk.avi"}, CodecCase{"ffv1", "walk.mkv"},
                                          CodecCase{"mpeg4", "walk.mp4"}));
 
+struct RotationCase {
+    int degrees;
+    int width, height;  // as shown
+    int markerX, markerY;  // where the top-left marker of the filmed frame ends up, in eighths
+    friend void PrintTo(const RotationCase& c, std::ostream* out) { *out << c.degrees << " degrees"; }
+};
+
+class VideoDecoderRotationTest : public testing::TestWithParam<RotationCase> {};
+
+// A phone films upright and marks the video to be shown turned: the frames come out turned.
+TEST_P(VideoDecoderRotationTest, FramesComeOutAsTheFileSaysToShowThem) {
+    const RotationCase& c = GetParam();
+    hostcommon::ScratchDir scratch("video-decoder-test");
+    eng::Image filmed(64, 48, eng::PixelFormat::Rgb24);
+    std::fill(filmed.Pixels().begin(), filmed.Pixels().end(), 128);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) filmed.Row(y)[3 * x] = 250, filmed.Row(y)[3 * x + 1] = 10, filmed.Row(y)[3 * x + 2] = 10;
+    std::string error;
+    const auto path = scratch / "phone.mp4";
+    {
+        eng::VideoEncoder encoder;
+        ASSERT_TRUE(encoder.Open(path, 64, 48, 10, "mpeg4", error, c.degrees)) << error;
+        ASSERT_TRUE(encoder.Write(filmed, error)) << error;
+        ASSERT_TRUE(encoder.Finish(error)) << error;
+    }
+    eng::VideoDecoder video;
+    ASSERT_TRUE(video.Open(path, {}, error)) << error;
+    EXPECT_EQ(video.Info().rotation, c.degrees);
+    EXPECT_EQ(video.Info().width, c.width);
+    EXPECT_EQ(video.Info().height, c.height);
+    eng::VideoFrame frame;
+    ASSERT_TRUE(video.Next(frame, error)) << error;
+    ASSERT_EQ(frame.image.Width(), c.width);
+    ASSERT_EQ(frame.image.Height(), c.height);
+    const uint8_t* marker = frame.image.Row(c.markerY * c.height / 8) + 3 * (c.markerX * c.width / 8);
+    EXPECT_GT(marker[0], 200) << "the marker's corner";
+    EXPECT_LT(marker[1], 60);
+    const uint8_t* centre = frame.image.Row(c.height / 2) + 3 * (c.width / 2);
+    EXPECT_NEAR(centre[0], 128, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, VideoDecoderRotationTest,
+                         testing::Values(RotationCase{0, 64, 48, 0, 0}, RotationCase{90, 48, 64, 7, 0},
+                                         RotationCase{180, 64, 48, 7, 7}, RotationCase{270, 48, 64, 0, 7}));
+
 TEST(VideoDecoderTest, WhatIsNoVideoGivesAClearError) {
     hostcommon::ScratchDir scratch("video-decoder-test");
     std::string error;

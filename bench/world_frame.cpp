@@ -40,7 +40,8 @@ std::shared_ptr<eng::VisitWorld> Room(const eng::FrameLens& lens) {
         picture.name = "exhibit " + std::to_string(i);
         picture.widthM = 0.5f;
         picture.pose = {{-2.5f + i, 1.5f, 2.0f}, eng::Quaternion::Euler(270, 0, 0)};
-        picture.picture = std::make_shared<const eng::FramePicture>(eng::FramePicture::From(PatternPicture(600, 450, i)));
+        picture.picture =
+            std::make_shared<const eng::FramePicture>(eng::FramePicture::From(PatternPicture(600, 450, i)));
         world->targets.push_back(picture);
     }
     world->light = {.ambient = 4, .gain = 0.92f, .gradient = {0.25f, -0.15f}};

@@ -128,7 +128,8 @@ bool VideoDecoder::Open(const std::filesystem::path& file, const VideoLimits& li
     }
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
     if (!decoder) {
-        error = fmt::format("{}: no decoder for the video's codec {}", file.string(), avcodec_get_name(parameters->codec_id));
+        error = fmt::format("{}: no decoder for the video's codec {}", file.string(),
+                            avcodec_get_name(parameters->codec_id));
         return false;
     }
     s->codec = avcodec_alloc_context3(decoder);
@@ -139,7 +140,8 @@ bool VideoDecoder::Open(const std::filesystem::path& file, const VideoLimits& li
     s->codec->thread_count = 1;
     result = avcodec_open2(s->codec, decoder, nullptr);
     if (result < 0) {
-        error = fmt::format("{}: cannot open the {} decoder: {}", file.string(), decoder->name, FfmpegErrorText(result));
+        error =
+            fmt::format("{}: cannot open the {} decoder: {}", file.string(), decoder->name, FfmpegErrorText(result));
         return false;
     }
     const AVRational rate = av_guess_frame_rate(s->format, stream, nullptr);
@@ -157,8 +159,10 @@ bool VideoDecoder::Open(const std::filesystem::path& file, const VideoLimits& li
     s->info.height = s->info.rotation % 180 ? parameters->width : parameters->height;
     s->info.codec = avcodec_get_name(parameters->codec_id);
     s->info.frames = stream->nb_frames > 0 ? stream->nb_frames : 0;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) s->info.duration = stream->duration * av_q2d(s->timeBase);
-    else if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0) s->info.duration = s->format->duration / double(AV_TIME_BASE);
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        s->info.duration = stream->duration * av_q2d(s->timeBase);
+    else if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
+        s->info.duration = s->format->duration / double(AV_TIME_BASE);
     s->packet = av_packet_alloc();
     s->frame = av_frame_alloc();
     if (!s->packet || !s->frame) {
@@ -204,8 +208,9 @@ bool VideoDecoder::Next(VideoFrame& out, std::string& error) {
     }
 
     const std::int64_t pts = s.frame->best_effort_timestamp;
-    out.index = pts != AV_NOPTS_VALUE ? std::llround(static_cast<double>(pts - s.startPts) * av_q2d(s.timeBase) * s.info.fps)
-                                      : s.decoded;
+    out.index = pts != AV_NOPTS_VALUE
+                    ? std::llround(static_cast<double>(pts - s.startPts) * av_q2d(s.timeBase) * s.info.fps)
+                    : s.decoded;
     ++s.decoded;
     if (out.index >= s.limits.maxFrames) {
         av_frame_unref(s.frame);
@@ -214,13 +219,14 @@ bool VideoDecoder::Next(VideoFrame& out, std::string& error) {
     out.time = static_cast<double>(out.index) / s.info.fps;
     const int w = s.frame->width, h = s.frame->height;
     if (w <= 0 || h <= 0 || w > s.limits.maxWidth || h > s.limits.maxHeight) {
-        error = fmt::format("frame {} is {}x{}, outside the limit of {}x{}", out.index, w, h, s.limits.maxWidth, s.limits.maxHeight);
+        error = fmt::format("frame {} is {}x{}, outside the limit of {}x{}", out.index, w, h, s.limits.maxWidth,
+                            s.limits.maxHeight);
         av_frame_unref(s.frame);
         return false;
     }
     // A stream may change its frame size; every frame comes out at the size the file started with.
-    s.scaler = sws_getCachedContext(s.scaler, w, h, static_cast<AVPixelFormat>(s.frame->format), s.codedWidth, s.codedHeight,
-                                    AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    s.scaler = sws_getCachedContext(s.scaler, w, h, static_cast<AVPixelFormat>(s.frame->format), s.codedWidth,
+                                    s.codedHeight, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.scaler) {
         error = fmt::format("frame {} has a pixel format that cannot be turned into RGB", out.index);
         av_frame_unref(s.frame);

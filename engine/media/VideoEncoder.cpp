@@ -59,8 +59,8 @@ struct VideoEncoder::State {
 VideoEncoder::VideoEncoder() = default;
 VideoEncoder::~VideoEncoder() = default;
 
-bool VideoEncoder::Open(const std::filesystem::path& file, int width, int height, int fps, const std::string& encoderName,
-                        std::string& error, int displayRotation) {
+bool VideoEncoder::Open(const std::filesystem::path& file, int width, int height, int fps,
+                        const std::string& encoderName, std::string& error, int displayRotation) {
     state.reset();
     QuietFfmpegLog();
     if (width <= 0 || height <= 0 || fps <= 0) {
@@ -107,7 +107,8 @@ bool VideoEncoder::Open(const std::filesystem::path& file, int width, int height
     avcodec_parameters_from_context(s->stream->codecpar, s->codec);
     s->stream->time_base = s->codec->time_base;
     if (displayRotation % 360 != 0) {
-        auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(s->stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(s->stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
         if (!matrix) {
             error = "out of memory for the video's display matrix";
             return false;

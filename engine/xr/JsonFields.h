@@ -24,8 +24,8 @@ struct JsonFieldError : std::runtime_error {
 namespace jsonfields {
 
 [[noreturn]] void Fail(const std::string& place, const std::string& reason);
-std::string Member(const std::string& place, const char* key);      // "place.key"
-std::string Item(const std::string& place, std::size_t index);      // "place[index]"
+std::string Member(const std::string& place, const char* key);  // "place.key"
+std::string Item(const std::string& place, std::size_t index);  // "place[index]"
 
 const nlohmann::json& Object(const nlohmann::json& value, const std::string& place);
 const nlohmann::json& Array(const nlohmann::json& value, const std::string& place);

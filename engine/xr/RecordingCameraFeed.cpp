@@ -22,7 +22,8 @@ constexpr const char* kPoseColumns[] = {"t", "px", "py", "pz", "qx", "qy", "qz",
 
 bool IsPhotoName(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return extension == ".png" || extension == ".jpg" || extension == ".jpeg";
 }
 
@@ -50,7 +51,8 @@ std::string ParsePoseRow(std::string_view line, Pose& pose) {
         line.remove_prefix(comma + 1);
     }
     if (column != 8) return fmt::format("{} values instead of 8 (t,px,py,pz,qx,qy,qz,qw)", column);
-    const double length = std::sqrt(values[4] * values[4] + values[5] * values[5] + values[6] * values[6] + values[7] * values[7]);
+    const double length =
+        std::sqrt(values[4] * values[4] + values[5] * values[5] + values[6] * values[6] + values[7] * values[7]);
     if (std::abs(length - 1) > 0.01) return fmt::format("the quaternion is not of unit length ({:.4g})", length);
     pose.position = {static_cast<float>(values[1]), static_cast<float>(values[2]), static_cast<float>(values[3])};
     pose.rotation = Quaternion(static_cast<float>(values[4] / length), static_cast<float>(values[5] / length),
@@ -58,9 +60,10 @@ std::string ParsePoseRow(std::string_view line, Pose& pose) {
     return {};
 }
 
-std::string FrameSizeError(std::uint64_t index, const std::string& name, const Image& image, const CameraIntrinsics& k) {
-    return fmt::format("frame {} ({}) is {}x{}, the recording's frames are {}x{}", index, name, image.Width(), image.Height(),
-                       k.width, k.height);
+std::string FrameSizeError(std::uint64_t index, const std::string& name, const Image& image,
+                           const CameraIntrinsics& k) {
+    return fmt::format("frame {} ({}) is {}x{}, the recording's frames are {}x{}", index, name, image.Width(),
+                       image.Height(), k.width, k.height);
 }
 
 }  // namespace
@@ -77,7 +80,8 @@ std::optional<RecordingOptions> RecordingCameraFeed::OptionsFromJson(const nlohm
         Object(value, place);
         WarnUnknownKeys("[Recording]", value, place, {"source", "fps", "fovY", "intrinsics", "poses", "maxFrames"});
         options.source = baseFolder / Text(Need(value, "source", place), Member(place, "source"));
-        if (const nlohmann::json* fps = Find(value, "fps")) options.fps = NumberIn(*fps, Member(place, "fps"), 0.01, 1000);
+        if (const nlohmann::json* fps = Find(value, "fps"))
+            options.fps = NumberIn(*fps, Member(place, "fps"), 0.01, 1000);
         const nlohmann::json* fov = Find(value, "fovY");
         const nlohmann::json* lens = Find(value, "intrinsics");
         if (fov && lens) Fail(place, "give fovY or intrinsics, not both");
@@ -96,7 +100,8 @@ std::optional<RecordingOptions> RecordingCameraFeed::OptionsFromJson(const nlohm
             k.cy = static_cast<float>(Number(Need(*lens, "cy", at), Member(at, "cy")));
             options.intrinsics = k;
         }
-        if (const nlohmann::json* poses = Find(value, "poses")) options.poses = baseFolder / Text(*poses, Member(place, "poses"));
+        if (const nlohmann::json* poses = Find(value, "poses"))
+            options.poses = baseFolder / Text(*poses, Member(place, "poses"));
         if (const nlohmann::json* frames = Find(value, "maxFrames")) {
             const long long most = IntegerIn(*frames, Member(place, "maxFrames"), 1, 10'000'000);
             options.videoLimits.maxFrames = most;
@@ -110,8 +115,8 @@ std::optional<RecordingOptions> RecordingCameraFeed::OptionsFromJson(const nlohm
 }
 
 std::unique_ptr<RecordingCameraFeed> RecordingCameraFeed::FromJson(const nlohmann::json& value,
-                                                                   const std::filesystem::path& baseFolder, std::string& error,
-                                                                   std::string_view place) {
+                                                                   const std::filesystem::path& baseFolder,
+                                                                   std::string& error, std::string_view place) {
     auto options = OptionsFromJson(value, baseFolder, error, place);
     return options ? Open(*options, error) : nullptr;
 }
@@ -149,7 +154,8 @@ std::unique_ptr<RecordingCameraFeed> RecordingCameraFeed::Open(const RecordingOp
             return nullptr;
         }
         if (feed->photos.size() > options.maxPhotos) {
-            error = fmt::format("{} holds {} photos, more than {}", source.string(), feed->photos.size(), options.maxPhotos);
+            error = fmt::format("{} holds {} photos, more than {}", source.string(), feed->photos.size(),
+                                options.maxPhotos);
             return nullptr;
         }
         std::sort(feed->photos.begin(), feed->photos.end(),
@@ -179,8 +185,8 @@ std::unique_ptr<RecordingCameraFeed> RecordingCameraFeed::Open(const RecordingOp
         feed->fps = info.fps;
         width = info.width, height = info.height;
         if (options.intrinsics && (options.intrinsics->width != width || options.intrinsics->height != height)) {
-            error = fmt::format("{}: the video's frames are {}x{}, the intrinsics are for {}x{}", source.string(), width, height,
-                                options.intrinsics->width, options.intrinsics->height);
+            error = fmt::format("{}: the video's frames are {}x{}, the intrinsics are for {}x{}", source.string(),
+                                width, height, options.intrinsics->width, options.intrinsics->height);
             return nullptr;
         }
         feed->frameCount = static_cast<std::uint64_t>(std::min(info.frames, options.videoLimits.maxFrames));
@@ -191,7 +197,8 @@ std::unique_ptr<RecordingCameraFeed> RecordingCameraFeed::Open(const RecordingOp
             return nullptr;
         }
     }
-    feed->intrinsics = options.intrinsics ? *options.intrinsics : CameraIntrinsics::FromVerticalFov(width, height, options.fovY);
+    feed->intrinsics =
+        options.intrinsics ? *options.intrinsics : CameraIntrinsics::FromVerticalFov(width, height, options.fovY);
     if (!feed->intrinsics.Valid()) {
         error = fmt::format("no lens for a field of view of {} degrees", options.fovY);
         return nullptr;
@@ -276,8 +283,8 @@ bool RecordingCameraFeed::PoseFor(std::uint64_t index, Pose& pose, std::string& 
         return true;
     }
     if (index >= poseRows.size() && !warnedShortPoses) {
-        Log::Warning("[Recording] {} has {} poses, the recording goes on: the last pose holds from frame {} on", poseFileName,
-                     poseRows.size(), poseRows.size());
+        Log::Warning("[Recording] {} has {} poses, the recording goes on: the last pose holds from frame {} on",
+                     poseFileName, poseRows.size(), poseRows.size());
         warnedShortPoses = true;
     }
     const PoseRow& row = poseRows[std::min<std::size_t>(index, poseRows.size() - 1)];

@@ -36,7 +36,8 @@ struct RecordingOptions {
     std::optional<CameraIntrinsics> intrinsics;  // its size must be the frames' size
     float fovY = 60;                             // without intrinsics: square pixels, centred
     std::filesystem::path poses;                 // empty for none
-    ImageLimits photoLimits{.maxWidth = 8192, .maxHeight = 8192, .maxPixels = 8192LL * 8192, .maxFileBytes = 64LL << 20};
+    ImageLimits photoLimits{
+        .maxWidth = 8192, .maxHeight = 8192, .maxPixels = 8192LL * 8192, .maxFileBytes = 64LL << 20};
     VideoLimits videoLimits;
     std::size_t maxPhotos = 100'000;
 };
@@ -49,10 +50,12 @@ public:
     static std::unique_ptr<RecordingCameraFeed> Open(const RecordingOptions& options, std::string& error);
     // The options from a visit's "recording" object (RECORDING.md beside this file), files
     // relative to `baseFolder`; nothing, with the problem's place, when a value is wrong.
-    static std::optional<RecordingOptions> OptionsFromJson(const nlohmann::json& value, const std::filesystem::path& baseFolder,
-                                                           std::string& error, std::string_view place = "recording");
-    static std::unique_ptr<RecordingCameraFeed> FromJson(const nlohmann::json& value, const std::filesystem::path& baseFolder,
-                                                         std::string& error, std::string_view place = "recording");
+    static std::optional<RecordingOptions> OptionsFromJson(const nlohmann::json& value,
+                                                           const std::filesystem::path& baseFolder, std::string& error,
+                                                           std::string_view place = "recording");
+    static std::unique_ptr<RecordingCameraFeed> FromJson(const nlohmann::json& value,
+                                                         const std::filesystem::path& baseFolder, std::string& error,
+                                                         std::string_view place = "recording");
     ~RecordingCameraFeed() override;
 
     CameraIntrinsics Intrinsics() const override { return intrinsics; }

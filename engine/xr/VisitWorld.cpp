@@ -44,7 +44,8 @@ Quaternion OrientationOf(const json& object, const std::string& place, bool allo
     const json* euler = Find(object, "eulerAngles");
     const json* facing = allowFacing ? Find(object, "facing") : nullptr;
     if ((rotation != nullptr) + (euler != nullptr) + (facing != nullptr) > 1) {
-        Fail(place, allowFacing ? "give one of rotation, eulerAngles and facing" : "give rotation or eulerAngles, not both");
+        Fail(place,
+             allowFacing ? "give one of rotation, eulerAngles and facing" : "give rotation or eulerAngles, not both");
     }
     if (rotation) return Rotation(*rotation, Member(place, "rotation"));
     if (euler) return Quaternion::Euler(Vec3(*euler, Member(place, "eulerAngles")));
@@ -58,18 +59,21 @@ public:
 
     void Parse(const json& value, const std::string& place) {
         Object(value, place);
-        WarnUnknownKeys("[World]", value, place,
-                        {"camera", "targets", "distractors", "posters", "planes", "background", "light", "lens", "seed",
-                         "depth"});
+        WarnUnknownKeys(
+            "[World]", value, place,
+            {"camera", "targets", "distractors", "posters", "planes", "background", "light", "lens", "seed", "depth"});
         ParseCamera(Need(value, "camera", place), Member(place, "camera"));
         if (const json* seed = Find(value, "seed")) {
             if (!seed->is_number_integer()) Fail(Member(place, "seed"), "must be a whole number");
             world.seed = seed->is_number_unsigned() ? seed->get<std::uint64_t>()
                                                     : static_cast<std::uint64_t>(seed->get<std::int64_t>());
         }
-        if (const json* targets = Find(value, "targets")) ParsePictures(*targets, Member(place, "targets"), true, world.targets);
-        if (const json* d = Find(value, "distractors")) ParsePictures(*d, Member(place, "distractors"), false, world.distractors);
-        if (const json* posters = Find(value, "posters")) ParsePictures(*posters, Member(place, "posters"), false, world.posters);
+        if (const json* targets = Find(value, "targets"))
+            ParsePictures(*targets, Member(place, "targets"), true, world.targets);
+        if (const json* d = Find(value, "distractors"))
+            ParsePictures(*d, Member(place, "distractors"), false, world.distractors);
+        if (const json* posters = Find(value, "posters"))
+            ParsePictures(*posters, Member(place, "posters"), false, world.posters);
         if (const json* planes = Find(value, "planes")) ParsePlanes(*planes, Member(place, "planes"));
         if (const json* b = Find(value, "background")) ParseBackground(*b, Member(place, "background"));
         if (const json* light = Find(value, "light")) ParseLight(*light, Member(place, "light"));
@@ -85,7 +89,8 @@ private:
         const auto resolution = Resolution(Need(camera, "resolution", place), Member(place, "resolution"), 16, 4096);
         double fov = NumberIn(Need(camera, "fovY", place), Member(place, "fovY"), 1, 170);
         world.intrinsics = CameraIntrinsics::FromVerticalFov(resolution[0], resolution[1], static_cast<float>(fov));
-        if (const json* n = Find(camera, "near")) world.nearClip = static_cast<float>(Positive(*n, Member(place, "near")));
+        if (const json* n = Find(camera, "near"))
+            world.nearClip = static_cast<float>(Positive(*n, Member(place, "near")));
         if (const json* f = Find(camera, "far")) world.farClip = static_cast<float>(Positive(*f, Member(place, "far")));
         if (!(world.farClip > world.nearClip)) Fail(Member(place, "far"), "must be beyond near");
         if (const json* fps = Find(camera, "fps")) world.fps = NumberIn(*fps, Member(place, "fps"), 1, 240);
@@ -123,12 +128,15 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(place, i);
             const json& item = Object(list[i], at);
-            WarnUnknownKeys("[World]", item, at, {"name", "picture", "widthM", "position", "rotation", "eulerAngles", "facing"});
+            WarnUnknownKeys("[World]", item, at,
+                            {"name", "picture", "widthM", "position", "rotation", "eulerAngles", "facing"});
             WorldPicture picture;
             if (named || Find(item, "name")) picture.name = Text(Need(item, "name", at), Member(at, "name"));
             if (named) {
                 auto [it, fresh] = names.emplace(picture.name, i);
-                if (!fresh) Fail(Member(at, "name"), fmt::format("\"{}\" is the name of {} already", picture.name, Item(place, it->second)));
+                if (!fresh)
+                    Fail(Member(at, "name"),
+                         fmt::format("\"{}\" is the name of {} already", picture.name, Item(place, it->second)));
             }
             picture.file = Text(Need(item, "picture", at), Member(at, "picture"));
             picture.widthM = static_cast<float>(Positive(Need(item, "widthM", at), Member(at, "widthM")));
@@ -167,7 +175,8 @@ private:
             WarnUnknownKeys("[World]", item, at, {"id", "position", "rotation", "eulerAngles", "extents"});
             PlaneDescription plane;
             plane.id = Text(Need(item, "id", at), Member(at, "id"));
-            if (!ids.insert(plane.id).second) Fail(Member(at, "id"), fmt::format("\"{}\" is the id of another plane", plane.id));
+            if (!ids.insert(plane.id).second)
+                Fail(Member(at, "id"), fmt::format("\"{}\" is the id of another plane", plane.id));
             plane.pose.position = Vec3(Need(item, "position", at), Member(at, "position"));
             plane.pose.rotation = OrientationOf(item, at, false);
             const std::string extentsPlace = Member(at, "extents");
@@ -184,7 +193,8 @@ private:
         WarnUnknownKeys("[World]", value, place, {"wall", "floor", "clutter", "textureSize"});
         if (const json* wall = Find(value, "wall")) world.background.wall = Colour(*wall, Member(place, "wall"));
         if (const json* floor = Find(value, "floor")) world.background.floor = Colour(*floor, Member(place, "floor"));
-        if (const json* c = Find(value, "clutter")) world.background.clutter = static_cast<float>(NumberIn(*c, Member(place, "clutter"), 0, 1));
+        if (const json* c = Find(value, "clutter"))
+            world.background.clutter = static_cast<float>(NumberIn(*c, Member(place, "clutter"), 0, 1));
         if (const json* s = Find(value, "textureSize")) {
             world.background.textureSize = static_cast<int>(IntegerIn(*s, Member(place, "textureSize"), 16, 2048));
         }
@@ -193,8 +203,10 @@ private:
     void ParseLight(const json& value, const std::string& place) {
         Object(value, place);
         WarnUnknownKeys("[World]", value, place, {"ambient", "gain", "gradient"});
-        if (const json* a = Find(value, "ambient")) world.light.ambient = static_cast<float>(NumberIn(*a, Member(place, "ambient"), -255, 255));
-        if (const json* g = Find(value, "gain")) world.light.gain = static_cast<float>(NumberIn(*g, Member(place, "gain"), 0, 8));
+        if (const json* a = Find(value, "ambient"))
+            world.light.ambient = static_cast<float>(NumberIn(*a, Member(place, "ambient"), -255, 255));
+        if (const json* g = Find(value, "gain"))
+            world.light.gain = static_cast<float>(NumberIn(*g, Member(place, "gain"), 0, 8));
         if (const json* gradient = Find(value, "gradient")) {
             auto n = Numbers(*gradient, Member(place, "gradient"), 2);
             for (std::size_t i = 0; i < 2; ++i) {
@@ -207,8 +219,10 @@ private:
     void ParseLens(const json& value, const std::string& place) {
         Object(value, place);
         WarnUnknownKeys("[World]", value, place, {"blur", "noise", "jpegQuality"});
-        if (const json* b = Find(value, "blur")) world.lens.blur = static_cast<float>(NumberIn(*b, Member(place, "blur"), 0, 20));
-        if (const json* n = Find(value, "noise")) world.lens.noise = static_cast<float>(NumberIn(*n, Member(place, "noise"), 0, 255));
+        if (const json* b = Find(value, "blur"))
+            world.lens.blur = static_cast<float>(NumberIn(*b, Member(place, "blur"), 0, 20));
+        if (const json* n = Find(value, "noise"))
+            world.lens.noise = static_cast<float>(NumberIn(*n, Member(place, "noise"), 0, 255));
         if (const json* q = Find(value, "jpegQuality")) {
             world.lens.jpegQuality = static_cast<int>(IntegerIn(*q, Member(place, "jpegQuality"), 0, 100));
         }
@@ -224,7 +238,8 @@ private:
             else if (support == "never") world.depth.never = true;
             else Fail(Member(place, "support"), "must be \"supported\", \"unsupported\" or \"never\"");
         }
-        if (const json* a = Find(value, "answerAfter")) world.depth.answerAfter = NumberIn(*a, Member(place, "answerAfter"), 0, 1e6);
+        if (const json* a = Find(value, "answerAfter"))
+            world.depth.answerAfter = NumberIn(*a, Member(place, "answerAfter"), 0, 1e6);
         if (const json* r = Find(value, "resolution")) {
             const auto size = Resolution(*r, Member(place, "resolution"), 8, 1024);
             world.depth.width = size[0];
@@ -240,7 +255,8 @@ private:
             samples.push_back(world.path[i].pose);
             if (i + 1 == world.path.size()) break;
             for (int k = 1; k < 8; ++k) {
-                samples.push_back(world.CameraPoseAt(world.path[i].time + (world.path[i + 1].time - world.path[i].time) * k / 8));
+                samples.push_back(
+                    world.CameraPoseAt(world.path[i].time + (world.path[i + 1].time - world.path[i].time) * k / 8));
             }
         }
         const CameraIntrinsics& k = world.intrinsics;
@@ -253,7 +269,8 @@ private:
                 return pixel.x >= 0 && pixel.y >= 0 && pixel.x < k.width && pixel.y < k.height;
             });
             if (!seen) {
-                Log::Warning("[World] {} (\"{}\"): never in view of the camera along its path", Item(place, i), target.name);
+                Log::Warning("[World] {} (\"{}\"): never in view of the camera along its path", Item(place, i),
+                             target.name);
             }
         }
     }
@@ -318,7 +335,8 @@ std::optional<VisitWorld> VisitWorld::LoadFile(const std::filesystem::path& file
 }
 
 const ImageLimits& VisitWorld::PictureLimits() {
-    static const ImageLimits limits{.maxWidth = 4096, .maxHeight = 4096, .maxPixels = 4096LL * 4096, .maxFileBytes = 32LL << 20};
+    static const ImageLimits limits{
+        .maxWidth = 4096, .maxHeight = 4096, .maxPixels = 4096LL * 4096, .maxFileBytes = 32LL << 20};
     return limits;
 }
 

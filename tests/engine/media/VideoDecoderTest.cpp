@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderCodecTest,
 
 struct RotationCase {
     int degrees;
-    int width, height;  // as shown
+    int width, height;     // as shown
     int markerX, markerY;  // where the top-left marker of the filmed frame ends up, in eighths
     friend void PrintTo(const RotationCase& c, std::ostream* out) { *out << c.degrees << " degrees"; }
 };
@@ -102,7 +102,8 @@ TEST_P(VideoDecoderRotationTest, FramesComeOutAsTheFileSaysToShowThem) {
     eng::Image filmed(64, 48, eng::PixelFormat::Rgb24);
     std::fill(filmed.Pixels().begin(), filmed.Pixels().end(), 128);
     for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 16; ++x) filmed.Row(y)[3 * x] = 250, filmed.Row(y)[3 * x + 1] = 10, filmed.Row(y)[3 * x + 2] = 10;
+        for (int x = 0; x < 16; ++x)
+            filmed.Row(y)[3 * x] = 250, filmed.Row(y)[3 * x + 1] = 10, filmed.Row(y)[3 * x + 2] = 10;
     std::string error;
     const auto path = scratch / "phone.mp4";
     {

@@ -19,15 +19,16 @@ TEST(FrameComposerTest, LightIsGainWithItsGradientPlusAmbient) {
         int x, y;
         int expected;  // from 100
     };
-    for (const Case& c : {Case{{.ambient = 0, .gain = 1.5f}, 10, 10, 150}, Case{{.ambient = 10, .gain = 0.5f}, 70, 40, 60},
-                          Case{{.ambient = 0, .gain = 1, .gradient = {0.4f, 0}}, 0, 25, 80},     // u/w = 0.005: 1 - 0.198
-                          Case{{.ambient = 0, .gain = 1, .gradient = {0.4f, 0}}, 99, 25, 120},   // 1 + 0.198
-                          Case{{.ambient = 0, .gain = 1, .gradient = {0, -1}}, 50, 0, 149},      // 1 + 0.49
-                          Case{{.ambient = 200, .gain = 2}, 50, 25, 255}, Case{{.ambient = -150, .gain = 1}, 50, 25, 0}}) {
+    for (const Case& c :
+         {Case{{.ambient = 0, .gain = 1.5f}, 10, 10, 150}, Case{{.ambient = 10, .gain = 0.5f}, 70, 40, 60},
+          Case{{.ambient = 0, .gain = 1, .gradient = {0.4f, 0}}, 0, 25, 80},    // u/w = 0.005: 1 - 0.198
+          Case{{.ambient = 0, .gain = 1, .gradient = {0.4f, 0}}, 99, 25, 120},  // 1 + 0.198
+          Case{{.ambient = 0, .gain = 1, .gradient = {0, -1}}, 50, 0, 149},     // 1 + 0.49
+          Case{{.ambient = 200, .gain = 2}, 50, 25, 255}, Case{{.ambient = -150, .gain = 1}, 50, 25, 0}}) {
         eng::Image frame = Flat(100, 50, 100);
         composer.ApplyLight(frame, c.light);
-        EXPECT_EQ(frame.Row(c.y)[3 * c.x + 1], c.expected) << "ambient " << c.light.ambient << " gain " << c.light.gain << " at "
-                                                            << c.x << "," << c.y;
+        EXPECT_EQ(frame.Row(c.y)[3 * c.x + 1], c.expected)
+            << "ambient " << c.light.ambient << " gain " << c.light.gain << " at " << c.x << "," << c.y;
     }
 }
 
@@ -75,7 +76,8 @@ TEST(FrameComposerTest, APictureThatIsNotThereOrEdgeOnDrawsNothing) {
     const float nan = std::nanf("");
     EXPECT_FALSE(composer.DrawPicture(frame, picture, {{{nan, 0, 1}, {1, 0, 1}, {1, -1, 1}, {0, -1, 1}}}));
     EXPECT_FALSE(composer.DrawPicture(frame, {}, {{{-1, 1, 2}, {1, 1, 2}, {1, -1, 2}, {-1, -1, 2}}}));
-    EXPECT_FALSE(composer.DrawPicture(frame, picture, {{{-1, 1, 200}, {1, 1, 200}, {1, -1, 200}, {-1, -1, 200}}})) << "beyond far";
+    EXPECT_FALSE(composer.DrawPicture(frame, picture, {{{-1, 1, 200}, {1, 1, 200}, {1, -1, 200}, {-1, -1, 200}}}))
+        << "beyond far";
     EXPECT_TRUE(std::all_of(frame.Pixels().begin(), frame.Pixels().end(), [](uint8_t v) { return v == 0; }));
     EXPECT_TRUE(composer.DrawPicture(frame, picture, {{{-1, 1, 2}, {1, 1, 2}, {1, -1, 2}, {-1, -1, 2}}}));
     EXPECT_EQ(frame.Row(24)[3 * 32], 200);

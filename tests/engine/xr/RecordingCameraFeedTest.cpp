@@ -35,7 +35,8 @@ int NumberOf(const eng::Image& image) {
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class RecordingCameraFeedTest : public testing::Test {
@@ -48,7 +49,8 @@ protected:
         std::filesystem::create_directories(folder);
         for (int k = count - 1; k >= 0; --k) {
             const auto name = folder / fmt::format("img_{:03}.{}", k, k % 2 ? "jpg" : "png");
-            WriteBytes(name, k % 2 ? eng::ImageCodec::EncodeJpeg(NumberedFrame(k), 95) : eng::ImageCodec::EncodePng(NumberedFrame(k)));
+            WriteBytes(name, k % 2 ? eng::ImageCodec::EncodeJpeg(NumberedFrame(k), 95)
+                                   : eng::ImageCodec::EncodePng(NumberedFrame(k)));
         }
         scratch.Write("photos/readme.txt", "not a frame");
         return folder;
@@ -127,7 +129,8 @@ TEST_P(RecordingPoseRowTest, ABadRowIsAnErrorForItsFrameWithItsLineNumber) {
     auto feed = eng::RecordingCameraFeed::Open({.source = PhotoFolder(5), .fps = 1, .poses = poses}, error);
     ASSERT_TRUE(feed) << error;
     EXPECT_EQ(capture->Texts(eng::LogLevel::Warning),
-              std::vector<std::string>{"[Recording] poses.csv has 2 poses for 5 frames: the last pose holds from frame 2 on"});
+              std::vector<std::string>{
+                  "[Recording] poses.csv has 2 poses for 5 frames: the last pose holds from frame 2 on"});
 
     auto first = feed->FrameAt(0, error);
     ASSERT_TRUE(first) << error;
@@ -238,15 +241,19 @@ TEST_F(RecordingCameraFeedTest, AVisitsRecordingObjectNamesItsFilesRelativeToIts
     for (const Case& c : {
              Case{R"({"fps": 4})", "recording.source: is missing"},
              Case{R"({"source": "photos", "fps": 0})", "recording.fps: must be a number from 0.01 to 1000"},
-             Case{R"({"source": "photos", "fovY": 60, "intrinsics": {}})", "recording: give fovY or intrinsics, not both"},
+             Case{R"({"source": "photos", "fovY": 60, "intrinsics": {}})",
+                  "recording: give fovY or intrinsics, not both"},
              Case{R"({"source": "photos", "intrinsics": {"resolution": [64], "fx": 1, "fy": 1, "cx": 0, "cy": 0}})",
                   "recording.intrinsics.resolution: must be [width, height]"},
-             Case{R"({"source": "photos", "intrinsics": {"resolution": [64, 48], "fx": -1, "fy": 1, "cx": 0, "cy": 0}})",
-                  "recording.intrinsics.fx: must be a positive number"},
-             Case{R"({"source": "photos", "maxFrames": 0})", "recording.maxFrames: must be a whole number from 1 to 10000000"},
+             Case{
+                 R"({"source": "photos", "intrinsics": {"resolution": [64, 48], "fx": -1, "fy": 1, "cx": 0, "cy": 0}})",
+                 "recording.intrinsics.fx: must be a positive number"},
+             Case{R"({"source": "photos", "maxFrames": 0})",
+                  "recording.maxFrames: must be a whole number from 1 to 10000000"},
              Case{R"([])", "recording: must be an object"},
          }) {
-        EXPECT_FALSE(eng::RecordingCameraFeed::OptionsFromJson(nlohmann::json::parse(c.json), scratch.path(), error)) << c.json;
+        EXPECT_FALSE(eng::RecordingCameraFeed::OptionsFromJson(nlohmann::json::parse(c.json), scratch.path(), error))
+            << c.json;
         EXPECT_EQ(error, c.error);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "engine/content/LimitedFile.h"
 #include "engine/core/Log.h"
+#include "engine/xr/FrameClock.h"
 #include "engine/xr/JsonFields.h"
 
 namespace eng {
@@ -257,17 +258,14 @@ double RecordingCameraFeed::Duration() const {
 
 std::optional<CameraFrame> RecordingCameraFeed::FrameAt(double time, std::string& error) {
     error.clear();
-    if (!std::isfinite(time) || time < 0) {
-        error = fmt::format("no frame at {} s: the time must be a number of seconds from 0", time);
-        return std::nullopt;
-    }
-    const auto index = static_cast<std::uint64_t>(std::floor(time * fps + 1e-6));
+    std::uint64_t index = 0;
+    if (!FrameClock{fps}.IndexAt(time, index, error)) return std::nullopt;
     if (lastFrame && lastFrame->index == index) return lastFrame;
     if (!isVideo && index >= photos.size()) return std::nullopt;
 
     CameraFrame frame;
     frame.index = index;
-    frame.time = static_cast<double>(index) / fps;
+    frame.time = FrameClock{fps}.TimeOf(index);
     frame.intrinsics = intrinsics;
     if (!PoseFor(index, frame.pose, error)) return std::nullopt;
     Image image;

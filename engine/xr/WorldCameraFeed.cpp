@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/image/ImageResampler.h"
+#include "engine/xr/FrameClock.h"
 
 namespace eng {
 
@@ -151,21 +152,20 @@ WorldCameraFeed::WorldCameraFeed(std::shared_ptr<const VisitWorld> worldIn)
 }
 
 std::uint64_t WorldCameraFeed::FrameIndexAt(double time) const {
-    return static_cast<std::uint64_t>(std::floor(time * world->fps + 1e-6));
+    std::uint64_t index = 0;
+    std::string error;
+    return FrameClock{world->fps}.IndexAt(std::clamp(time, 0.0, FrameClock::kLatestTime), index, error) ? index : 0;
 }
 
 std::optional<CameraFrame> WorldCameraFeed::FrameAt(double time, std::string& error) {
     error.clear();
-    if (!std::isfinite(time) || time < 0) {
-        error = fmt::format("no frame at {} s: the time must be a number of seconds from 0", time);
-        return std::nullopt;
-    }
     if (!world->intrinsics.Valid() || !(world->fps > 0)) {
         error = "the world's camera has no valid lens or frame rate";
         return std::nullopt;
     }
+    std::uint64_t index = 0;
+    if (!FrameClock{world->fps}.IndexAt(time, index, error)) return std::nullopt;
     if (time >= world->duration) return std::nullopt;
-    const std::uint64_t index = FrameIndexAt(time);
     if (lastFrame && lastFrame->index == index) return lastFrame;
     CameraFrame frame;
     frame.index = index;
@@ -218,7 +218,7 @@ Image WorldCameraFeed::Render(const Pose& camera, std::uint64_t index) {
 }
 
 std::vector<TargetGroundTruth> WorldCameraFeed::GroundTruthAt(double time) const {
-    return GroundTruthFor(world->CameraPoseAt(FrameTime(FrameIndexAt(std::max(0.0, time)))));
+    return GroundTruthFor(world->CameraPoseAt(FrameTime(FrameIndexAt(time))));
 }
 
 std::vector<TargetGroundTruth> WorldCameraFeed::GroundTruthFor(const Pose& camera) const {

@@ -197,10 +197,10 @@ TEST(WorldCameraFeedTest, TheCameraFollowsItsPathAndStopsAtItsEnds) {
     }
     EXPECT_FALSE(feed.FrameAt(5, error));
     EXPECT_EQ(error, "") << "the end of the feed is no error";
-    EXPECT_FALSE(feed.FrameAt(-1, error));
-    EXPECT_NE(error, "");
-    EXPECT_FALSE(feed.FrameAt(std::nan(""), error));
-    EXPECT_NE(error, "");
+    for (double bad : {-1.0, std::nan(""), 1e300}) {
+        EXPECT_FALSE(feed.FrameAt(bad, error));
+        EXPECT_NE(error.find("the time must be a number of seconds from 0"), std::string::npos) << bad;
+    }
 }
 
 // Whether the ray through the centre of pixel (x, y) hits the picture's rectangle in front of the

@@ -124,7 +124,8 @@ bool FrameComposer::DrawPicture(Image& frame, const FramePicture& picture,
     std::size_t level = 0;
     std::array<Vector2, 4> projected;
     bool allInFront = true;
-    for (int i = 0; i < 4; ++i) allInFront = allInFront && corners[i].z >= nearClip && intrinsics.Project(corners[i], projected[i]);
+    for (int i = 0; i < 4; ++i)
+        allInFront = allInFront && corners[i].z >= nearClip && intrinsics.Project(corners[i], projected[i]);
     if (allInFront) {
         auto length = [&](int a, int b) { return (projected[a] - projected[b]).Magnitude(); };
         double scale = std::max(std::max(length(0, 1), length(3, 2)) / picture.Width(),
@@ -184,8 +185,8 @@ bool FrameComposer::DrawPicture(Image& frame, const FramePicture& picture,
 void FrameComposer::ApplyLight(Image& frame, const FrameLight& light) {
     const int w = frame.Width(), h = frame.Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (gainMap.size() != pixels || gainLight.gain != light.gain ||
-        gainLight.gradient.x != light.gradient.x || gainLight.gradient.y != light.gradient.y) {
+    if (gainMap.size() != pixels || gainLight.gain != light.gain || gainLight.gradient.x != light.gradient.x ||
+        gainLight.gradient.y != light.gradient.y) {
         gainMap.resize(pixels);
         for (int y = 0; y < h; ++y) {
             const double rowGain = light.gradient.y * ((y + 0.5) / h - 0.5);

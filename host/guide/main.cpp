@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/PointerInput.h"
 #include "host/guide/AppLaunch.h"
+#include "host/guide/DetectCommand.h"
 #include "host/guide/DemoServers.h"
 #include "host/guide/FileLogSink.h"
 #include "host/guide/HostOptions.h"
@@ -142,6 +143,7 @@ int RunApp(const guidehost::HostOptions& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "scan") return guidehost::RunScanCommand({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "detect") return guidehost::RunDetectCommand({args.begin() + 1, args.end()});
     std::string error;
     auto options = guidehost::ParseHostOptions(args, error);
     if (!options) {

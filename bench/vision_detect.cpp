@@ -51,8 +51,9 @@ struct Library {
         auto orb = cv::ORB::create(500);
         for (int i = 0; i < kMaxLibrary; ++i) {
             pictures.push_back(visiontest::MakePicture(static_cast<std::uint32_t>(i + 1)));
-            std::string error;
-            prepared.push_back(eng::PlanarTargetDetector::Prepare(*pictures.back(), "p" + std::to_string(i), 0.4f, error));
+            std::string error, name = "p";
+            name += std::to_string(i);  // not "p" + ...: GCC 12 at -O3 warns of a false overlap
+            prepared.push_back(eng::PlanarTargetDetector::Prepare(*pictures.back(), name, 0.4f, error));
             std::vector<cv::KeyPoint> keypoints;
             cv::Mat descriptors;
             orb->detectAndCompute(Grey(*pictures.back()), cv::noArray(), keypoints, descriptors);
@@ -103,7 +104,7 @@ void BM_DetectPlainMatchers(benchmark::State& state) {
         matchers.back().train();
     }
     const cv::Mat grey = Grey(*FrameFor(size));
-    auto orb = cv::ORB::create(1000);
+    auto orb = cv::ORB::create(1500);  // as many frame features as the detector takes
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<cv::KeyPoint> keypoints;
@@ -136,22 +137,30 @@ void BM_DetectPlainMatchers(benchmark::State& state) {
 // moves a little), as the tracker does on the main thread between detections.
 void BM_FollowFourTargets(benchmark::State& state) {
     auto& library = Library::Get();
-    std::vector<eng::PlanarTarget> targets(library.prepared.begin(), library.prepared.begin() + 4);
+    // Prepared again with the printed width of this scene.
+    std::vector<eng::PlanarTarget> targets;
+    for (int i = 0; i < 4; ++i) {
+        std::string error;
+        targets.push_back(eng::PlanarTargetDetector::Prepare(*library.pictures[static_cast<std::size_t>(i)],
+                                                             library.prepared[static_cast<std::size_t>(i)].name, 0.5f, error));
+    }
     const eng::PlanarTargetDetector detector(targets);
     const visiontest::FrameSettings settings{.backgroundSeed = 555};
     const auto intrinsics = visiontest::IntrinsicsOf(settings);
     auto view = [&](float shift) {
         std::vector<Placement> shown;
-        const float xs[4] = {-0.22f, 0.22f, -0.22f, 0.22f}, ys[4] = {0.16f, 0.16f, -0.16f, -0.16f};
+        const float xs[4] = {-0.27f, 0.27f, -0.27f, 0.27f}, ys[4] = {0.2f, 0.2f, -0.2f, -0.2f};
         for (int i = 0; i < 4; ++i)
-            shown.push_back({library.pictures[static_cast<std::size_t>(i)], 0.4f,
+            shown.push_back({library.pictures[static_cast<std::size_t>(i)], 0.5f,
                              FacingPose(1.0f, {5, 0, 5}, {xs[i] + shift, ys[i], 0})});
         return GreyImage(*visiontest::RenderFrame(settings, shown));
     };
     const eng::Image a = view(0), b = view(0.004f);
     auto tracks = detector.Detect(a, &intrinsics);
     if (tracks.size() != 4) {
-        state.SkipWithError("the four targets were not all found");
+        std::string names;
+        for (const auto& t : tracks) names += " " + t.name;
+        state.SkipWithError(("the four targets were not all found, only" + names).c_str());
         return;
     }
     int followed = 0;

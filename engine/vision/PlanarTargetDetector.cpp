@@ -34,8 +34,9 @@ constexpr int kReferenceWorkingSide = 480;
 constexpr int kReferenceSides[] = {480, 333, 231, 160};
 constexpr int kReferenceFeaturesPerSide = 220;
 constexpr int kReferenceLevels = 2;
-// Camera images: the features of a frame, and the long side a bigger frame is brought to.
-constexpr int kFrameFeatures = 1000;
+// Camera images: the features of a frame (several targets in view share them: fewer leave a
+// plainer picture with too few), and the long side a bigger frame is brought to.
+constexpr int kFrameFeatures = 1500;
 constexpr int kFrameWorkingSide = 1280;
 
 // Matching: Lowe's ratio between the best and the second-best neighbour, a ceiling on the best
@@ -46,6 +47,11 @@ constexpr int kMaxDistance = 64;
 constexpr int kMinVotes = 12;
 constexpr int kMaxCandidates = 8;
 constexpr int kNeighbours = 3;
+// The shared index: LSH with 12 tables of 16-bit keys and no multi-probe. With some 100 000
+// descriptors most buckets hold one or two, so a query compares a few dozen descriptors; probing
+// neighbouring buckets (FLANN's multi-probe) finds a little more at several times the cost.
+constexpr int kLshTables = 12;
+constexpr int kLshKeyBits = 16;
 constexpr float kSameSpot = 0.02f;  // of the picture's long side
 constexpr int kFrameLevels = 8;
 
@@ -263,8 +269,8 @@ PlanarTargetDetector::PlanarTargetDetector(std::vector<PlanarTarget> targetsIn)
     }
     if (parts.empty()) return;
     cv::vconcat(parts, index->descriptors);
-    // 10 tables of 20-bit keys, probing the neighbouring buckets at distance 2 too.
-    index->lsh = std::make_unique<cv::flann::Index>(index->descriptors, cv::flann::LshIndexParams(10, 20, 2),
+    index->lsh = std::make_unique<cv::flann::Index>(index->descriptors,
+                                                    cv::flann::LshIndexParams(kLshTables, kLshKeyBits, 0),
                                                     cvflann::FLANN_DIST_HAMMING);
 }
 

@@ -1,1 +1,22 @@
 #include "app/GuideApp.h"
+
+#include "app/ar/ContentInfo.h"
+#include "app/ar/ImageTargetInfo.h"
+#include "app/ar/ObjectTargetInfo.h"
+#include "app/ar/RoomManifest.h"
+#include "app/ar/TrackedObject.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/prefab/TypeRegistry.h"
+
+namespace guide {
+
+void RegisterContentTypes() {
+    eng::TypeRegistry::RegisterAsset<ContentInfo>("ContentInfo");
+    eng::TypeRegistry::RegisterAsset<ImageTargetInfo>("ImageTargetInfo");
+    eng::TypeRegistry::RegisterAsset<ObjectTargetInfo>("ObjectTargetInfo");
+    eng::TypeRegistry::RegisterAsset<RoomManifest>("RoomManifest");
+    eng::TypeRegistry::RegisterComponent<TrackedObject>("TrackedObject");
+    eng::TypeRegistry::RegisterComponent<eng::BoxCollider>("BoxCollider");
+}
+
+}  // namespace guide

@@ -11,4 +11,9 @@ struct AppInfo {
     static const char* Name() { return "Museum Guide"; }
 };
 
+// The component and data-asset types that downloaded descriptions may name ("ContentInfo",
+// "ImageTargetInfo", "TrackedObject", "BoxCollider", ...). Registered once, at start-up, with the
+// scenes (AppScenes::Register); calling it again changes nothing.
+void RegisterContentTypes();
+
 }  // namespace guide

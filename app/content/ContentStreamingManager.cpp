@@ -1,9 +1,15 @@
 #include "app/content/ContentStreamingManager.h"
 
+#include <deque>
+#include <set>
+
+#include "app/ar/ARContentManager.h"
+#include "app/ar/ARManager.h"
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/screens/UI_IntroErrorBlob.h"
 #include "app/foundation/DI.h"
+#include "engine/content/ContentResourceResolver.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -11,6 +17,8 @@
 #include "engine/native/NativeServices.h"
 
 void ContentStreamingManager::VisitFields(eng::FieldVisitor& v) {
+    v.Field(arManager, "arManager");
+    v.Field(arContentManager, "arContentManager");
     v.Inject(flexibleContentDelivery, "flexibleContentDelivery");
     v.Inject(UI_IntroErrorBlob, "UI_IntroErrorBlob");
     v.Field(arContentReference, "arContentReference");
@@ -18,6 +26,13 @@ void ContentStreamingManager::VisitFields(eng::FieldVisitor& v) {
 }
 
 void ContentStreamingManager::Awake() { DI::Resolve(*this); }
+
+void ContentStreamingManager::Update() {
+    auto* placer = arContentManager.Get();
+    const int count = placer ? placer->ContentCount() : 0;
+    if (count != lastCount) eng::Log::Info("Rooms in memory: {}", count);
+    lastCount = count;
+}
 
 void ContentStreamingManager::OnDestroy() {
     if (auto* content = eng::Engine::Current().FindSystem<eng::ContentSystem>())
@@ -99,6 +114,8 @@ void ContentStreamingManager::DownloadARContent() {
                 return;
             }
             m->ContentDownloaded = true;
+            if (auto* placer = m->arContentManager.Get(); placer && m->currentInfo)
+                placer->SetImageTargets(m->currentInfo->ImageTargets, nullptr);
             m->onARContentDownloadFinish.Invoke();
         },
         [self](float progress) {
@@ -130,10 +147,38 @@ bool ContentStreamingManager::TakeContentRoot(const eng::LoadedAsset& root) {
         eng::Log::Error("[ContentStreamingManager] The content root {} does not read", root.key);
         return false;
     }
+    auto& content = eng::ContentSystem::Get();
+    auto resources = std::make_shared<eng::ContentResourceResolver>(content);
+    contentLibrary.SetResourceResolver(resources);
+    TakeTemplates(root.key);
     // A type the description names that this build lacks is reported by name by the library;
     // the content counts as downloaded, with no root in use.
-    currentInfo = contentLibrary.LoadAsset(root.key).asset;
+    auto loaded = std::dynamic_pointer_cast<ContentInfo>(contentLibrary.LoadAsset(root.key).asset);
+    if (!loaded && contentLibrary.Find(root.key)->MainAsset().size())
+        eng::Log::Warning("[ContentStreamingManager] The content root {} is no ContentInfo", root.key);
+    currentInfo = loaded ? loaded->Clone() : nullptr;
     return true;
+}
+
+void ContentStreamingManager::TakeTemplates(const std::string& key) {
+    eng::ContentResourceResolver reader(eng::ContentSystem::Get());
+    std::set<std::string> seen{key};
+    std::deque<std::string> queue{key};
+    while (!queue.empty()) {
+        auto source = contentLibrary.Find(queue.front());
+        queue.pop_front();
+        if (!source) continue;
+        for (const auto& next : source->ReferencedKeys()) {
+            if (!seen.insert(next).second) continue;
+            std::string error;
+            auto text = reader.ReadDescription(next, error);
+            if (!text) {
+                eng::Log::Error("[ContentStreamingManager] The template {} cannot be read: {}", next, error);
+                continue;
+            }
+            if (contentLibrary.Add(next, *text)) queue.push_back(next);
+        }
+    }
 }
 
 std::optional<eng::AssetOperation> ContentStreamingManager::HandleDownload(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ar/ContentInfo.h"
 #include "app/data/FaceFilter.h"
 #include "engine/content/ContentSystem.h"
 #include "engine/core/Component.h"
@@ -18,6 +19,8 @@
 #include "engine/prefab/DataAsset.h"
 #include "engine/prefab/PrefabLibrary.h"
 
+class ARContentManager;
+class ARManager;
 class FlexibleContentDelivery;
 class UI_IntroErrorBlob;
 
@@ -25,6 +28,8 @@ class ContentStreamingManager : public eng::Behaviour {
 public:
     static constexpr float spaceOvermeasureFactor = 1.3f;
 
+    eng::Ref<ARManager> arManager;
+    eng::Ref<ARContentManager> arContentManager;
     eng::Ref<FlexibleContentDelivery> flexibleContentDelivery;
     eng::Ref<::UI_IntroErrorBlob> UI_IntroErrorBlob;
     std::function<void()> OnFaceFilterChanged;
@@ -63,27 +68,34 @@ public:
     // The known face filter named by CurrentFaceFilterName, or null.
     const FaceFilter* CurrentFaceFilter() const;
     bool IsAddressablesInitialized() const;
-    // The content root in use: the main asset of the downloaded description, null until then
-    // or while the description names a type this build does not have.
-    const std::shared_ptr<eng::DataAsset>& CurrentInfo() const { return currentInfo; }
-    // The descriptions this manager has taken out of the downloaded content.
+    // The content root in use: a copy of the downloaded description's main asset, null until
+    // then or when that is no ContentInfo.
+    const std::shared_ptr<ContentInfo>& CurrentInfo() const { return currentInfo; }
+    // The descriptions this manager has taken out of the downloaded content: the root and every
+    // template it names, read from the downloaded bundles. Target content is built from it.
     const eng::PrefabLibrary& ContentLibrary() const { return contentLibrary; }
+    eng::PrefabLibrary& ContentLibrary() { return contentLibrary; }
 
 protected:
     void Awake() override;
+    // Logs the number of placed content roots when it changes.
+    void Update() override;
     // Gives back the content this manager loaded, so that the map mode may clear its bundles.
     void OnDestroy() override;
 
 private:
     bool PredetermineCanDownload(const std::string& reference);
     void DownloadARContent();
-    // Takes the downloaded root description in; false (with a log line) when it does not read.
+    // Takes the downloaded root description in, with the templates it names; false (with a log
+    // line) when it does not read.
     bool TakeContentRoot(const eng::LoadedAsset& root);
+    // Adds the descriptions `key` names, and those they name, from the cached bundles.
+    void TakeTemplates(const std::string& key);
     eng::Sequence ReportProgress(eng::AssetOperation operation, std::function<void(float)> onProgress);
     void Report(float value, const std::function<void(float)>& onProgress);
 
     std::optional<eng::AssetOperation> m_currentOperation;
-    std::shared_ptr<eng::DataAsset> currentInfo;
+    std::shared_ptr<ContentInfo> currentInfo;
     eng::PrefabLibrary contentLibrary;
     std::vector<std::string> heldKeys;  // loads of the content root not given back yet
 

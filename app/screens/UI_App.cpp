@@ -1,5 +1,6 @@
 #include "app/screens/UI_App.h"
 
+#include "app/ar/ARManager.h"
 #include "app/data/LocalizationPatcher.h"
 #include "app/kit/ui/Page.h"
 #include "app/foundation/DI.h"
@@ -24,6 +25,8 @@ void UI_App::Show() {
     }
     Page->Show();
     eng::Log::Info("[UI] The app shell is shown");
+    // The shell is the AR screen: AR starts with it and sets the image targets up.
+    if (auto* ar = ARManager::Instance.Get()) ar->InitializeAR(true);
 }
 
 void UI_App::VisitFields(eng::FieldVisitor& v) {

@@ -184,7 +184,7 @@ PrefabLibrary::AssetSet& PrefabLibrary::AssetsOf(const std::shared_ptr<ObjectTem
         }
     }
     for (auto& [type, places] : unknown) {
-        ReportUnknownType(key, "data asset", type, places);
+        if (FirstReportOf(type)) ReportUnknownType(key, "data asset", type, places);
         set.unknownTypes.push_back(type);
     }
     for (auto& problem : set.problems) Log::Warning("{}{}: {}", kTag, Quote(key), problem);

@@ -9,8 +9,8 @@
 // Instances: objects are made first, then components through the TypeRegistry, then every field
 // is set, so references within one description resolve in either direction. The instance root is
 // kept inactive until its fields are set, so Awake sees a complete instance. A component or
-// asset type that nobody registered is reported by name (one warning per type, listing where it
-// is used) and left out; the rest is built. Field problems are warnings naming the object path and
+// asset type that nobody registered is reported by name (one warning per type for the life of the
+// library, listing where the first build met it) and left out; the rest is built. Field problems are warnings naming the object path and
 // the field. Data assets of a description are made once and shared by all its instances.
 //
 // Keys are names, never paths: the content system hands descriptions over as text.
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,10 @@ public:
     // Walks the description and every one it names; logs one warning per unknown type.
     TypeCheck CheckTypes(std::string_view key) const;
 
+    // True the first time this library's instances or assets meet the unknown type `type`: a
+    // missing type is reported once for the life of the library, not on every instance.
+    bool FirstReportOf(const std::string& type) { return reportedTypes.insert(type).second; }
+
     // For the instance builder: the value of a shared reference met in a field of `from`.
     SharedValue ResolveShared(const std::shared_ptr<ObjectTemplate>& from, const nlohmann::json& reference,
                               const std::type_info& wanted, std::string& error);
@@ -100,6 +105,7 @@ private:
     std::map<std::string, std::shared_ptr<ObjectTemplate>, std::less<>> templates;
     std::map<const ObjectTemplate*, std::unique_ptr<AssetSet>> assetSets;
     std::shared_ptr<ResourceResolver> resources;
+    std::set<std::string, std::less<>> reportedTypes;
 };
 
 // Logs one warning for an unknown type: `"key": unknown <kind> type "T" at <places>; left out`.

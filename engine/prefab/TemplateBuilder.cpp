@@ -143,7 +143,7 @@ void TemplateBuilder::Report(InstanceResult& result) {
     std::set<std::string> unknown;
     for (auto& [key, types] : byKey)
         for (auto& [type, places] : types) {
-            ReportUnknownType(key, "component", type, places);
+            if (library.FirstReportOf(type)) ReportUnknownType(key, "component", type, places);
             unknown.insert(type);
         }
     for (auto& scope : scopes) {

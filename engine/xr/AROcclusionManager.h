@@ -29,9 +29,11 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class XrSystem;  // asks the feed for support as seen since firstEnabledAt
     DepthMode requested = DepthMode::Disabled;
     DepthSupport support = DepthSupport::Unknown;
     DepthImage smoothed;
+    double firstEnabledAt = -1;  // engine unscaled seconds; negative before the first OnEnable
 };
 
 }  // namespace eng

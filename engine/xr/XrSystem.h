@@ -18,13 +18,14 @@
 // of the same frame. Then the engine goes on: per-frame calls, one-frame waits, late calls, GUI,
 // end-of-frame waits (add-image jobs are polled there), rendering.
 //
-// A frame the feed cannot give (ended, unreadable) is logged once per kind and the AR frame is
-// skipped; the session stays up.
+// A frame the feed cannot give is logged (an error once per distinct text, the end once) and the
+// AR frame is skipped; the session stays up.
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ public:
     void Add(AROcclusionManager& c);
     void Remove(AROcclusionManager& c);
 
+    // The planes of every enabled plane manager, for raycasts.
+    const std::vector<Ref<ARPlaneManager>>& PlaneManagers() const { return planeManagers; }
+
     // The session was reset: trackables go, the clock starts again.
     void ResetSession();
 
@@ -89,10 +93,11 @@ private:
     std::shared_ptr<ImageTrackerBackend> imageTracker;
     SessionState state = SessionState::None;
     double sessionTime = 0;
-    bool running = false;
+    bool running = false;       // the session ran in the last AR frame
+    bool clockStarted = false;  // the clock has a first frame (until a reset)
     std::optional<CameraFrame> currentFrame;
     std::deque<std::pair<std::uint64_t, Pose>> recentPoses;
-    std::string lastFeedError;
+    std::set<std::string> reportedFeedErrors;  // each distinct text is logged once
     bool reportedEnd = false;
 
     std::vector<Ref<ARSession>> sessions;

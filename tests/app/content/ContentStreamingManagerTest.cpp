@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GuideApp.h"
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/screens/UI_IntroErrorBlob.h"
 #include "app/foundation/DI.h"
@@ -77,6 +78,7 @@ protected:
         engine->GetPrefs().Open(scratch.path() / "prefs.json");
         engine->System<eng::HttpClient>().SetTransport(std::make_unique<eng::CurlTransport>());
         SetFreeMegabytes(700);
+        guide::RegisterContentTypes();
     }
 
     // The catalog and the bundle the server answers with: the root description at "ar/root.json",
@@ -177,9 +179,10 @@ TEST_F(ContentStreamingManagerTest, DownloadsTheRootReportsProgressAndTakesTheDe
                               "overmeasure factor: 1.3"));
     EXPECT_TRUE(log->ContainsSubstring("[ContentStreamingManager] Download: 100%"));
     EXPECT_TRUE(log->ContainsSubstring("[ContentStreamingManager] Successfully downloaded"));
-    // The root's type is not in this build: named, and no stand-in made for it.
-    EXPECT_TRUE(log->ContainsSubstring("unknown data asset type \"ContentInfo\""));
-    EXPECT_EQ(manager->CurrentInfo(), nullptr);
+    // The app's content types are registered at start-up: the root is a ContentInfo.
+    EXPECT_FALSE(log->ContainsSubstring("unknown data asset type"));
+    ASSERT_NE(manager->CurrentInfo(), nullptr);
+    EXPECT_TRUE(manager->CurrentInfo()->ImageTargets.empty());
     EXPECT_TRUE(manager->ContentLibrary().Find("ARContent"));
 
     // Leaving the AR scene gives the content back, so the map mode can clear its bundles.

@@ -318,6 +318,12 @@ TEST_F(PrefabLibraryTest, UnknownTypesAreReportedByNameOnceEachAndTheRestIsBuilt
     EXPECT_FALSE(link->partner);
     ASSERT_EQ(built.problems.size(), 1u);
     EXPECT_EQ(built.problems[0], "\"odd\": Odd/Link (Linker), field \"partner\": no component \"servo\" here");
+
+    // Built again, the instance names its unknown types but the log has them once for the library.
+    auto again = library.Instantiate("odd", *world);
+    EXPECT_EQ(again.unknownTypes, (std::vector<std::string>{"Hologram", "Servo"}));
+    EXPECT_EQ(log->Count("[Prefab] \"odd\": unknown component type \"Hologram\" at Odd, Odd/Arm; left out"), 1);
+    EXPECT_EQ(log->Count("[Prefab] \"odd\": unknown component type \"Servo\" at Odd/Arm; left out"), 1);
 }
 
 TEST_F(PrefabLibraryTest, FieldProblemsAreWarningsNamingTheObjectPathAndField) {

@@ -207,7 +207,12 @@ PlanarTarget PlanarTargetDetector::Prepare(const Image& picture, std::string nam
     // Each working size has its own share of features, so that a picture shown small still has
     // enough of its own scale.
     std::vector<cv::Mat> descriptors;
-    for (int side : kReferenceSides) {
+    // The working size itself (or the picture's own, when smaller), then the sizes below it.
+    const int longSide = std::max(grey.cols, grey.rows);
+    std::vector<int> sides = {longSide};
+    for (int side : kReferenceSides)
+        if (side < longSide) sides.push_back(side);
+    for (int side : sides) {
         cv::Mat sized = grey;
         const double sideFactor = factor * Shrink(sized, side);
         std::vector<cv::KeyPoint> keypoints;
@@ -218,7 +223,6 @@ PlanarTarget PlanarTargetDetector::Prepare(const Image& picture, std::string nam
         for (const auto& k : keypoints)
             features->points.push_back(
                 {static_cast<float>((k.pt.x + 0.5) / sideFactor), static_cast<float>((k.pt.y + 0.5) / sideFactor)});
-        if (std::max(sized.cols, sized.rows) < side) break;  // the picture is smaller than the sizes below
     }
     if (static_cast<int>(features->points.size()) < kMinKeypoints) {
         error = "the picture is too plain to track (" + std::to_string(features->points.size()) + " features, at least " +

@@ -157,9 +157,10 @@ std::vector<eng::PlanarTarget> LoadTargets(const std::vector<TargetSpec>& specs,
     return targets;
 }
 
-double Rounded(double value, double unit) { return std::round(value / unit) * unit; }
-json PointJson(eng::Vector2 p) { return json::array({Rounded(p.x, 0.01), Rounded(p.y, 0.01)}); }
-json VectorJson(eng::Vector3 v) { return json::array({Rounded(v.x, 1e-4), Rounded(v.y, 1e-4), Rounded(v.z, 1e-4)}); }
+// To `perUnit` steps a unit, dividing last so that the double printed is the short decimal.
+double Rounded(double value, double perUnit) { return std::round(value * perUnit) / perUnit; }
+json PointJson(eng::Vector2 p) { return json::array({Rounded(p.x, 100), Rounded(p.y, 100)}); }
+json VectorJson(eng::Vector3 v) { return json::array({Rounded(v.x, 1e4), Rounded(v.y, 1e4), Rounded(v.z, 1e4)}); }
 
 json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detector, const DetectOptions& options) {
     json line;
@@ -176,7 +177,7 @@ json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detec
     const auto start = std::chrono::steady_clock::now();
     const auto found = detector.Detect(grey, intrinsics ? &*intrinsics : nullptr);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    line["ms"] = Rounded(ms, 0.001);
+    line["ms"] = Rounded(ms, 1000);
     line["targets"] = json::array();
     for (const auto& target : found) {
         json t;

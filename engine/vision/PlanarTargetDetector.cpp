@@ -39,9 +39,10 @@ constexpr int kReferenceLevels = 2;
 constexpr int kFrameFeatures = 1500;
 constexpr int kFrameWorkingSide = 1280;
 
-// Matching: Lowe's ratio between the best and the second-best neighbour, a ceiling on the best
-// distance (of 256 bits), the votes a reference needs before a homography is tried, and how many
-// references one frame tries at most.
+// Matching: Lowe's ratio between the best and the second-best neighbour (of three asked for; the
+// second is the best that is not the same spot of the same picture, kSameSpot), a ceiling on the
+// best distance (of 256 bits), the votes a reference needs before a homography is tried, and how
+// many references one frame tries at most.
 constexpr float kRatio = 0.75f;
 constexpr int kMaxDistance = 64;
 constexpr int kMinVotes = 12;

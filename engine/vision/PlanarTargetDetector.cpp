@@ -34,18 +34,25 @@ constexpr int kReferenceWorkingSide = 480;
 constexpr int kReferenceSides[] = {480, 333, 231, 160};
 constexpr int kReferenceFeaturesPerSide = 220;
 constexpr int kReferenceLevels = 2;
-// Camera images: the features of a frame, and the long side a bigger frame is brought to.
-constexpr int kFrameFeatures = 1000;
+// Camera images: the features of a frame (several targets in view share them: fewer leave a
+// plainer picture with too few), and the long side a bigger frame is brought to.
+constexpr int kFrameFeatures = 1500;
 constexpr int kFrameWorkingSide = 1280;
 
-// Matching: Lowe's ratio between the best and the second-best neighbour, a ceiling on the best
-// distance (of 256 bits), the votes a reference needs before a homography is tried, and how many
-// references one frame tries at most.
+// Matching: Lowe's ratio between the best and the second-best neighbour (of three asked for; the
+// second is the best that is not the same spot of the same picture, kSameSpot), a ceiling on the
+// best distance (of 256 bits), the votes a reference needs before a homography is tried, and how
+// many references one frame tries at most.
 constexpr float kRatio = 0.75f;
 constexpr int kMaxDistance = 64;
 constexpr int kMinVotes = 12;
 constexpr int kMaxCandidates = 8;
 constexpr int kNeighbours = 3;
+// The shared index: LSH with 12 tables of 16-bit keys and no multi-probe. With some 100 000
+// descriptors most buckets hold one or two, so a query compares a few dozen descriptors; probing
+// neighbouring buckets (FLANN's multi-probe) finds a little more at several times the cost.
+constexpr int kLshTables = 12;
+constexpr int kLshKeyBits = 16;
 constexpr float kSameSpot = 0.02f;  // of the picture's long side
 constexpr int kFrameLevels = 8;
 
@@ -201,7 +208,12 @@ PlanarTarget PlanarTargetDetector::Prepare(const Image& picture, std::string nam
     // Each working size has its own share of features, so that a picture shown small still has
     // enough of its own scale.
     std::vector<cv::Mat> descriptors;
-    for (int side : kReferenceSides) {
+    // The working size itself (or the picture's own, when smaller), then the sizes below it.
+    const int longSide = std::max(grey.cols, grey.rows);
+    std::vector<int> sides = {longSide};
+    for (int side : kReferenceSides)
+        if (side < longSide) sides.push_back(side);
+    for (int side : sides) {
         cv::Mat sized = grey;
         const double sideFactor = factor * Shrink(sized, side);
         std::vector<cv::KeyPoint> keypoints;
@@ -212,7 +224,6 @@ PlanarTarget PlanarTargetDetector::Prepare(const Image& picture, std::string nam
         for (const auto& k : keypoints)
             features->points.push_back(
                 {static_cast<float>((k.pt.x + 0.5) / sideFactor), static_cast<float>((k.pt.y + 0.5) / sideFactor)});
-        if (std::max(sized.cols, sized.rows) < side) break;  // the picture is smaller than the sizes below
     }
     if (static_cast<int>(features->points.size()) < kMinKeypoints) {
         error = "the picture is too plain to track (" + std::to_string(features->points.size()) + " features, at least " +
@@ -263,8 +274,8 @@ PlanarTargetDetector::PlanarTargetDetector(std::vector<PlanarTarget> targetsIn)
     }
     if (parts.empty()) return;
     cv::vconcat(parts, index->descriptors);
-    // 10 tables of 20-bit keys, probing the neighbouring buckets at distance 2 too.
-    index->lsh = std::make_unique<cv::flann::Index>(index->descriptors, cv::flann::LshIndexParams(10, 20, 2),
+    index->lsh = std::make_unique<cv::flann::Index>(index->descriptors,
+                                                    cv::flann::LshIndexParams(kLshTables, kLshKeyBits, 0),
                                                     cvflann::FLANN_DIST_HAMMING);
 }
 

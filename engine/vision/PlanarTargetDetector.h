@@ -9,12 +9,12 @@
 //   eng::PlanarTargetDetector detector({poster});
 //   for (const auto& hit : detector.Detect(frame, &intrinsics)) Show(hit.corners);
 //
-// Detection: ORB features of the image, two nearest neighbours of each in the shared index (LSH),
+// Detection: ORB features of the image, the nearest neighbours of each in the shared index (LSH),
 // the ratio test, votes per reference; for the references with enough votes a RANSAC homography and
 // a check of the outline (TargetFit.h); then the fit is refined to a fraction of a pixel by aligning
 // corners of the reference, warped by it, with the image (optical flow), and the pose comes from
-// those. It is tuned to report no
-// target it is not sure of: a miss is recovered a frame later, a false target is not.
+// those. The alignment doubles as a check: a fit the pixels do not bear out is dropped. It is tuned
+// to report no target it is not sure of: a miss is recovered a frame later, a false target is not.
 //
 // Pixel coordinates here are continuous: (0, 0) is the top-left corner of the top-left pixel, so a
 // picture of W x H pixels has its corners at (0, 0), (W, 0), (W, H) and (0, H).

@@ -72,7 +72,7 @@ bool TargetFit::PlausibleOutline(const std::array<Vector2, 4>& corners, int imag
 
 std::optional<Pose> TargetFit::PoseFromMatches(const PlanarTarget& target, const std::vector<Vector2>& referencePoints,
                                                const std::vector<Vector2>& imagePoints,
-                                               const CameraIntrinsics& intrinsics) {
+                                               const CameraIntrinsics& intrinsics, bool refine) {
     if (!target.widthMetres || target.pixelWidth <= 0 || referencePoints.size() < 4 ||
         referencePoints.size() != imagePoints.size() || !intrinsics.Valid())
         return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<Pose> TargetFit::PoseFromMatches(const PlanarTarget& target, const
     const cv::Matx33d k(intrinsics.fx, 0, intrinsics.cx, 0, intrinsics.fy, intrinsics.cy, 0, 0, 1);
     cv::Mat rvec, tvec;
     if (!cv::solvePnP(object, image, k, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_IPPE)) return std::nullopt;
-    cv::solvePnPRefineLM(object, image, k, cv::noArray(), rvec, tvec);
+    if (refine) cv::solvePnPRefineLM(object, image, k, cv::noArray(), rvec, tvec);
     cv::Matx33d r;
     cv::Rodrigues(rvec, r);
     const cv::Vec3d t(tvec.at<double>(0), tvec.at<double>(1), tvec.at<double>(2));
@@ -136,7 +136,7 @@ std::optional<TargetDetection> TargetFit::Fit(const PlanarTarget& target, int ta
     out.corners = {Apply(h, 0, 0), Apply(h, w, 0), Apply(h, w, ht), Apply(h, 0, ht)};
     if (!PlausibleOutline(out.corners, imageWidth, imageHeight)) return std::nullopt;
     if (intrinsics && target.widthMetres) {
-        out.poseInCamera = PoseFromMatches(target, out.referencePoints, out.imagePoints, *intrinsics);
+        out.poseInCamera = PoseFromMatches(target, out.referencePoints, out.imagePoints, *intrinsics, settings.refinePose);
         if (!out.poseInCamera) return std::nullopt;
     }
     return out;

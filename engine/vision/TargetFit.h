@@ -24,6 +24,7 @@ public:
         double ransacPixels = 3.0;  // reprojection threshold of an inlier
         int minInliers = 15;
         double minInlierShare = 0.0;  // of the matches given
+        bool refinePose = true;       // PoseFromMatches' `refine`
     };
 
     // The fit of `target` to the matches, or nothing when too few agree or the outline is
@@ -39,11 +40,13 @@ public:
     // not absurdly larger than the image.
     static bool PlausibleOutline(const std::array<Vector2, 4>& corners, int imageWidth, int imageHeight);
 
-    // The pose of `target` (which has a width) from inlier matches; nothing when PnP fails or puts
-    // the picture behind the camera.
+    // The pose of `target` (which has a width) from inlier matches (IPPE, then with `refine` a
+    // Levenberg-Marquardt polish of the reprojection error, worth a fraction of a degree and
+    // about as much time as the rest of a fit); nothing when PnP fails or puts the picture behind
+    // the camera.
     static std::optional<Pose> PoseFromMatches(const PlanarTarget& target, const std::vector<Vector2>& referencePoints,
                                                const std::vector<Vector2>& imagePoints,
-                                               const CameraIntrinsics& intrinsics);
+                                               const CameraIntrinsics& intrinsics, bool refine = true);
 };
 
 }  // namespace eng

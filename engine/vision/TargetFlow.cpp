@@ -10,7 +10,8 @@ namespace eng {
 namespace {
 
 // A followed target: its points agree with one homography within 2 pixels, and most of them do.
-const TargetFit::Settings kFlowFit{.ransacPixels = 2.0, .minInliers = 10, .minInlierShare = 0.5};
+// The next detection polishes the pose; between detections the plain planar solution does.
+const TargetFit::Settings kFlowFit{.ransacPixels = 2.0, .minInliers = 10, .minInlierShare = 0.5, .refinePose = false};
 
 cv::Mat Wrap(const Image& grey) {
     return cv::Mat(grey.Height(), grey.Width(), CV_8UC1, const_cast<uint8_t*>(grey.Pixels().data()));
@@ -41,8 +42,8 @@ std::vector<std::optional<TargetDetection>> TargetFlow::Follow(const Image& from
     std::vector<cv::Point2f> after;
     std::vector<unsigned char> status;
     std::vector<float> error;
-    cv::calcOpticalFlowPyrLK(Wrap(from), Wrap(to), before, after, status, error, {21, 21}, 3,
-                             {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03});
+    cv::calcOpticalFlowPyrLK(Wrap(from), Wrap(to), before, after, status, error, {15, 15}, 3,
+                             {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03});
     std::vector<std::vector<Vector2>> referencePoints(tracks.size()), imagePoints(tracks.size());
     for (std::size_t k = 0; k < before.size(); ++k) {
         if (!status[k]) continue;

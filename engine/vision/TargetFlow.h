@@ -24,7 +24,7 @@ public:
                                                               const CameraIntrinsics* intrinsics);
 
     // At most this many points a target are followed.
-    static constexpr int kMaxPoints = 100;
+    static constexpr int kMaxPoints = 60;
 };
 
 }  // namespace eng

@@ -136,7 +136,9 @@ struct VisionImageTracker::State {
     WorkerTask<DetectionInput, DetectionOutput> task;  // last: destroyed first, joining its thread
 };
 
-VisionImageTracker::VisionImageTracker(Engine& engine) : state(std::make_unique<State>(engine)) {}
+VisionImageTracker::VisionImageTracker(Engine& engine, int openCvThreads) : state(std::make_unique<State>(engine)) {
+    if (openCvThreads > 0) PlanarTargetDetector::SetOpenCvThreads(openCvThreads);
+}
 
 VisionImageTracker::~VisionImageTracker() = default;
 

@@ -14,6 +14,10 @@
 // The library is a VisionReferenceLibrary: pictures are added by its jobs, and each detection
 // uses the pictures added by the time its frame was handed over. The tracker lives no longer than
 // its engine.
+//
+// OpenCV's own thread pool is set to `openCvThreads` (process-wide; 0 leaves it as it is). One is
+// the default: detection has a worker of its own and the flow is cheap, and OpenCV's pool would only
+// compete with the main thread and the app's workers for the cores.
 
 #include <memory>
 #include <vector>
@@ -25,7 +29,7 @@ namespace eng {
 
 class VisionImageTracker final : public ImageTrackerBackend {
 public:
-    explicit VisionImageTracker(Engine& engine);
+    explicit VisionImageTracker(Engine& engine, int openCvThreads = 1);
     ~VisionImageTracker() override;
     VisionImageTracker(const VisionImageTracker&) = delete;
     VisionImageTracker& operator=(const VisionImageTracker&) = delete;

@@ -15,7 +15,9 @@ void DescribeOptions(CLI::App& app, HostOptions& options) {
         "at 0 %, 25 %, 50 %, 75 % and at the end.\n");
     app.footer(
         "guide scan [--inverted] [--fov DEGREES --code-width METRES] IMAGE...\n"
-        "  finds the QR codes of photos; guide scan --help lists its options.");
+        "  finds the QR codes of photos; guide scan --help lists its options.\n"
+        "guide detect --target NAME=PICTURE[:WIDTH_M]... [--fov DEGREES] IMAGE...\n"
+        "  finds image targets in photos; guide detect --help lists its options.");
     app.get_formatter()->column_width(23);
 
     app.add_option("--data-dir", options.dataDir,

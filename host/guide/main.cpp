@@ -12,6 +12,7 @@
 #include "engine/ui/PointerInput.h"
 #include "host/guide/AppLaunch.h"
 #include "host/guide/ArCameraWiring.h"
+#include "host/guide/DetectCommand.h"
 #include "host/guide/DemoServers.h"
 #include "host/guide/ExhibitMonitor.h"
 #include "host/guide/FileLogSink.h"
@@ -162,6 +163,7 @@ int RunApp(const guidehost::HostOptions& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "scan") return guidehost::RunScanCommand({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "detect") return guidehost::RunDetectCommand({args.begin() + 1, args.end()});
     std::string error;
     auto options = guidehost::ParseHostOptions(args, error);
     if (!options) {

@@ -84,7 +84,8 @@ TEST_F(PlanarTargetDetectorTest, TellsTheLibrarysPicturesApart) {
     std::vector<eng::PlanarTarget> targets;
     std::vector<std::shared_ptr<eng::Image>> pictures;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        pictures.push_back(MakePicture(seed));
+        // p10 is smaller than the working size of a reference: its features come at its own size.
+        pictures.push_back(seed == 10 ? MakePicture(seed, 400, 400) : MakePicture(seed));
         std::string error;
         targets.push_back(PlanarTargetDetector::Prepare(*pictures.back(), "p" + std::to_string(seed), 0.4f, error));
     }

@@ -140,6 +140,7 @@ TEST_F(VisionImageTrackerTest, TracksThroughASlowMotionAndGoesLimitedWhenThePict
     Frame();
     ASSERT_NE(Seen("poster"), nullptr);
     EXPECT_EQ(Seen("other"), nullptr);
+    int redetected = 0;  // frames whose pose a new detection refreshed
     for (int i = 1; i <= 40; ++i) {
         SCOPED_TRACE(i);
         (*show)[0].poseInCamera = poseAt(i + 1);
@@ -148,13 +149,17 @@ TEST_F(VisionImageTrackerTest, TracksThroughASlowMotionAndGoesLimitedWhenThePict
         const auto* seen = Seen("poster");
         ASSERT_EQ(seen->state, TrackingState::Tracking);
         EXPECT_EQ(seen->frameIndex, frameIndex - 1);
+        // An outline carried by the flow is good to a few pixels; each detection corrects it.
         for (std::size_t c = 0; c < 4; ++c) {
-            EXPECT_NEAR(seen->corners[c].x, expected[c].x, 2.0);
-            EXPECT_NEAR(seen->corners[c].y, expected[c].y, 2.0);
+            EXPECT_NEAR(seen->corners[c].x, expected[c].x, 3.0);
+            EXPECT_NEAR(seen->corners[c].y, expected[c].y, 3.0);
         }
         EXPECT_LT((seen->poseInCamera.position - (*show)[0].poseInCamera.position).Magnitude(), 0.02f);
         EXPECT_EQ(seen->sizeMetres, (eng::Vector2{0.5f, 0.375f}));
+        redetected += seen->inliers > 0;
     }
+    // Detection goes on while the flow tracks, so drift does not build up.
+    EXPECT_GE(redetected, 10);
     // The picture leaves the view: Limited, with the last pose kept.
     const eng::Pose last = Seen("poster")->poseInCamera;
     (*show).clear();

@@ -75,7 +75,8 @@ public:
         for (int i = 0; i < kChanged; ++i) {
             auto& imageObject = trackables->CreateChild("image");
             auto& image = imageObject.Add<eng::ARTrackedImage>();
-            image.referenceImageName = targets[static_cast<size_t>(i * (kTargets / kChanged))]->id;
+            // Every action among them: target i * 10 + i % 4 has action (i * 10 + i % 4) % 4.
+            image.referenceImageName = targets[static_cast<size_t>(i * (kTargets / kChanged) + i % 4)]->id;
             image.destroyOnRemoval = false;
             imageObject.GetTransform().localPosition = {0.1f * static_cast<float>(i % 5), 0,
                                                         i % 2 == 0 ? 1.5f : -1.5f};

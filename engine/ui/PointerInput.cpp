@@ -145,6 +145,7 @@ Graphic* PointerInput::Raycast(Vector2 p) const {
 void PointerInput::Process() {
     std::deque<Queued> events;
     events.swap(queue);  // events given by handlers wait for the next frame
+    pressesThisFrame.clear();
     for (auto& e : events) {
         switch (e.kind) {
             case Kind::Down: HandleDown(e.position); break;
@@ -159,6 +160,7 @@ void PointerInput::HandleDown(Vector2 p) {
         Log::Warning("[UI] Pointer pressed while already down; releasing the earlier press first");
         HandleUp(data.position);
     }
+    pressesThisFrame.push_back(p);
     pressed = true;
     data = PointerEventData{};
     data.position = p;

@@ -66,6 +66,8 @@ public:
 
     bool IsPressed() const { return pressed; }
     size_t PendingEvents() const { return queue.size(); }
+    // Where the pointer went down in this frame's input phase, in order (a touch that began).
+    const std::vector<Vector2>& PressesThisFrame() const { return pressesThisFrame; }
 
 private:
     enum class Kind { Down, Move, Up };
@@ -83,6 +85,7 @@ private:
     Engine& engine;
     FrameHookId hook;
     std::deque<Queued> queue;
+    std::vector<Vector2> pressesThisFrame;
     PointerEventData data;
     Ref<SceneObject> clickHandler;
     bool pressed = false;

@@ -18,18 +18,15 @@ ARPlane* ARPlaneManager::GetPlane(TrackableId id) const {
 void ARPlaneManager::ApplyPlanes(const std::vector<PlaneDescription>& current) {
     ARPlanesChangedEventArgs args;
     // Planes whose objects the app destroyed are gone; the feed's next report makes them anew.
-    planes.erase(std::remove_if(planes.begin(), planes.end(), [](const Ref<ARPlane>& r) { return !r; }),
-                 planes.end());
+    planes.erase(std::remove_if(planes.begin(), planes.end(), [](const Ref<ARPlane>& r) { return !r; }), planes.end());
 
     std::unordered_map<std::string, const PlaneDescription*> wanted;
     for (auto& d : current) wanted.emplace(d.id, &d);  // the first of a repeated id wins
 
     std::vector<Ref<ARPlane>> kept;
     for (auto& ref : planes) {
-        if (wanted.count(ref->sourceId))
-            kept.push_back(ref);
-        else
-            args.removed.push_back(ref);
+        if (wanted.count(ref->sourceId)) kept.push_back(ref);
+        else args.removed.push_back(ref);
     }
     planes = std::move(kept);
 
@@ -51,8 +48,8 @@ void ARPlaneManager::ApplyPlanes(const std::vector<PlaneDescription>& current) {
             t = &object.GetTransform();
         } else {
             t = &plane->GetSceneObject().GetTransform();
-            bool same = t->Position() == d.pose.position && t->Rotation() == d.pose.rotation &&
-                        plane->extents == d.extents;
+            bool same =
+                t->Position() == d.pose.position && t->Rotation() == d.pose.rotation && plane->extents == d.extents;
             if (same) continue;
             args.updated.emplace_back(*plane);
         }

@@ -39,12 +39,9 @@ bool ARRaycastManager::Raycast(const Ray& worldRay, std::vector<ARRaycastHit>& h
             // The boundary is the rectangle of the extents; bounds are that rectangle too.
             bool inside = plane->ContainsOnPlane(point);
             TrackableType type = TrackableType::None;
-            if (inside && HasAny(mask, TrackableType::PlaneWithinPolygon))
-                type = TrackableType::PlaneWithinPolygon;
-            else if (inside && HasAny(mask, TrackableType::PlaneWithinBounds))
-                type = TrackableType::PlaneWithinBounds;
-            else if (HasAny(mask, TrackableType::PlaneWithinInfinity))
-                type = TrackableType::PlaneWithinInfinity;
+            if (inside && HasAny(mask, TrackableType::PlaneWithinPolygon)) type = TrackableType::PlaneWithinPolygon;
+            else if (inside && HasAny(mask, TrackableType::PlaneWithinBounds)) type = TrackableType::PlaneWithinBounds;
+            else if (HasAny(mask, TrackableType::PlaneWithinInfinity)) type = TrackableType::PlaneWithinInfinity;
             if (type == TrackableType::None) continue;
             hits.push_back({Pose{point, rotation}, distance, plane->trackableId, type});
         }

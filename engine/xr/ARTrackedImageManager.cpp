@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -58,7 +59,7 @@ void ARTrackedImageManager::ApplyObservations(const std::vector<ImageObservation
 
     const auto& current = xr.CurrentFrame();
     ARTrackedImagesChangedEventArgs args;
-    std::vector<ARTrackedImage*> seen;
+    std::unordered_set<const ARTrackedImage*> seen, isNew;
     for (const auto& obs : observations) {
         auto k = known.find(obs.name);
         if (k == known.end()) continue;  // not a picture of this library
@@ -66,8 +67,8 @@ void ARTrackedImageManager::ApplyObservations(const std::vector<ImageObservation
         ARTrackedImage* image = it == byName.end() ? nullptr : it->second;
         if (!image && obs.state == TrackingState::None) continue;  // never seen: nothing to add
 
-        bool isNew = image == nullptr;
-        if (isNew) {
+        bool first = image == nullptr;
+        if (first) {
             SceneObject* parent = trackablesParent ? trackablesParent.Get() : &GetSceneObject();
             SceneObject& object = parent->CreateChild(obs.name);
             image = &object.AddComponent<ARTrackedImage>();
@@ -76,6 +77,7 @@ void ARTrackedImageManager::ApplyObservations(const std::vector<ImageObservation
             byName.emplace(obs.name, image);
             images.emplace_back(*image);
             args.added.emplace_back(*image);
+            isNew.insert(image);
         }
         image->trackingState = obs.state;
         image->size = obs.sizeMetres == Vector2{0, 0} ? k->second : obs.sizeMetres;
@@ -83,19 +85,19 @@ void ARTrackedImageManager::ApplyObservations(const std::vector<ImageObservation
         // The pose was measured in an earlier frame's camera. A Limited picture whose frame has left
         // the history keeps the world pose it has; otherwise the current camera stands in.
         std::optional<Pose> camera = xr.CameraPoseOf(obs.frameIndex);
-        if (!camera && (isNew || obs.state == TrackingState::Tracking) && current) camera = current->pose;
+        if (!camera && (first || obs.state == TrackingState::Tracking) && current) camera = current->pose;
         if (camera) {
             Pose world = *camera * obs.poseInCamera;
             image->GetSceneObject().GetTransform().SetPositionAndRotation(world.position, world.rotation);
         }
-        seen.push_back(image);
+        seen.insert(image);
     }
 
     // Every trackable is updated every frame; one the backend no longer reports is not tracked.
     for (auto& ref : images) {
         ARTrackedImage* image = ref.Get();
-        if (std::find(seen.begin(), seen.end(), image) == seen.end()) image->trackingState = TrackingState::None;
-        if (std::find(args.added.begin(), args.added.end(), ref) == args.added.end()) args.updated.push_back(ref);
+        if (!seen.count(image)) image->trackingState = TrackingState::None;
+        if (!isNew.count(image)) args.updated.push_back(ref);
     }
     if (!args.added.empty() || !args.updated.empty()) trackedImagesChanged.Invoke(args);
 }

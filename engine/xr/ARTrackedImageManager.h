@@ -1,6 +1,7 @@
 #pragma once
 // The image tracker component: owns the run-time reference library in use and the trackables
-// made from the backend's observations, and raises trackedImagesChanged once a frame (XrSystem.h).
+// made from the backend's observations, and raises trackedImagesChanged once a frame while it has
+// trackables or changes (XrSystem.h).
 //
 // Replacing the library removes every trackable (a removed event, then their objects go when
 // destroyOnRemoval is set). A trackable is never removed otherwise: a picture that is no longer

@@ -176,7 +176,8 @@ void ScriptedImageTracker::ProcessFrame(const CameraFrame& frame) {
             float hw = 0.5f * obs.sizeMetres.x;
             float hh = 0.5f * obs.sizeMetres.y;
             const Vector3 local[4] = {{-hw, 0, hh}, {hw, 0, hh}, {hw, 0, -hh}, {-hw, 0, -hh}};
-            for (int i = 0; i < 4; ++i) frame.intrinsics.Project(s.poseInCamera.TransformPoint(local[i]), obs.corners[i]);
+            for (int i = 0; i < 4; ++i)
+                frame.intrinsics.Project(s.poseInCamera.TransformPoint(local[i]), obs.corners[i]);
         }
         observations.push_back(std::move(obs));
     }

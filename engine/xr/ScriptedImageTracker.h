@@ -11,6 +11,7 @@
 // phase of a later frame (`jobFrames` frames after the one they were scheduled in, at least one).
 // Only pictures added successfully to the current library are reported; the scripted view of the
 // camera stays when the library changes, what was seen with the old library does not.
+// The jobs of its libraries complete only while the tracker lives (its frame hook runs them).
 
 #include <cstdint>
 #include <map>
@@ -28,8 +29,8 @@ namespace eng {
 class ScriptedImageTracker final : public ImageTrackerBackend {
 public:
     struct Options {
-        bool mutableLibraries = true;  // false: every library refuses jobs (ErrorUnknown at once)
-        int jobFrames = 1;             // frames a job takes; values below 1 count as 1
+        bool mutableLibraries = true;                       // false: every library refuses jobs (ErrorUnknown at once)
+        int jobFrames = 1;                                  // frames a job takes; values below 1 count as 1
         std::map<std::string, AddImageJobStatus> failures;  // names whose jobs end with that status
     };
 
@@ -79,7 +80,7 @@ private:
     Script* Find(const std::string& name);
 
     std::vector<Script> script;  // in the order first shown
-    std::vector<Seen> seen;  // with the current library, in the order first seen
+    std::vector<Seen> seen;      // with the current library, in the order first seen
     std::vector<ImageObservation> observations;
 };
 

@@ -130,7 +130,9 @@ void XrSystem::Frame() {
     reportedEnd = false;
     state = SessionState::SessionTracking;
     const CameraFrame& frame = *currentFrame;
-    recentPoses.emplace_back(frame.index, frame.pose);
+    // A feed slower than the engine shows one frame in several engine frames: keep it once.
+    if (!recentPoses.empty() && recentPoses.back().first == frame.index) recentPoses.back().second = frame.pose;
+    else recentPoses.emplace_back(frame.index, frame.pose);
     while (recentPoses.size() > kKeptPoses) recentPoses.pop_front();
     for (auto* c : Live(cameras)) c->Apply(frame);
 
@@ -163,8 +165,8 @@ void XrSystem::Frame() {
         for (auto* m : occlusionNow) {
             double since = m->firstEnabledAt < 0 ? 0.0 : now - m->firstEnabledAt;
             DepthSupport support = feed->DepthSupportAt(since);
-            bool wantsDepth = support == DepthSupport::Supported &&
-                              m->requestedEnvironmentDepthMode() != DepthMode::Disabled;
+            bool wantsDepth =
+                support == DepthSupport::Supported && m->requestedEnvironmentDepthMode() != DepthMode::Disabled;
             if (wantsDepth && !depthRead) {
                 depthRead = true;
                 haveDepth = feed->DepthFor(frame, depth) && !depth.Empty();

@@ -18,8 +18,8 @@
 // of the same frame. Then the engine goes on: per-frame calls, one-frame waits, late calls, GUI,
 // end-of-frame waits (add-image jobs are polled there), rendering.
 //
-// A frame the feed cannot give (ended, unreadable) is logged once per kind and the AR frame is
-// skipped; the session stays up.
+// A frame the feed cannot give is logged (an error once per distinct text, the end once) and the
+// AR frame is skipped; the session stays up.
 
 #include <cstdint>
 #include <deque>

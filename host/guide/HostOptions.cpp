@@ -71,6 +71,14 @@ void DescribeOptions(CLI::App& app, HostOptions& options) {
     app.add_option("--server-key-file", options.serverKeyFile,
                    "the Api-Key the visit's servers ask for (default: none)")
         ->type_name("F");
+    app.add_option("--frames", options.framesDir,
+                   "write the AR camera's frames to DIR as PNG, with the outlines of the\n"
+                   "pictures the tracker found drawn on them")
+        ->type_name("DIR");
+    hostcommon::AddNumberOption(app, "--frames-every", options.framesEvery,
+                                {.low = 1, .high = 100000, .needs = "needs a whole number from 1 to 100000"},
+                                "with --frames, write every Nth AR frame (default: 10)")
+        ->type_name("N");
     app.add_flag("--quiet", options.quiet, "print only warnings and errors to the terminal, no progress bar");
     // A flag of its own rather than one that ends the parse: the rest of the line is still
     // checked, and a wrong argument wins over the help.

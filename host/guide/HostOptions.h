@@ -21,6 +21,8 @@ struct HostOptions {
     std::string contentDir;    // default: the demo content packed by the same build
     std::string serverBinary;  // default: the museum-server of the same build
     std::string serverKeyFile;
+    std::optional<std::string> framesDir;  // camera frames as PNG, detected outlines drawn
+    int framesEvery = 10;                  // every Nth AR frame
     bool quiet = false;
     bool help = false;
 };

@@ -56,6 +56,8 @@ constexpr std::array kRules{
     StageRule{IntroStage, Exact, "ErrorShowed", "intro", "error page shown"},
     StageRule{IntroStage, Exact, "ScanCompleted", "hand-over", "to the app shell"},
     StageRule{SceneLoaded, Exact, "Map", "hand-over", "\"Map\" opened"},
+    StageRule{Log, Prefix, "[TARGET] ", "target", "{rest}"},
+    StageRule{Log, Prefix, "[EXHIBITION] ", "exhibition", "{rest}"},
     StageRule{Log, Prefix, "[HOST] stopped ", "host", "stopped {rest}"},
 };
 

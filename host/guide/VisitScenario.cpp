@@ -273,7 +273,7 @@ public:
             return out;
         }
         OnlyKeys(doc, {"format", "name", "description", "launchUrl", "freeDiskBytes", "permissions", "servers",
-                       "faults", "timeLimit", "steps"},
+                       "faults", "timeLimit", "steps", "world", "recording"},
                  "scenario");
         if (Failed()) return out;
         if (!doc.contains("format") || doc["format"] != "museum-guide-visit/1") {
@@ -310,6 +310,12 @@ public:
             }
         }
         if (doc.contains("faults") && !Failed()) out.faults = Faults(doc["faults"], "faults");
+        for (const char* camera : {"world", "recording"}) {
+            if (!doc.contains(camera) || Failed()) continue;
+            if (!doc[camera].is_object()) Fail(camera, "expected an object");
+            else (camera == std::string_view("world") ? out.world : out.recording) = doc[camera];
+        }
+        if (!Failed() && out.world && out.recording) Fail("recording", "a visit has a world or a recording, not both");
         if (Failed()) return out;
         if (!doc.contains("steps") || !doc["steps"].is_array()) {
             Fail("steps", "expected a list of steps");
@@ -371,6 +377,8 @@ std::optional<VisitScenario> LoadVisitScenario(const std::string& path, std::str
     text.resize(static_cast<size_t>(in.gcount()));
     auto scenario = ParseVisitScenario(text, error, limits);
     if (!scenario) error = path + ": " + error;
+    else scenario->baseDir = std::filesystem::path(path).parent_path().empty() ? std::filesystem::path(".")
+                                                                             : std::filesystem::path(path).parent_path();
     return scenario;
 }
 

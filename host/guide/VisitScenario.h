@@ -3,12 +3,15 @@
 // steps played in order (the format is written down in demo/visits/README.md).
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/native/PermissionRequester.h"
 
@@ -79,6 +82,12 @@ struct VisitScenario {
     ServerFaults faults;                  // role -> faults at launch
     double timeLimitSeconds = 600;
     std::vector<VisitStep> steps;
+    // What the AR camera sees: a world it walks through (rendered) or a recording of a walk, as
+    // the camera feeds read them (engine/xr/WORLD.md, RECORDING.md); at most one of the two.
+    std::optional<nlohmann::json> world;
+    std::optional<nlohmann::json> recording;
+    // Pictures and recordings the scenario names are relative to its own folder.
+    std::filesystem::path baseDir = ".";
 };
 
 struct VisitScenarioLimits {

@@ -11,7 +11,9 @@
 #include "engine/core/Log.h"
 #include "engine/ui/PointerInput.h"
 #include "host/guide/AppLaunch.h"
+#include "host/guide/ArCameraWiring.h"
 #include "host/guide/DemoServers.h"
+#include "host/guide/ExhibitMonitor.h"
 #include "host/guide/FileLogSink.h"
 #include "host/guide/HostOptions.h"
 #include "host/guide/LaunchMonitor.h"
@@ -96,6 +98,23 @@ int RunApp(const guidehost::HostOptions& options) {
     hooks.tap = [](eng::SceneObject& target, std::string& error) {
         return eng::PointerInput::Get().Tap(target, &error);
     };
+    if (scenario) {
+        std::string cameraError;
+        if (!guidehost::WireArCamera(engine, *scenario, cameraError)) {
+            std::fprintf(stderr, "guide: the visit's AR camera cannot run: %s\n", cameraError.c_str());
+            return 2;
+        }
+    }
+    std::unique_ptr<guidehost::CameraFrameWriter> frames;
+    if (options.framesDir) {
+        frames = std::make_unique<guidehost::CameraFrameWriter>(*options.framesDir, options.framesEvery);
+        std::string framesError;
+        if (!frames->Prepare(framesError)) {
+            std::fprintf(stderr, "guide: --frames: %s\n", framesError.c_str());
+            return 2;
+        }
+    }
+    guidehost::ExhibitMonitor exhibits(engine, guidehost::AppExhibitProbe(), std::move(frames));
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 
@@ -111,6 +130,7 @@ int RunApp(const guidehost::HostOptions& options) {
     eng::FrameRunner runner(engine, runOptions);
     auto stop = runner.Run([&] { return visit && visit->Finished(); });
 
+    exhibits.Summarize();
     const auto& time = engine.GetTime();
     eng::Log::Info("[HOST] stopped {} after {} frames, {:.6f} s of virtual time",
                    stop == eng::FrameRunnerStop::Quit        ? "because the app quit"

@@ -127,7 +127,8 @@ TEST_F(ScriptedImageTrackerTest, JobsCompleteInTheProvidersPhase) {
     auto job = library->ScheduleAddImageWithValidationJob(Picture(4, 4), "a", 1.0f);
     std::vector<std::string> seen;
     engine->AddFrameHook(eng::FramePhase::Input, [&] { seen.push_back(job.IsCompleted() ? "input done" : "input"); });
-    engine->AddFrameHook(eng::FramePhase::Scenes, [&] { seen.push_back(job.IsCompleted() ? "scenes done" : "scenes"); });
+    engine->AddFrameHook(eng::FramePhase::Scenes,
+                         [&] { seen.push_back(job.IsCompleted() ? "scenes done" : "scenes"); });
     Step();
     EXPECT_EQ(seen, (std::vector<std::string>{"input", "scenes done"}));
 }

@@ -44,7 +44,7 @@ public:
     std::optional<double> depthAnswerAfter;  // none: never answers
     eng::DepthSupport depthAnswer = eng::DepthSupport::Supported;
     std::function<eng::DepthImage(const eng::CameraFrame&)> depthOf;  // null: no depth
-    std::vector<double> askedTimes;  // every FrameAt time
+    std::vector<double> askedTimes;                                   // every FrameAt time
 
     eng::CameraIntrinsics Intrinsics() const override { return intrinsics; }
     double Duration() const override { return duration; }

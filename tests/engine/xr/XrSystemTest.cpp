@@ -63,9 +63,8 @@ TEST_F(XrSystemTest, ChangeEventsAndCameraPoseComeBeforeUpdateInTheOrderOfTheLay
     auto& probe = probeObject.Add<FrameProbe>();
     probe.images = images;
     probe.cameraObject = cameraObject;
-    images->trackedImagesChanged.Add(probe, [&](const eng::ARTrackedImagesChangedEventArgs&) {
-        probe.imagesEventFrame = eng::Time::FrameCount();
-    });
+    images->trackedImagesChanged.Add(
+        probe, [&](const eng::ARTrackedImagesChangedEventArgs&) { probe.imagesEventFrame = eng::Time::FrameCount(); });
     journal.clear();
     Frames(5);
 
@@ -144,6 +143,40 @@ TEST_F(XrSystemTest, CameraTakesFieldOfViewAndKeepsRecentPosesByFrame) {
     EXPECT_FLOAT_EQ(xr.CameraPoseOf(36)->position.z, 36);
     EXPECT_FLOAT_EQ(xr.CameraPoseOf(99)->position.z, 99);
     EXPECT_FALSE(xr.CameraPoseOf(100).has_value());
+}
+
+TEST_F(XrSystemTest, ASlowFeedsRepeatedFrameIsKeptOnceInThePoseHistory) {
+    Step(200, kDt / 2);  // two engine frames per camera frame
+    auto& xr = eng::XrSystem::Get();
+    EXPECT_EQ(xr.CurrentFrame()->index, 100u);
+    EXPECT_TRUE(xr.CameraPoseOf(37).has_value()) << "64 distinct frames are kept";
+    EXPECT_FALSE(xr.CameraPoseOf(36).has_value());
+}
+
+TEST_F(XrSystemTest, AResetRemovesTrackablesAndPlaysTheFeedFromTheStart) {
+    feed->planes = {{"floor", Pose::Identity(), {4, 4}}};
+    LibraryOf({"a"});
+    tracker->Show("a", Pose{{0, 0, 1}, Quaternion::Identity});
+    Frames(3);
+    ASSERT_EQ(images->trackables().size(), 1u);
+    eng::Ref<eng::ARTrackedImage> image = images->trackables()[0];
+    eng::Ref<eng::ARPlane> plane = planes->trackables().at(0);
+    std::vector<std::string> removed;
+    images->trackedImagesChanged.Add([&](const eng::ARTrackedImagesChangedEventArgs& e) {
+        for (auto& r : e.removed) removed.push_back(r->referenceImageName);
+    });
+
+    session->Reset();
+    EXPECT_EQ(removed, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(eng::ARSession::state(), eng::SessionState::SessionInitializing);
+    Frames();
+    EXPECT_FALSE(image) << "destroyOnRemoval is the default";
+    EXPECT_FALSE(plane);
+    EXPECT_EQ(eng::XrSystem::Get().CurrentFrame()->index, 0u);
+    EXPECT_EQ(eng::ARSession::state(), eng::SessionState::SessionTracking);
+    ASSERT_EQ(images->trackables().size(), 1u) << "still in view: found again";
+    ASSERT_EQ(planes->trackables().size(), 1u);
+    EXPECT_NE(planes->trackables()[0], plane);
 }
 
 TEST_F(XrSystemTest, FeedErrorsAreLoggedOncePerTextAndSkipTheFrame) {

@@ -88,7 +88,7 @@ private:
     float nearClip;
     float farClip;
     FrameLight gainLight;
-    std::vector<std::uint16_t> gainMap;  // per pixel, 8 fractional bits
+    std::vector<float> gainMap;  // per pixel and channel
 };
 
 }  // namespace eng

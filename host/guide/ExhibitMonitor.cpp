@@ -111,7 +111,17 @@ void ExhibitMonitor::OnFrame() {
     }
     auto& xr = eng::XrSystem::Get();
     const auto& frame = xr.CurrentFrame();
-    if (frames && frame && xr.ImageTracker()) frames->Offer(*frame, xr.ImageTracker()->Observations(), now);
+    if (frames && frame && xr.ImageTracker())
+        frames->Offer(*frame, xr.ImageTracker()->Observations(), now,
+                      [this](const std::string& name) -> std::optional<eng::Pose> {
+                          if (auto* manager = images.Get())
+                              for (const auto& t : manager->trackables())
+                                  if (t && t->referenceImageName == name) {
+                                      const auto& transform = t->GetSceneObject().GetTransform();
+                                      return eng::Pose{transform.Position(), transform.Rotation()};
+                                  }
+                          return std::nullopt;
+                      });
 
     const double dt = engine.GetTime().unscaledDeltaTime;
     if (auto* manager = images.Get()) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/vision/PlanarTargetDetector.h"
 #include "engine/vision/VisionImageTracker.h"
 #include "engine/xr/RecordingCameraFeed.h"
 #include "engine/xr/VisitWorld.h"
@@ -12,6 +13,9 @@
 namespace guidehost {
 
 bool WireArCamera(eng::Engine& engine, const VisitScenario& scenario, std::string& error) {
+    // One thread for OpenCV's own loops, set before the world's pictures are first scaled: the
+    // detector has a worker of its own, and a pool would compete with it and the main thread.
+    eng::PlanarTargetDetector::SetOpenCvThreads(1);
     auto& xr = engine.System<eng::XrSystem>();
     if (scenario.world) {
         auto world = eng::VisitWorld::FromJson(*scenario.world, scenario.baseDir, error);

@@ -56,8 +56,8 @@ TEST_F(DemoExhibitionTest, EachExhibitIsFoundAtItsStopWhereTheWorldPutsIt) {
     auto k = feed.Intrinsics();
 
     const std::vector<std::pair<double, std::string>> stops = {
-        {3.0, "orloj"}, {8.0, "night-watchman"}, {13.0, "old-town-square"}, {18.0, "upper-gate-window"},
-        {23.0, "vintage-car"}, {29.0, "city-map"}};
+        {2.0, "orloj"}, {5.5, "night-watchman"}, {9.0, "old-town-square"}, {12.5, "upper-gate-window"},
+        {16.0, "vintage-car"}, {20.0, "city-map"}};
     for (const auto& [time, name] : stops) {
         SCOPED_TRACE(name);
         std::string error;
@@ -87,7 +87,7 @@ TEST_F(DemoExhibitionTest, AlongTheWholeWalkNothingIsReportedThatIsNotInView) {
     eng::PlanarTargetDetector detector(TargetsOf(*world));
     auto k = feed.Intrinsics();
     int detections = 0;
-    for (double time = 0; time <= 36.0; time += 0.6) {
+    for (double time = 0; time <= 24.0; time += 0.4) {
         std::string error;
         auto frame = feed.FrameAt(time, error);
         ASSERT_TRUE(frame) << error;

@@ -10,6 +10,7 @@
 
 #include "engine/image/ImageCodec.h"
 #include "engine/math/Quaternion.h"
+#include "engine/vision/PlanarTargetDetector.h"
 #include "tests/engine/vision/VisionTestScene.h"
 #include "tests/host/guide/GuideRunner.h"
 
@@ -42,6 +43,9 @@ eng::Vector3 VectorOf(const json& v) { return {v[0].get<float>(), v[1].get<float
 
 class GuideDetectTest : public ::testing::Test {
 protected:
+    // The test's own frames are drawn with OpenCV: on one thread, as the programs use it.
+    static void SetUpTestSuite() { eng::PlanarTargetDetector::SetOpenCvThreads(1); }
+
     void SetUp() override {
         dir = fs::temp_directory_path() / ("guide-detect-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);

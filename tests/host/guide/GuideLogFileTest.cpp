@@ -68,7 +68,7 @@ TEST(GuideLogFileTest, TheARVisitSummarisesItsStagesInOrderAndLogsEverythingToTh
         {"target", "upper-gate-window: found in the camera image"},
         {"target", "vintage-car: found in the camera image"},
         {"target", "city-map: found in the camera image"},
-        {"target", "orloj: tracked again"},
+        {"target", "upper-gate-window: tracked again"},
         {"exhibition", "6 of 6 targets seen"},
         {"host", "stopped when the visit finished"},
     };

@@ -40,8 +40,6 @@ std::vector<Point3> ClipByPlane(const std::vector<Point3>& polygon, Point3 n, do
     return out;
 }
 
-uint8_t Clamp255(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-
 std::uint64_t SplitMix(std::uint64_t& state) {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -184,29 +182,24 @@ bool FrameComposer::DrawPicture(Image& frame, const FramePicture& picture,
 
 void FrameComposer::ApplyLight(Image& frame, const FrameLight& light) {
     const int w = frame.Width(), h = frame.Height();
-    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (gainMap.size() != pixels || gainLight.gain != light.gain || gainLight.gradient.x != light.gradient.x ||
+    const std::size_t values = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+    if (gainMap.size() != values || gainLight.gain != light.gain || gainLight.gradient.x != light.gradient.x ||
         gainLight.gradient.y != light.gradient.y) {
-        gainMap.resize(pixels);
+        gainMap.resize(values);
         for (int y = 0; y < h; ++y) {
             const double rowGain = light.gradient.y * ((y + 0.5) / h - 0.5);
             for (int x = 0; x < w; ++x) {
-                double g = light.gain * (1 + light.gradient.x * ((x + 0.5) / w - 0.5) + rowGain);
-                gainMap[static_cast<std::size_t>(y) * w + x] =
-                    static_cast<std::uint16_t>(std::clamp(std::lround(g * 256), 0L, 65535L));
+                const double g = light.gain * (1 + light.gradient.x * ((x + 0.5) / w - 0.5) + rowGain);
+                std::fill_n(gainMap.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 3, 3, static_cast<float>(g));
             }
         }
         gainLight = light;
     }
-    const int ambient = static_cast<int>(std::lround(light.ambient * 256)) + 128;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = frame.Row(y);
-        const std::uint16_t* gains = gainMap.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int g = gains[x];
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = Clamp255((row[3 * x + c] * g + ambient) >> 8);
-        }
-    }
+    cv::Mat lit;
+    View(frame).convertTo(lit, CV_32F);
+    cv::multiply(lit, cv::Mat(h, w, CV_32FC3, gainMap.data()), lit);
+    cv::Mat out = View(frame);
+    lit.convertTo(out, CV_8U, 1.0, light.ambient);  // rounded, saturated
 }
 
 void FrameComposer::Blur(Image& frame, float sigma) {
@@ -215,20 +208,33 @@ void FrameComposer::Blur(Image& frame, float sigma) {
     cv::GaussianBlur(view, view, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT);
 }
 
-void FrameComposer::AddNoise(Image& frame, float sigma, std::uint64_t seed) {
+void FrameComposer::AddNoise(Image& frame, float sigma, std::uint64_t seed, std::uint64_t frameIndex) {
     if (!(sigma > 0) || frame.Empty()) return;
-    std::array<int, 256> table;
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<int>(std::lround(sigma * NormalQuantile((i + 0.5) / 256)));
-    std::uint64_t state = seed;
-    std::vector<uint8_t>& bytes = frame.Pixels();
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t r = SplitMix(state);
-        for (int k = 0; k < 8; ++k, r >>= 8) bytes[i + k] = Clamp255(bytes[i + k] + table[r & 0xFF]);
+    const int w = frame.Width(), h = frame.Height();
+    // A tile of twice the frame's size, made once per sigma and seed; each frame adds the window
+    // at its own seeded offset, so the work per frame is one saturating add.
+    if (noiseSigma != sigma || noiseSeed != seed || noiseWidth != w || noiseHeight != h) {
+        std::array<std::int16_t, 256> table;
+        for (int i = 0; i < 256; ++i) {
+            table[i] = static_cast<std::int16_t>(std::lround(sigma * NormalQuantile((i + 0.5) / 256)));
+        }
+        noiseTile.resize(static_cast<std::size_t>(2 * w) * static_cast<std::size_t>(2 * h) * 3);
+        std::uint64_t state = seed;
+        for (std::size_t i = 0; i < noiseTile.size(); i += 8) {
+            std::uint64_t r = SplitMix(state);
+            for (std::size_t k = i; k < std::min(i + 8, noiseTile.size()); ++k, r >>= 8) noiseTile[k] = table[r & 0xFF];
+        }
+        noiseSigma = sigma, noiseSeed = seed, noiseWidth = w, noiseHeight = h;
     }
-    for (std::uint64_t r = SplitMix(state); i < bytes.size(); ++i, r >>= 8) {
-        bytes[i] = Clamp255(bytes[i] + table[r & 0xFF]);
-    }
+    std::uint64_t state = seed ^ (0xD1B54A32D192ED03ull * (frameIndex + 1));
+    const std::uint64_t r = SplitMix(state);
+    const cv::Rect window(static_cast<int>(r % static_cast<std::uint64_t>(w)),
+                          static_cast<int>((r >> 32) % static_cast<std::uint64_t>(h)), w, h);
+    cv::Mat noisy;
+    View(frame).convertTo(noisy, CV_16S);
+    noisy += cv::Mat(2 * h, 2 * w, CV_16SC3, noiseTile.data())(window);
+    cv::Mat out = View(frame);
+    noisy.convertTo(out, CV_8U);  // saturated
 }
 
 std::string FrameComposer::JpegRoundTrip(Image& frame, int quality) {
@@ -241,9 +247,10 @@ std::string FrameComposer::JpegRoundTrip(Image& frame, int quality) {
     return {};
 }
 
-std::string FrameComposer::ApplyLens(Image& frame, const FrameLens& lens, std::uint64_t noiseSeed) {
+std::string FrameComposer::ApplyLens(Image& frame, const FrameLens& lens, std::uint64_t seed,
+                                     std::uint64_t frameIndex) {
     Blur(frame, lens.blur);
-    AddNoise(frame, lens.noise, noiseSeed);
+    AddNoise(frame, lens.noise, seed, frameIndex);
     return lens.jpegQuality > 0 ? JpegRoundTrip(frame, lens.jpegQuality) : std::string();
 }
 

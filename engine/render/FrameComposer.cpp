@@ -47,6 +47,17 @@ std::uint64_t SplitMix(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
+// The standard normal's quantile by bisection on erf; only 256 of them are needed per frame.
+double NormalQuantile(double p) {
+    double lo = -8, hi = 8;
+    for (int i = 0; i < 60; ++i) {
+        double mid = 0.5 * (lo + hi);
+        if (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p) lo = mid;
+        else hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
 }  // namespace
 
 FramePicture FramePicture::From(const Image& image) {
@@ -171,7 +182,6 @@ bool FrameComposer::DrawPicture(Image& frame, const FramePicture& picture,
 
 void FrameComposer::ApplyLight(Image& frame, const FrameLight& light) {
     const int w = frame.Width(), h = frame.Height();
-    if (frame.Empty()) return;
     const std::size_t values = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
     if (gainMap.size() != values || gainLight.gain != light.gain || gainLight.gradient.x != light.gradient.x ||
         gainLight.gradient.y != light.gradient.y) {
@@ -179,20 +189,17 @@ void FrameComposer::ApplyLight(Image& frame, const FrameLight& light) {
         for (int y = 0; y < h; ++y) {
             const double rowGain = light.gradient.y * ((y + 0.5) / h - 0.5);
             for (int x = 0; x < w; ++x) {
-                const float g = static_cast<float>(light.gain * (1 + light.gradient.x * ((x + 0.5) / w - 0.5) + rowGain));
-                float* at = gainMap.data() + (static_cast<std::size_t>(y) * w + x) * 3;
-                at[0] = at[1] = at[2] = std::max(g, 0.0f);
+                const double g = light.gain * (1 + light.gradient.x * ((x + 0.5) / w - 0.5) + rowGain);
+                std::fill_n(gainMap.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 3, 3, static_cast<float>(g));
             }
         }
         gainLight = light;
     }
-    // The per-pixel arithmetic in OpenCV's vectorised loops: a frame is a million values.
-    cv::Mat view = View(frame);
-    cv::Mat gains(h, w, CV_32FC3, gainMap.data());
     cv::Mat lit;
-    view.convertTo(lit, CV_32FC3);
-    cv::multiply(lit, gains, lit);
-    lit.convertTo(view, CV_8UC3, 1.0, light.ambient);  // rounds and saturates
+    View(frame).convertTo(lit, CV_32F);
+    cv::multiply(lit, cv::Mat(h, w, CV_32FC3, gainMap.data()), lit);
+    cv::Mat out = View(frame);
+    lit.convertTo(out, CV_8U, 1.0, light.ambient);  // rounded, saturated
 }
 
 void FrameComposer::Blur(Image& frame, float sigma) {
@@ -201,14 +208,33 @@ void FrameComposer::Blur(Image& frame, float sigma) {
     cv::GaussianBlur(view, view, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT);
 }
 
-void FrameComposer::AddNoise(Image& frame, float sigma, std::uint64_t seed) {
+void FrameComposer::AddNoise(Image& frame, float sigma, std::uint64_t seed, std::uint64_t frameIndex) {
     if (!(sigma > 0) || frame.Empty()) return;
-    // OpenCV's generator is seeded by the frame, so the same seed gives the same bytes.
-    cv::RNG rng(SplitMix(seed));
-    cv::Mat view(frame.Height(), frame.Width() * 3, CV_8UC1, frame.Pixels().data());
-    cv::Mat noise(view.rows, view.cols, CV_16SC1);
-    rng.fill(noise, cv::RNG::NORMAL, 0.0, static_cast<double>(sigma));
-    cv::add(view, noise, view, cv::noArray(), CV_8UC1);
+    const int w = frame.Width(), h = frame.Height();
+    // A tile of twice the frame's size, made once per sigma and seed; each frame adds the window
+    // at its own seeded offset, so the work per frame is one saturating add.
+    if (noiseSigma != sigma || noiseSeed != seed || noiseWidth != w || noiseHeight != h) {
+        std::array<std::int16_t, 256> table;
+        for (int i = 0; i < 256; ++i) {
+            table[i] = static_cast<std::int16_t>(std::lround(sigma * NormalQuantile((i + 0.5) / 256)));
+        }
+        noiseTile.resize(static_cast<std::size_t>(2 * w) * static_cast<std::size_t>(2 * h) * 3);
+        std::uint64_t state = seed;
+        for (std::size_t i = 0; i < noiseTile.size(); i += 8) {
+            std::uint64_t r = SplitMix(state);
+            for (std::size_t k = i; k < std::min(i + 8, noiseTile.size()); ++k, r >>= 8) noiseTile[k] = table[r & 0xFF];
+        }
+        noiseSigma = sigma, noiseSeed = seed, noiseWidth = w, noiseHeight = h;
+    }
+    std::uint64_t state = seed ^ (0xD1B54A32D192ED03ull * (frameIndex + 1));
+    const std::uint64_t r = SplitMix(state);
+    const cv::Rect window(static_cast<int>(r % static_cast<std::uint64_t>(w)),
+                          static_cast<int>((r >> 32) % static_cast<std::uint64_t>(h)), w, h);
+    cv::Mat noisy;
+    View(frame).convertTo(noisy, CV_16S);
+    noisy += cv::Mat(2 * h, 2 * w, CV_16SC3, noiseTile.data())(window);
+    cv::Mat out = View(frame);
+    noisy.convertTo(out, CV_8U);  // saturated
 }
 
 std::string FrameComposer::JpegRoundTrip(Image& frame, int quality) {
@@ -221,9 +247,10 @@ std::string FrameComposer::JpegRoundTrip(Image& frame, int quality) {
     return {};
 }
 
-std::string FrameComposer::ApplyLens(Image& frame, const FrameLens& lens, std::uint64_t noiseSeed) {
+std::string FrameComposer::ApplyLens(Image& frame, const FrameLens& lens, std::uint64_t seed,
+                                     std::uint64_t frameIndex) {
     Blur(frame, lens.blur);
-    AddNoise(frame, lens.noise, noiseSeed);
+    AddNoise(frame, lens.noise, seed, frameIndex);
     return lens.jpegQuality > 0 ? JpegRoundTrip(frame, lens.jpegQuality) : std::string();
 }
 

@@ -14,7 +14,7 @@
 //     eng::Image frame = composer.NewFrame();
 //     composer.DrawPicture(frame, picture, corners);  // picture: FramePicture::From(image)
 //     composer.ApplyLight(frame, {.ambient = 4, .gain = 0.9f});
-//     eng::FrameComposer::AddNoise(frame, 2.0f, seed);
+//     composer.AddNoise(frame, 2.0f, seed, frameIndex);
 
 #include <array>
 #include <cstdint>
@@ -75,13 +75,15 @@ public:
     // The light over the whole frame; the gain map is kept for the next frame of the same light.
     void ApplyLight(Image& frame, const FrameLight& light);
     static void Blur(Image& frame, float sigma);
-    // Seeded: the same seed gives the same noise, byte for byte.
-    static void AddNoise(Image& frame, float sigma, std::uint64_t seed);
+    // Gaussian noise per channel, rounded to whole steps: the same seed and frame index give the
+    // same noise, byte for byte; another index, other noise. (A seeded window of a noise tile
+    // twice the frame's size that is kept for the next frame of the same seed and sigma.)
+    void AddNoise(Image& frame, float sigma, std::uint64_t seed, std::uint64_t frameIndex);
     // Encodes and decodes again at `quality` (1..100); the error text, empty on success (the frame
     // is unchanged then).
     static std::string JpegRoundTrip(Image& frame, int quality);
     // Blur, noise and JPEG in that order, as a camera's lens and sensor add them.
-    static std::string ApplyLens(Image& frame, const FrameLens& lens, std::uint64_t noiseSeed);
+    std::string ApplyLens(Image& frame, const FrameLens& lens, std::uint64_t seed, std::uint64_t frameIndex);
 
 private:
     CameraIntrinsics intrinsics;
@@ -89,6 +91,10 @@ private:
     float farClip;
     FrameLight gainLight;
     std::vector<float> gainMap;  // per pixel and channel
+    float noiseSigma = 0;
+    std::uint64_t noiseSeed = 0;
+    int noiseWidth = 0, noiseHeight = 0;
+    std::vector<std::int16_t> noiseTile;
 };
 
 }  // namespace eng

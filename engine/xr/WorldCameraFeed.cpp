@@ -213,7 +213,7 @@ Image WorldCameraFeed::Render(const Pose& camera, std::uint64_t index) {
     if (!IsPlainLight(world->light)) composer.ApplyLight(frame, world->light);
     // A failed JPEG round trip leaves the frame as it was: the picture is still right, only less
     // like a phone's.
-    FrameComposer::ApplyLens(frame, world->lens, MixSeed(world->seed, 1000 + index));
+    composer.ApplyLens(frame, world->lens, MixSeed(world->seed, 1000), index);
     return frame;
 }
 

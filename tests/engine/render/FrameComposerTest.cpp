@@ -33,12 +33,17 @@ TEST(FrameComposerTest, LightIsGainWithItsGradientPlusAmbient) {
 }
 
 TEST(FrameComposerTest, NoiseHasItsSigmaAndNoBiasAndFollowsItsSeed) {
-    eng::Image a = Flat(200, 200, 128), b = a, c = a;
-    eng::FrameComposer::AddNoise(a, 5, 42);
-    eng::FrameComposer::AddNoise(b, 5, 42);
-    eng::FrameComposer::AddNoise(c, 5, 43);
+    eng::FrameComposer first(eng::CameraIntrinsics::FromVerticalFov(200, 200, 60), 0.05f, 100), second = first;
+    eng::Image a = Flat(200, 200, 128), b = a, c = a, d = a, again = a;
+    first.AddNoise(a, 5, 42, 7);
+    second.AddNoise(b, 5, 42, 7);
+    first.AddNoise(c, 5, 43, 7);
+    first.AddNoise(d, 5, 42, 8);
+    first.AddNoise(again, 5, 42, 7);
     EXPECT_EQ(a.Pixels(), b.Pixels());
+    EXPECT_EQ(a.Pixels(), again.Pixels()) << "after another seed and frame, the same again";
     EXPECT_NE(a.Pixels(), c.Pixels());
+    EXPECT_NE(a.Pixels(), d.Pixels());
     double sum = 0, squares = 0;
     for (uint8_t v : a.Pixels()) sum += v - 128, squares += (v - 128.0) * (v - 128.0);
     const double n = static_cast<double>(a.Pixels().size());

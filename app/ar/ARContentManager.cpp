@@ -76,7 +76,7 @@ bool ARContentManager::ScanningAllowed() const {
 
 int ARContentManager::ContentCount() const {
     int count = 0;
-    for (const auto& entry : const_cast<TargetTable&>(currentImageTargets).Entries())
+    for (const auto& entry : currentImageTargets.Entries())
         if (entry.content) ++count;
     return count;
 }

@@ -60,6 +60,7 @@ public:
         // The first registered target whose id is `name`, or null.
         Entry* FindByName(const std::string& name);
         std::vector<Entry>& Entries() { return entries; }
+        const std::vector<Entry>& Entries() const { return entries; }
         std::size_t Count() const { return entries.size(); }
 
     private:

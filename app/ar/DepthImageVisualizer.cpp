@@ -1,7 +1,5 @@
 #include "app/ar/DepthImageVisualizer.h"
 
-#include <cmath>
-
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -26,9 +24,9 @@ bool DepthImageVisualizer::ConvertDepth(const eng::DepthImage& depth, float rang
     for (int y = 0; y < depth.height; ++y) {
         uint8_t* row = out.Row(depth.height - 1 - y);
         for (int x = 0; x < depth.width; ++x) {
-            float m = depth.At(x, y);
-            float grey = std::isfinite(m) && m > 0 ? eng::Mathf::Clamp(m * scale, 0.0f, 255.0f) : 0.0f;
-            if (std::isinf(m) && m > 0) grey = 255;
+            const float m = depth.At(x, y);
+            // Not measured (0, negative, NaN) is black; +infinity clamps to white.
+            const float grey = m > 0 ? eng::Mathf::Clamp(m * scale, 0.0f, 255.0f) : 0.0f;
             row[x] = static_cast<uint8_t>(eng::Mathf::RoundToInt(grey));
         }
     }

@@ -68,7 +68,7 @@ void HybridImageAnchorTracker::Spawn() {
     auto& transform = GetSceneObject().GetTransform();
     auto* scene = GetSceneObject().GetScene();
     if (!scene) return;
-    auto built = templates.Instantiate(content, *scene);
+    auto built = Templates().Instantiate(content, *scene);
     if (!built.root) return;
     built.root->GetTransform().SetPositionAndRotation(transform.Position(), transform.Rotation());
     built.root->GetTransform().localScale = transform.localScale;

@@ -19,6 +19,9 @@
 
 class HybridImageAnchorTracker : public eng::Behaviour {
 public:
+    // Where the templates are built, so that the descriptions they name resolve (the downloaded
+    // content's library); a private, empty one when unset. Not owned.
+    eng::PrefabLibrary* templateLibrary = nullptr;
     int sampleCount = 20;
     float samplingInterval = 0.1f;
     std::shared_ptr<eng::ObjectTemplate> content;
@@ -42,9 +45,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    eng::PrefabLibrary& Templates() { return templateLibrary ? *templateLibrary : templates; }
     eng::Sequence Sampling();
     void Spawn();
 
     eng::SequenceHandle sampling;
-    eng::PrefabLibrary templates;
+    eng::PrefabLibrary templates;  // builds when no library is given
 };

@@ -25,7 +25,7 @@ void ImageTargetManager::Awake() {
             eng::Log::Warning("[ImageTargets] A second template named \"{}\" is left out", name);
             continue;
         }
-        auto built = templates.Instantiate(source, GetSceneObject());
+        auto built = Templates().Instantiate(source, GetSceneObject());
         if (!built.root) continue;
         built.root->SetName(name);
         built.root->SetActive(false);

@@ -17,6 +17,9 @@
 
 class ImageTargetManager : public eng::Behaviour {
 public:
+    // Where the templates are built, so that the descriptions they name resolve (the downloaded
+    // content's library); a private, empty one when unset. Not owned.
+    eng::PrefabLibrary* templateLibrary = nullptr;
     eng::Ref<eng::ARTrackedImageManager> arTrackedImageManager;
     std::vector<std::shared_ptr<eng::ObjectTemplate>> prefabs;
     std::map<std::string, eng::Ref<eng::SceneObject>> spawnedPrefabs;
@@ -32,10 +35,11 @@ protected:
     void OnDisable() override;
 
 private:
+    eng::PrefabLibrary& Templates() { return templateLibrary ? *templateLibrary : templates; }
     void OnTrackedImagesChanged(const eng::ARTrackedImagesChangedEventArgs& args);
     void Place(const eng::ARTrackedImage& image);
 
-    eng::PrefabLibrary templates;
+    eng::PrefabLibrary templates;  // builds when no library is given
     eng::Ref<eng::ARTrackedImageManager> subscribedTo;
     eng::EventHandlerId handler = 0;
 };

@@ -1,7 +1,9 @@
 #include "app/ar/PartialTargetPart.h"
 
+#include "app/ar/TargetDebug.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/DebugDraw.h"
 
 void PartialTargetPart::VisitFields(eng::FieldVisitor& v) {
     v.Field(targetID, "targetID");
@@ -32,4 +34,15 @@ eng::Vector3 PartialTargetPart::GetParentPosition() const {
     // TrackedSize / Size is the whole target's size as this part implies it.
     const eng::Vector3 toCentre{TrackedSize.x * -Offset.x / Size, 0, TrackedSize.y * -Offset.y / Size};
     return t.Position() + t.TransformDirection(toCentre);
+}
+
+void PartialTargetPart::Update() {
+    if (state != eng::TrackingState::Tracking || !TargetDebug::DebugMode) return;
+    auto& draw = eng::DebugDraw::Get();
+    eng::DebugDraw::LineWidthScope width(draw, 3);
+    const auto& t = GetSceneObject().GetTransform();
+    const eng::Vector3 centre = GetParentPosition();
+    draw.WireRect(centre, t.Rotation(), TrackedSize / Size, eng::Color(1, 0.92156863f, 0.015686275f, 1));
+    if (const auto* parent = t.Parent()) draw.Line(centre, parent->Position(), eng::Color(0, 1, 1, 1));
+    draw.Cross(centre, eng::Color(1, 0, 0, 1));
 }

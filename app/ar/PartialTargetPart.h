@@ -33,6 +33,10 @@ public:
     // The whole target's centre as this part implies it (world space).
     eng::Vector3 GetParentPosition() const;
 
+protected:
+    // With the tracking debugger on: the whole target as this part implies it.
+    void Update() override;
+
 private:
     eng::TrackingState state = eng::TrackingState::None;
 };

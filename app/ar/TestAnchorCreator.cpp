@@ -31,7 +31,7 @@ void TestAnchorCreator::CreateAnchorAt(eng::Vector2 screenPoint) {
         eng::Log::Info("Error creating anchor.");
         return;
     }
-    if (m_AnchorPrefab) templates.Instantiate(m_AnchorPrefab, anchor->GetSceneObject());
+    if (m_AnchorPrefab) Templates().Instantiate(m_AnchorPrefab, anchor->GetSceneObject());
     m_AnchorPoints.emplace_back(anchor);
 }
 

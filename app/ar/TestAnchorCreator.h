@@ -16,6 +16,9 @@
 
 class TestAnchorCreator : public eng::Behaviour {
 public:
+    // Where the templates are built, so that the descriptions they name resolve (the downloaded
+    // content's library); a private, empty one when unset. Not owned.
+    eng::PrefabLibrary* templateLibrary = nullptr;
     static inline std::vector<eng::ARRaycastHit> s_Hits;
 
     const std::shared_ptr<eng::ObjectTemplate>& AnchorPrefab() const { return m_AnchorPrefab; }
@@ -31,6 +34,7 @@ protected:
     void Update() override;
 
 private:
+    eng::PrefabLibrary& Templates() { return templateLibrary ? *templateLibrary : templates; }
     void CreateAnchorAt(eng::Vector2 screenPoint);
 
     std::shared_ptr<eng::ObjectTemplate> m_AnchorPrefab;
@@ -38,5 +42,5 @@ private:
     eng::Ref<eng::ARRaycastManager> m_RaycastManager;
     eng::Ref<eng::ARAnchorManager> m_AnchorManager;
     eng::Ref<eng::ARPlaneManager> m_PlaneManager;
-    eng::PrefabLibrary templates;
+    eng::PrefabLibrary templates;  // builds when no library is given
 };

@@ -40,24 +40,11 @@ std::vector<Point3> ClipByPlane(const std::vector<Point3>& polygon, Point3 n, do
     return out;
 }
 
-uint8_t Clamp255(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-
 std::uint64_t SplitMix(std::uint64_t& state) {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
-}
-
-// The standard normal's quantile by bisection on erf; only 256 of them are needed per frame.
-double NormalQuantile(double p) {
-    double lo = -8, hi = 8;
-    for (int i = 0; i < 60; ++i) {
-        double mid = 0.5 * (lo + hi);
-        if (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p) lo = mid;
-        else hi = mid;
-    }
-    return 0.5 * (lo + hi);
 }
 
 }  // namespace
@@ -124,7 +111,8 @@ bool FrameComposer::DrawPicture(Image& frame, const FramePicture& picture,
     std::size_t level = 0;
     std::array<Vector2, 4> projected;
     bool allInFront = true;
-    for (int i = 0; i < 4; ++i) allInFront = allInFront && corners[i].z >= nearClip && intrinsics.Project(corners[i], projected[i]);
+    for (int i = 0; i < 4; ++i)
+        allInFront = allInFront && corners[i].z >= nearClip && intrinsics.Project(corners[i], projected[i]);
     if (allInFront) {
         auto length = [&](int a, int b) { return (projected[a] - projected[b]).Magnitude(); };
         double scale = std::max(std::max(length(0, 1), length(3, 2)) / picture.Width(),
@@ -183,29 +171,28 @@ bool FrameComposer::DrawPicture(Image& frame, const FramePicture& picture,
 
 void FrameComposer::ApplyLight(Image& frame, const FrameLight& light) {
     const int w = frame.Width(), h = frame.Height();
-    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (gainMap.size() != pixels || gainLight.gain != light.gain ||
-        gainLight.gradient.x != light.gradient.x || gainLight.gradient.y != light.gradient.y) {
-        gainMap.resize(pixels);
+    if (frame.Empty()) return;
+    const std::size_t values = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+    if (gainMap.size() != values || gainLight.gain != light.gain || gainLight.gradient.x != light.gradient.x ||
+        gainLight.gradient.y != light.gradient.y) {
+        gainMap.resize(values);
         for (int y = 0; y < h; ++y) {
             const double rowGain = light.gradient.y * ((y + 0.5) / h - 0.5);
             for (int x = 0; x < w; ++x) {
-                double g = light.gain * (1 + light.gradient.x * ((x + 0.5) / w - 0.5) + rowGain);
-                gainMap[static_cast<std::size_t>(y) * w + x] =
-                    static_cast<std::uint16_t>(std::clamp(std::lround(g * 256), 0L, 65535L));
+                const float g = static_cast<float>(light.gain * (1 + light.gradient.x * ((x + 0.5) / w - 0.5) + rowGain));
+                float* at = gainMap.data() + (static_cast<std::size_t>(y) * w + x) * 3;
+                at[0] = at[1] = at[2] = std::max(g, 0.0f);
             }
         }
         gainLight = light;
     }
-    const int ambient = static_cast<int>(std::lround(light.ambient * 256)) + 128;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = frame.Row(y);
-        const std::uint16_t* gains = gainMap.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const int g = gains[x];
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = Clamp255((row[3 * x + c] * g + ambient) >> 8);
-        }
-    }
+    // The per-pixel arithmetic in OpenCV's vectorised loops: a frame is a million values.
+    cv::Mat view = View(frame);
+    cv::Mat gains(h, w, CV_32FC3, gainMap.data());
+    cv::Mat lit;
+    view.convertTo(lit, CV_32FC3);
+    cv::multiply(lit, gains, lit);
+    lit.convertTo(view, CV_8UC3, 1.0, light.ambient);  // rounds and saturates
 }
 
 void FrameComposer::Blur(Image& frame, float sigma) {
@@ -216,18 +203,12 @@ void FrameComposer::Blur(Image& frame, float sigma) {
 
 void FrameComposer::AddNoise(Image& frame, float sigma, std::uint64_t seed) {
     if (!(sigma > 0) || frame.Empty()) return;
-    std::array<int, 256> table;
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<int>(std::lround(sigma * NormalQuantile((i + 0.5) / 256)));
-    std::uint64_t state = seed;
-    std::vector<uint8_t>& bytes = frame.Pixels();
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t r = SplitMix(state);
-        for (int k = 0; k < 8; ++k, r >>= 8) bytes[i + k] = Clamp255(bytes[i + k] + table[r & 0xFF]);
-    }
-    for (std::uint64_t r = SplitMix(state); i < bytes.size(); ++i, r >>= 8) {
-        bytes[i] = Clamp255(bytes[i] + table[r & 0xFF]);
-    }
+    // OpenCV's generator is seeded by the frame, so the same seed gives the same bytes.
+    cv::RNG rng(SplitMix(seed));
+    cv::Mat view(frame.Height(), frame.Width() * 3, CV_8UC1, frame.Pixels().data());
+    cv::Mat noise(view.rows, view.cols, CV_16SC1);
+    rng.fill(noise, cv::RNG::NORMAL, 0.0, static_cast<double>(sigma));
+    cv::add(view, noise, view, cv::noArray(), CV_8UC1);
 }
 
 std::string FrameComposer::JpegRoundTrip(Image& frame, int quality) {

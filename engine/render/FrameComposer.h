@@ -42,9 +42,9 @@ struct FramePicture {
 
 // out = in * gain * (1 + gradient.x * (u / width - 1/2) + gradient.y * (v / height - 1/2)) + ambient
 struct FrameLight {
-    float ambient = 0;        // added, in 0..255
-    float gain = 1;           // multiplies
-    Vector2 gradient{0, 0};   // relative change of the gain from the left to the right edge, top to bottom
+    float ambient = 0;       // added, in 0..255
+    float gain = 1;          // multiplies
+    Vector2 gradient{0, 0};  // relative change of the gain from the left to the right edge, top to bottom
 };
 
 struct FrameLens {
@@ -88,7 +88,7 @@ private:
     float nearClip;
     float farClip;
     FrameLight gainLight;
-    std::vector<std::uint16_t> gainMap;  // per pixel, 8 fractional bits
+    std::vector<float> gainMap;  // per pixel and channel
 };
 
 }  // namespace eng

@@ -12,109 +12,14 @@
 #include "engine/content/LimitedFile.h"
 #include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
+#include "engine/xr/JsonFields.h"
 
 namespace eng {
 
 namespace {
 
 using nlohmann::json;
-
-// A problem that stops the load, already worded "place: reason".
-struct WorldError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& place, const std::string& reason) { throw WorldError(place + ": " + reason); }
-
-std::string Member(const std::string& place, const char* key) { return place + "." + key; }
-std::string Item(const std::string& place, std::size_t index) { return place + "[" + std::to_string(index) + "]"; }
-
-const json& Object(const json& value, const std::string& place) {
-    if (!value.is_object()) Fail(place, "must be an object");
-    return value;
-}
-
-const json& Array(const json& value, const std::string& place) {
-    if (!value.is_array()) Fail(place, "must be an array");
-    return value;
-}
-
-// Keys a reader does not know are typos more often than not.
-void WarnUnknownKeys(const json& object, const std::string& place, std::initializer_list<const char*> known) {
-    for (const auto& [key, unused] : object.items()) {
-        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
-            Log::Warning("[World] {}.{}: unknown key, ignored", place, key);
-        }
-    }
-}
-
-const json* Find(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const json& Need(const json& object, const char* key, const std::string& place) {
-    const json* value = Find(object, key);
-    if (!value) Fail(Member(place, key), "is missing");
-    return *value;
-}
-
-double Number(const json& value, const std::string& place) {
-    if (!value.is_number()) Fail(place, "must be a number");
-    double number = value.get<double>();
-    if (!std::isfinite(number)) Fail(place, "must be a finite number");
-    return number;
-}
-
-double NumberIn(const json& value, const std::string& place, double min, double max) {
-    double number = Number(value, place);
-    if (number < min || number > max) {
-        Fail(place, fmt::format("must be a number from {} to {}", min, max));
-    }
-    return number;
-}
-
-double Positive(const json& value, const std::string& place) {
-    if (!value.is_number() || !std::isfinite(value.get<double>()) || !(value.get<double>() > 0)) {
-        Fail(place, "must be a positive number");
-    }
-    return value.get<double>();
-}
-
-long long IntegerIn(const json& value, const std::string& place, long long min, long long max) {
-    if (!value.is_number_integer() || value.get<long long>() < min || value.get<long long>() > max) {
-        Fail(place, fmt::format("must be a whole number from {} to {}", min, max));
-    }
-    return value.get<long long>();
-}
-
-std::string Text(const json& value, const std::string& place) {
-    if (!value.is_string() || value.get<std::string>().empty()) Fail(place, "must be a non-empty string");
-    return value.get<std::string>();
-}
-
-std::vector<double> Numbers(const json& value, const std::string& place, std::size_t count) {
-    if (!value.is_array() || value.size() != count) Fail(place, fmt::format("must be an array of {} numbers", count));
-    std::vector<double> numbers;
-    for (std::size_t i = 0; i < count; ++i) numbers.push_back(Number(value[i], Item(place, i)));
-    return numbers;
-}
-
-Vector3 Vec3(const json& value, const std::string& place) {
-    auto n = Numbers(value, place, 3);
-    return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])};
-}
-
-// [x, y, z, w]; a length within 1% of one is normalised, anything else is an error.
-Quaternion Rotation(const json& value, const std::string& place) {
-    auto n = Numbers(value, place, 4);
-    double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] + n[3] * n[3]);
-    if (std::abs(length - 1) > 0.01) {
-        Fail(place, fmt::format("must be a unit quaternion [x, y, z, w] (its length is {:.4g})", length));
-    }
-    return Quaternion(static_cast<float>(n[0] / length), static_cast<float>(n[1] / length),
-                      static_cast<float>(n[2] / length), static_cast<float>(n[3] / length));
-}
+using namespace jsonfields;
 
 Color32 Colour(const json& value, const std::string& place) {
     if (!value.is_array() || value.size() != 3) Fail(place, "must be an array of 3 whole numbers 0..255");
@@ -139,7 +44,8 @@ Quaternion OrientationOf(const json& object, const std::string& place, bool allo
     const json* euler = Find(object, "eulerAngles");
     const json* facing = allowFacing ? Find(object, "facing") : nullptr;
     if ((rotation != nullptr) + (euler != nullptr) + (facing != nullptr) > 1) {
-        Fail(place, allowFacing ? "give one of rotation, eulerAngles and facing" : "give rotation or eulerAngles, not both");
+        Fail(place,
+             allowFacing ? "give one of rotation, eulerAngles and facing" : "give rotation or eulerAngles, not both");
     }
     if (rotation) return Rotation(*rotation, Member(place, "rotation"));
     if (euler) return Quaternion::Euler(Vec3(*euler, Member(place, "eulerAngles")));
@@ -153,18 +59,21 @@ public:
 
     void Parse(const json& value, const std::string& place) {
         Object(value, place);
-        WarnUnknownKeys(value, place,
-                        {"camera", "targets", "distractors", "posters", "planes", "background", "light", "lens", "seed",
-                         "depth"});
+        WarnUnknownKeys(
+            "[World]", value, place,
+            {"camera", "targets", "distractors", "posters", "planes", "background", "light", "lens", "seed", "depth"});
         ParseCamera(Need(value, "camera", place), Member(place, "camera"));
         if (const json* seed = Find(value, "seed")) {
             if (!seed->is_number_integer()) Fail(Member(place, "seed"), "must be a whole number");
             world.seed = seed->is_number_unsigned() ? seed->get<std::uint64_t>()
                                                     : static_cast<std::uint64_t>(seed->get<std::int64_t>());
         }
-        if (const json* targets = Find(value, "targets")) ParsePictures(*targets, Member(place, "targets"), true, world.targets);
-        if (const json* d = Find(value, "distractors")) ParsePictures(*d, Member(place, "distractors"), false, world.distractors);
-        if (const json* posters = Find(value, "posters")) ParsePictures(*posters, Member(place, "posters"), false, world.posters);
+        if (const json* targets = Find(value, "targets"))
+            ParsePictures(*targets, Member(place, "targets"), true, world.targets);
+        if (const json* d = Find(value, "distractors"))
+            ParsePictures(*d, Member(place, "distractors"), false, world.distractors);
+        if (const json* posters = Find(value, "posters"))
+            ParsePictures(*posters, Member(place, "posters"), false, world.posters);
         if (const json* planes = Find(value, "planes")) ParsePlanes(*planes, Member(place, "planes"));
         if (const json* b = Find(value, "background")) ParseBackground(*b, Member(place, "background"));
         if (const json* light = Find(value, "light")) ParseLight(*light, Member(place, "light"));
@@ -176,15 +85,12 @@ public:
 private:
     void ParseCamera(const json& camera, const std::string& place) {
         Object(camera, place);
-        WarnUnknownKeys(camera, place, {"resolution", "fovY", "near", "far", "fps", "duration", "path"});
-        const json& resolution = Need(camera, "resolution", place);
-        const std::string resolutionPlace = Member(place, "resolution");
-        if (!resolution.is_array() || resolution.size() != 2) Fail(resolutionPlace, "must be [width, height]");
-        int width = static_cast<int>(IntegerIn(resolution[0], Item(resolutionPlace, 0), 16, 4096));
-        int height = static_cast<int>(IntegerIn(resolution[1], Item(resolutionPlace, 1), 16, 4096));
+        WarnUnknownKeys("[World]", camera, place, {"resolution", "fovY", "near", "far", "fps", "duration", "path"});
+        const auto resolution = Resolution(Need(camera, "resolution", place), Member(place, "resolution"), 16, 4096);
         double fov = NumberIn(Need(camera, "fovY", place), Member(place, "fovY"), 1, 170);
-        world.intrinsics = CameraIntrinsics::FromVerticalFov(width, height, static_cast<float>(fov));
-        if (const json* n = Find(camera, "near")) world.nearClip = static_cast<float>(Positive(*n, Member(place, "near")));
+        world.intrinsics = CameraIntrinsics::FromVerticalFov(resolution[0], resolution[1], static_cast<float>(fov));
+        if (const json* n = Find(camera, "near"))
+            world.nearClip = static_cast<float>(Positive(*n, Member(place, "near")));
         if (const json* f = Find(camera, "far")) world.farClip = static_cast<float>(Positive(*f, Member(place, "far")));
         if (!(world.farClip > world.nearClip)) Fail(Member(place, "far"), "must be beyond near");
         if (const json* fps = Find(camera, "fps")) world.fps = NumberIn(*fps, Member(place, "fps"), 1, 240);
@@ -196,7 +102,7 @@ private:
         for (std::size_t i = 0; i < path.size(); ++i) {
             const std::string at = Item(pathPlace, i);
             const json& key = Object(path[i], at);
-            WarnUnknownKeys(key, at, {"t", "position", "rotation", "lookAt"});
+            WarnUnknownKeys("[World]", key, at, {"t", "position", "rotation", "lookAt"});
             CameraKeyframe frame;
             frame.time = NumberIn(Need(key, "t", at), Member(at, "t"), 0, 1e7);
             if (!world.path.empty() && !(frame.time > world.path.back().time)) {
@@ -222,12 +128,15 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(place, i);
             const json& item = Object(list[i], at);
-            WarnUnknownKeys(item, at, {"name", "picture", "widthM", "position", "rotation", "eulerAngles", "facing"});
+            WarnUnknownKeys("[World]", item, at,
+                            {"name", "picture", "widthM", "position", "rotation", "eulerAngles", "facing"});
             WorldPicture picture;
             if (named || Find(item, "name")) picture.name = Text(Need(item, "name", at), Member(at, "name"));
             if (named) {
                 auto [it, fresh] = names.emplace(picture.name, i);
-                if (!fresh) Fail(Member(at, "name"), fmt::format("\"{}\" is the name of {} already", picture.name, Item(place, it->second)));
+                if (!fresh)
+                    Fail(Member(at, "name"),
+                         fmt::format("\"{}\" is the name of {} already", picture.name, Item(place, it->second)));
             }
             picture.file = Text(Need(item, "picture", at), Member(at, "picture"));
             picture.widthM = static_cast<float>(Positive(Need(item, "widthM", at), Member(at, "widthM")));
@@ -263,10 +172,11 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(place, i);
             const json& item = Object(list[i], at);
-            WarnUnknownKeys(item, at, {"id", "position", "rotation", "eulerAngles", "extents"});
+            WarnUnknownKeys("[World]", item, at, {"id", "position", "rotation", "eulerAngles", "extents"});
             PlaneDescription plane;
             plane.id = Text(Need(item, "id", at), Member(at, "id"));
-            if (!ids.insert(plane.id).second) Fail(Member(at, "id"), fmt::format("\"{}\" is the id of another plane", plane.id));
+            if (!ids.insert(plane.id).second)
+                Fail(Member(at, "id"), fmt::format("\"{}\" is the id of another plane", plane.id));
             plane.pose.position = Vec3(Need(item, "position", at), Member(at, "position"));
             plane.pose.rotation = OrientationOf(item, at, false);
             const std::string extentsPlace = Member(at, "extents");
@@ -280,10 +190,11 @@ private:
 
     void ParseBackground(const json& value, const std::string& place) {
         Object(value, place);
-        WarnUnknownKeys(value, place, {"wall", "floor", "clutter", "textureSize"});
+        WarnUnknownKeys("[World]", value, place, {"wall", "floor", "clutter", "textureSize"});
         if (const json* wall = Find(value, "wall")) world.background.wall = Colour(*wall, Member(place, "wall"));
         if (const json* floor = Find(value, "floor")) world.background.floor = Colour(*floor, Member(place, "floor"));
-        if (const json* c = Find(value, "clutter")) world.background.clutter = static_cast<float>(NumberIn(*c, Member(place, "clutter"), 0, 1));
+        if (const json* c = Find(value, "clutter"))
+            world.background.clutter = static_cast<float>(NumberIn(*c, Member(place, "clutter"), 0, 1));
         if (const json* s = Find(value, "textureSize")) {
             world.background.textureSize = static_cast<int>(IntegerIn(*s, Member(place, "textureSize"), 16, 2048));
         }
@@ -291,9 +202,11 @@ private:
 
     void ParseLight(const json& value, const std::string& place) {
         Object(value, place);
-        WarnUnknownKeys(value, place, {"ambient", "gain", "gradient"});
-        if (const json* a = Find(value, "ambient")) world.light.ambient = static_cast<float>(NumberIn(*a, Member(place, "ambient"), -255, 255));
-        if (const json* g = Find(value, "gain")) world.light.gain = static_cast<float>(NumberIn(*g, Member(place, "gain"), 0, 8));
+        WarnUnknownKeys("[World]", value, place, {"ambient", "gain", "gradient"});
+        if (const json* a = Find(value, "ambient"))
+            world.light.ambient = static_cast<float>(NumberIn(*a, Member(place, "ambient"), -255, 255));
+        if (const json* g = Find(value, "gain"))
+            world.light.gain = static_cast<float>(NumberIn(*g, Member(place, "gain"), 0, 8));
         if (const json* gradient = Find(value, "gradient")) {
             auto n = Numbers(*gradient, Member(place, "gradient"), 2);
             for (std::size_t i = 0; i < 2; ++i) {
@@ -305,9 +218,11 @@ private:
 
     void ParseLens(const json& value, const std::string& place) {
         Object(value, place);
-        WarnUnknownKeys(value, place, {"blur", "noise", "jpegQuality"});
-        if (const json* b = Find(value, "blur")) world.lens.blur = static_cast<float>(NumberIn(*b, Member(place, "blur"), 0, 20));
-        if (const json* n = Find(value, "noise")) world.lens.noise = static_cast<float>(NumberIn(*n, Member(place, "noise"), 0, 255));
+        WarnUnknownKeys("[World]", value, place, {"blur", "noise", "jpegQuality"});
+        if (const json* b = Find(value, "blur"))
+            world.lens.blur = static_cast<float>(NumberIn(*b, Member(place, "blur"), 0, 20));
+        if (const json* n = Find(value, "noise"))
+            world.lens.noise = static_cast<float>(NumberIn(*n, Member(place, "noise"), 0, 255));
         if (const json* q = Find(value, "jpegQuality")) {
             world.lens.jpegQuality = static_cast<int>(IntegerIn(*q, Member(place, "jpegQuality"), 0, 100));
         }
@@ -315,7 +230,7 @@ private:
 
     void ParseDepth(const json& value, const std::string& place) {
         Object(value, place);
-        WarnUnknownKeys(value, place, {"support", "answerAfter", "resolution"});
+        WarnUnknownKeys("[World]", value, place, {"support", "answerAfter", "resolution"});
         if (const json* s = Find(value, "support")) {
             const std::string support = Text(*s, Member(place, "support"));
             if (support == "supported") world.depth.support = DepthSupport::Supported;
@@ -323,12 +238,12 @@ private:
             else if (support == "never") world.depth.never = true;
             else Fail(Member(place, "support"), "must be \"supported\", \"unsupported\" or \"never\"");
         }
-        if (const json* a = Find(value, "answerAfter")) world.depth.answerAfter = NumberIn(*a, Member(place, "answerAfter"), 0, 1e6);
+        if (const json* a = Find(value, "answerAfter"))
+            world.depth.answerAfter = NumberIn(*a, Member(place, "answerAfter"), 0, 1e6);
         if (const json* r = Find(value, "resolution")) {
-            const std::string at = Member(place, "resolution");
-            if (!r->is_array() || r->size() != 2) Fail(at, "must be [width, height]");
-            world.depth.width = static_cast<int>(IntegerIn((*r)[0], Item(at, 0), 8, 1024));
-            world.depth.height = static_cast<int>(IntegerIn((*r)[1], Item(at, 1), 8, 1024));
+            const auto size = Resolution(*r, Member(place, "resolution"), 8, 1024);
+            world.depth.width = size[0];
+            world.depth.height = size[1];
         }
     }
 
@@ -340,7 +255,8 @@ private:
             samples.push_back(world.path[i].pose);
             if (i + 1 == world.path.size()) break;
             for (int k = 1; k < 8; ++k) {
-                samples.push_back(world.CameraPoseAt(world.path[i].time + (world.path[i + 1].time - world.path[i].time) * k / 8));
+                samples.push_back(
+                    world.CameraPoseAt(world.path[i].time + (world.path[i + 1].time - world.path[i].time) * k / 8));
             }
         }
         const CameraIntrinsics& k = world.intrinsics;
@@ -353,7 +269,8 @@ private:
                 return pixel.x >= 0 && pixel.y >= 0 && pixel.x < k.width && pixel.y < k.height;
             });
             if (!seen) {
-                Log::Warning("[World] {} (\"{}\"): never in view of the camera along its path", Item(place, i), target.name);
+                Log::Warning("[World] {} (\"{}\"): never in view of the camera along its path", Item(place, i),
+                             target.name);
             }
         }
     }
@@ -392,7 +309,7 @@ std::optional<VisitWorld> VisitWorld::FromJson(const nlohmann::json& value, cons
     VisitWorld world;
     try {
         WorldParser(baseFolder, world).Parse(value, std::string(place));
-    } catch (const WorldError& e) {
+    } catch (const JsonFieldError& e) {
         error = e.what();
         return std::nullopt;
     } catch (const nlohmann::json::exception& e) {
@@ -418,7 +335,8 @@ std::optional<VisitWorld> VisitWorld::LoadFile(const std::filesystem::path& file
 }
 
 const ImageLimits& VisitWorld::PictureLimits() {
-    static const ImageLimits limits{.maxWidth = 4096, .maxHeight = 4096, .maxPixels = 4096LL * 4096, .maxFileBytes = 32LL << 20};
+    static const ImageLimits limits{
+        .maxWidth = 4096, .maxHeight = 4096, .maxPixels = 4096LL * 4096, .maxFileBytes = 32LL << 20};
     return limits;
 }
 

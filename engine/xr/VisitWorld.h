@@ -68,9 +68,9 @@ struct WorldBackground {
 
 struct WorldDepth {
     DepthSupport support = DepthSupport::Supported;
-    bool never = false;       // the question is never answered (support stays Unknown)
-    double answerAfter = 0;   // seconds after the question until it is answered
-    int width = 256;          // the depth image's size
+    bool never = false;      // the question is never answered (support stays Unknown)
+    double answerAfter = 0;  // seconds after the question until it is answered
+    int width = 256;         // the depth image's size
     int height = 192;
 };
 

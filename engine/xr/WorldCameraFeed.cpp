@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/image/ImageResampler.h"
+#include "engine/xr/FrameClock.h"
 
 namespace eng {
 
@@ -80,7 +81,8 @@ Image RoomTexture(Surface surface, const WorldBackground& look, std::uint64_t se
         const int tiles = 8, tile = std::max(2, size / tiles), grout = std::max(1, size / 256);
         for (int ty = 0; ty * tile < size; ++ty) {
             for (int tx = 0; tx * tile < size; ++tx) {
-                const auto colour = Tint(base, random.Between(1 - 0.1 * clutter, 1 + 0.1 * clutter), random, 0.03 * clutter);
+                const auto colour =
+                    Tint(base, random.Between(1 - 0.1 * clutter, 1 + 0.1 * clutter), random, 0.03 * clutter);
                 FillRect(image, tx * tile + grout, ty * tile + grout, tile - 2 * grout, tile - 2 * grout, colour);
             }
         }
@@ -144,22 +146,26 @@ WorldCameraFeed::WorldCameraFeed(std::shared_ptr<const VisitWorld> worldIn)
       composer(world->intrinsics, world->nearClip, world->farClip),
       backgroundComposer(world->intrinsics, 0.01f, 10.0f) {
     for (std::size_t i = 0; i < kRoomFaces.size(); ++i) {
-        roomFaces[i] = FramePicture::From(RoomTexture(kRoomFaces[i].surface, world->background, MixSeed(world->seed, i)));
+        roomFaces[i] =
+            FramePicture::From(RoomTexture(kRoomFaces[i].surface, world->background, MixSeed(world->seed, i)));
     }
 }
 
 std::uint64_t WorldCameraFeed::FrameIndexAt(double time) const {
-    return static_cast<std::uint64_t>(std::floor(time * world->fps + 1e-6));
+    std::uint64_t index = 0;
+    std::string error;
+    return FrameClock{world->fps}.IndexAt(std::clamp(time, 0.0, FrameClock::kLatestTime), index, error) ? index : 0;
 }
 
 std::optional<CameraFrame> WorldCameraFeed::FrameAt(double time, std::string& error) {
     error.clear();
-    if (!std::isfinite(time) || time < 0) {
-        error = fmt::format("no frame at {} s: the time must be a number of seconds from 0", time);
+    if (!world->intrinsics.Valid() || !(world->fps > 0)) {
+        error = "the world's camera has no valid lens or frame rate";
         return std::nullopt;
     }
+    std::uint64_t index = 0;
+    if (!FrameClock{world->fps}.IndexAt(time, index, error)) return std::nullopt;
     if (time >= world->duration) return std::nullopt;
-    const std::uint64_t index = FrameIndexAt(time);
     if (lastFrame && lastFrame->index == index) return lastFrame;
     CameraFrame frame;
     frame.index = index;
@@ -178,8 +184,9 @@ Image WorldCameraFeed::Render(const Pose& camera, std::uint64_t index) {
     for (std::size_t i = 0; i < kRoomFaces.size(); ++i) {
         const RoomFace& face = kRoomFaces[i];
         const Vector3 right = Vector3::Cross(face.up, face.out);
-        const std::array<Vector3, 4> corners{toCamera * (face.out - right + face.up), toCamera * (face.out + right + face.up),
-                                             toCamera * (face.out + right - face.up), toCamera * (face.out - right - face.up)};
+        const std::array<Vector3, 4> corners{
+            toCamera * (face.out - right + face.up), toCamera * (face.out + right + face.up),
+            toCamera * (face.out + right - face.up), toCamera * (face.out - right - face.up)};
         backgroundComposer.DrawPicture(frame, roomFaces[i], corners);
     }
 
@@ -190,11 +197,13 @@ Image WorldCameraFeed::Render(const Pose& camera, std::uint64_t index) {
     std::vector<Placed> visible;
     for (const auto* list : {&world->targets, &world->distractors, &world->posters}) {
         for (const WorldPicture& picture : *list) {
-            if (!picture.picture || Vector3::Dot(camera.position - picture.pose.position, picture.pose.Up()) <= 0) continue;
+            if (!picture.picture || Vector3::Dot(camera.position - picture.pose.position, picture.pose.Up()) <= 0)
+                continue;
             visible.push_back({&picture, Vector3::Distance(camera.position, picture.pose.position)});
         }
     }
-    std::stable_sort(visible.begin(), visible.end(), [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
+    std::stable_sort(visible.begin(), visible.end(),
+                     [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
     for (const Placed& placed : visible) {
         std::array<Vector3, 4> corners = placed.picture->Corners();
         for (Vector3& c : corners) c = camera.InverseTransformPoint(c);
@@ -209,7 +218,7 @@ Image WorldCameraFeed::Render(const Pose& camera, std::uint64_t index) {
 }
 
 std::vector<TargetGroundTruth> WorldCameraFeed::GroundTruthAt(double time) const {
-    return GroundTruthFor(world->CameraPoseAt(FrameTime(FrameIndexAt(std::max(0.0, time)))));
+    return GroundTruthFor(world->CameraPoseAt(FrameTime(FrameIndexAt(time))));
 }
 
 std::vector<TargetGroundTruth> WorldCameraFeed::GroundTruthFor(const Pose& camera) const {
@@ -245,7 +254,8 @@ DepthSupport WorldCameraFeed::DepthSupportAt(double secondsSinceAsked) const {
 }
 
 bool WorldCameraFeed::DepthFor(const CameraFrame& frame, DepthImage& out) {
-    if (world->depth.never || world->depth.support != DepthSupport::Supported || !frame.intrinsics.Valid()) return false;
+    if (world->depth.never || world->depth.support != DepthSupport::Supported || !frame.intrinsics.Valid())
+        return false;
     const Pose toCamera = frame.pose.Inverse();
     std::vector<DepthSurface> surfaces;
     auto add = [&](const Pose& pose, float sizeX, float sizeZ) {
@@ -272,9 +282,11 @@ bool WorldCameraFeed::DepthFor(const CameraFrame& frame, DepthImage& out) {
                 const float facing = Vector3::Dot(s.normal, ray);
                 if (std::abs(facing) < 1e-9f) continue;
                 const float along = Vector3::Dot(s.normal, s.centre) / facing;  // ray.z is 1: this is the depth
-                if (!(along >= world->nearClip && along <= world->farClip) || (nearest > 0 && along >= nearest)) continue;
+                if (!(along >= world->nearClip && along <= world->farClip) || (nearest > 0 && along >= nearest))
+                    continue;
                 const Vector3 offset = ray * along - s.centre;
-                if (std::abs(Vector3::Dot(offset, s.axisX)) <= s.halfX && std::abs(Vector3::Dot(offset, s.axisZ)) <= s.halfZ) {
+                if (std::abs(Vector3::Dot(offset, s.axisX)) <= s.halfX &&
+                    std::abs(Vector3::Dot(offset, s.axisZ)) <= s.halfZ) {
                     nearest = along;
                 }
             }

@@ -47,7 +47,8 @@ public:
     DepthSupport DepthSupportAt(double secondsSinceAsked) const override;
     bool DepthFor(const CameraFrame& frame, DepthImage& out) override;
 
-    // floor(time * fps), with a millionth of a frame to spare so that k / fps is frame k.
+    // floor(time * fps), with a millionth of a frame to spare so that k / fps is frame k (FrameClock);
+    // times before 0 or past FrameClock::kLatestTime are taken as those ends.
     std::uint64_t FrameIndexAt(double time) const;
     double FrameTime(std::uint64_t index) const { return static_cast<double>(index) / world->fps; }
     // The targets as the frame at `time` shows them (the same frame time as FrameAt's).

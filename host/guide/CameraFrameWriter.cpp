@@ -1,6 +1,7 @@
 #include "host/guide/CameraFrameWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -57,26 +58,47 @@ bool CameraFrameWriter::Prepare(std::string& error) {
     return true;
 }
 
-eng::Image CameraFrameWriter::Annotate(const eng::CameraFrame& frame, const std::vector<eng::ImageObservation>& seen) {
+// Where a picture's corners fall in `frame`: measured there, or where its pose in the world puts
+// them. False when they cannot be placed (no pose, behind the camera).
+static bool CornersIn(const eng::CameraFrame& frame, const eng::ImageObservation& o,
+               const CameraFrameWriter::PoseOfFrame& poseOf, std::array<eng::Vector2, 4>& out) {
+    if (o.frameIndex == frame.index) {
+        out = o.corners;
+        return true;
+    }
+    if (!poseOf || o.sizeMetres.x <= 0) return false;
+    auto inWorld = poseOf(o.name);
+    if (!inWorld) return false;
+    eng::Pose inNow = frame.pose.Inverse() * *inWorld;
+    const float w = o.sizeMetres.x / 2, h = o.sizeMetres.y / 2;
+    const eng::Vector3 local[4] = {{-w, 0, h}, {w, 0, h}, {w, 0, -h}, {-w, 0, -h}};
+    for (int i = 0; i < 4; ++i)
+        if (!frame.intrinsics.Project(inNow.TransformPoint(local[i]), out[i])) return false;
+    return true;
+}
+
+eng::Image CameraFrameWriter::Annotate(const eng::CameraFrame& frame, const std::vector<eng::ImageObservation>& seen,
+                                       const PoseOfFrame& poseOf) {
     eng::Image image = frame.image ? frame.image->Converted(eng::PixelFormat::Rgb24) : eng::Image();
     if (image.Empty()) return image;
     for (const auto& o : seen) {
         if (o.state == eng::TrackingState::None) continue;
-        // A picture only remembered is drawn where it was last measured, in its own colour.
-        Rgb colour = (o.state == eng::TrackingState::Tracking && o.frameIndex + 2 >= frame.index) ? kTracked : kLimited;
-        for (int i = 0; i < 4; ++i) Line(image, o.corners[i], o.corners[(i + 1) % 4], 3, colour);
+        std::array<eng::Vector2, 4> corners;
+        if (!CornersIn(frame, o, poseOf, corners)) continue;
+        Rgb colour = o.state == eng::TrackingState::Tracking ? kTracked : kLimited;
+        for (int i = 0; i < 4; ++i) Line(image, corners[i], corners[(i + 1) % 4], 3, colour);
         // The top edge marked, so the picture's orientation shows.
-        eng::Vector2 mid{(o.corners[0].x + o.corners[1].x) / 2, (o.corners[0].y + o.corners[1].y) / 2};
-        eng::Vector2 centre{(o.corners[0].x + o.corners[2].x) / 2, (o.corners[0].y + o.corners[2].y) / 2};
+        eng::Vector2 mid{(corners[0].x + corners[1].x) / 2, (corners[0].y + corners[1].y) / 2};
+        eng::Vector2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
         Line(image, centre, mid, 1, colour);
     }
     return image;
 }
 
 void CameraFrameWriter::Offer(const eng::CameraFrame& frame, const std::vector<eng::ImageObservation>& seen,
-                              double virtualSeconds) {
+                              double virtualSeconds, const PoseOfFrame& poseOf) {
     if (offered++ % static_cast<std::uint64_t>(every) != 0) return;
-    eng::Image image = Annotate(frame, seen);
+    eng::Image image = Annotate(frame, seen, poseOf);
     if (image.Empty()) return;
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06llu-t%08.3f.png", static_cast<unsigned long long>(frame.index),

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/ar/ARContentManager.h"
+#include "app/ar/OutOfSightTrackingAction.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -30,7 +32,55 @@ std::string Seconds(double s) {
 
 }  // namespace
 
-ExhibitProbe AppExhibitProbe() { return {}; }
+namespace {
+
+ARContentManager* FindContentManager(eng::Ref<ARContentManager>& cached) {
+    if (auto* m = cached.Get()) return m;
+    if (!eng::Engine::HasCurrent()) return nullptr;
+    for (auto* scene : eng::Engine::Current().Scenes().LoadedScenes())
+        for (size_t i = 0; i < scene->RootCount(); ++i)
+            if (auto* m = scene->Root(i).GetComponentInChildren<ARContentManager>(true)) {
+                cached = m;
+                return m;
+            }
+    return nullptr;
+}
+
+}  // namespace
+
+ExhibitProbe AppExhibitProbe() {
+    auto cached = std::make_shared<eng::Ref<ARContentManager>>();
+    ExhibitProbe probe;
+    probe.content = [cached](const std::string& target) {
+        auto* manager = FindContentManager(*cached);
+        if (!manager) return ExhibitContent::None;
+        auto* entry = manager->currentImageTargets.FindByName(target);
+        if (!entry || !entry->content) return ExhibitContent::None;
+        for (const auto& lost : manager->timeTrackingGotLost)
+            if (lost.info == entry->info) return ExhibitContent::Hidden;
+        TrackedObject& content = *entry->content;
+        if (content.staticParent && content.GetSceneObject().Parent() == content.staticParent.Get() &&
+            content.staticParent != content.trackedParent)
+            return ExhibitContent::Frozen;
+        return ExhibitContent::Shown;
+    };
+    probe.action = [cached](const std::string& target) -> std::string {
+        auto* manager = FindContentManager(*cached);
+        auto* entry = manager ? manager->currentImageTargets.FindByName(target) : nullptr;
+        if (!entry || !entry->info) return {};
+        for (const auto& [name, value] : eng::EnumNames<OutOfSightTrackingAction>::Values())
+            if (value == static_cast<int>(entry->info->outOfSightAction)) return name;
+        return {};
+    };
+    probe.registered = [cached] {
+        std::vector<std::string> names;
+        if (auto* manager = FindContentManager(*cached))
+            for (auto& entry : manager->currentImageTargets.Entries())
+                if (entry.info) names.push_back(entry.info->id);
+        return names;
+    };
+    return probe;
+}
 
 ExhibitMonitor::ExhibitMonitor(eng::Engine& engineIn, ExhibitProbe probeIn, std::unique_ptr<CameraFrameWriter> framesIn)
     : engine(engineIn), probe(std::move(probeIn)), frames(std::move(framesIn)) {
@@ -61,7 +111,17 @@ void ExhibitMonitor::OnFrame() {
     }
     auto& xr = eng::XrSystem::Get();
     const auto& frame = xr.CurrentFrame();
-    if (frames && frame && xr.ImageTracker()) frames->Offer(*frame, xr.ImageTracker()->Observations(), now);
+    if (frames && frame && xr.ImageTracker())
+        frames->Offer(*frame, xr.ImageTracker()->Observations(), now,
+                      [this](const std::string& name) -> std::optional<eng::Pose> {
+                          if (auto* manager = images.Get())
+                              for (const auto& t : manager->trackables())
+                                  if (t && t->referenceImageName == name) {
+                                      const auto& transform = t->GetSceneObject().GetTransform();
+                                      return eng::Pose{transform.Position(), transform.Rotation()};
+                                  }
+                          return std::nullopt;
+                      });
 
     const double dt = engine.GetTime().unscaledDeltaTime;
     if (auto* manager = images.Get()) {
@@ -80,6 +140,10 @@ void ExhibitMonitor::OnFrame() {
             t.state = state;
         }
     }
+    if (probe.registered && now >= nextRegisteredCheck) {
+        nextRegisteredCheck = now + 1.0;
+        for (const auto& name : probe.registered()) Find(name);
+    }
     if (!probe.content) return;
     for (auto& t : targets) {
         ExhibitContent c = probe.content(t.name);
@@ -91,7 +155,10 @@ void ExhibitMonitor::OnFrame() {
             text = "content placed";
             if (c != ExhibitContent::Shown) text += std::string(", ") + ContentName(c);
         } else if (c == ExhibitContent::None) {
-            text = action.empty() ? "content removed" : "content removed (" + action + ")";
+            // Content that goes while its picture is tracked went for another reason than the
+            // out-of-sight rule (the targets were registered again, the app paused).
+            bool bySightRule = !action.empty() && t.state != eng::TrackingState::Tracking;
+            text = bySightRule ? "content removed (" + action + ")" : "content removed";
         } else if (c == ExhibitContent::Shown) {
             text = "content shown again";
         } else {

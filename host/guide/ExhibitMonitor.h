@@ -29,6 +29,8 @@ struct ExhibitProbe {
     std::function<ExhibitContent(const std::string& target)> content;
     // The target's out-of-sight action by name ("Cooldown"), for the summary; empty when unknown.
     std::function<std::string(const std::string& target)> action;
+    // The targets the app has registered, so that one never seen still gets a summary line.
+    std::function<std::vector<std::string>()> registered;
 };
 
 // The probe that asks the app's AR content manager.
@@ -66,6 +68,7 @@ private:
     eng::FrameHookId hook = 0;
     eng::Ref<eng::ARTrackedImageManager> images;
     double nextSearch = 0;
+    double nextRegisteredCheck = 0;
     std::vector<Target> targets;
     bool summarized = false;
 };

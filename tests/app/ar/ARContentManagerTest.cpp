@@ -414,4 +414,61 @@ TEST_F(ARContentManagerTest, RegainingFocusWithoutTheLocalServerLeavesForTheMap)
     EXPECT_TRUE(init.isMainClosing);
 }
 
+TEST_F(ARContentManagerTest, AddedImagesGetContentInAnyTrackingState) {
+    auto a = Target("a");
+    Register({a});
+    auto& imageObject = trackablesObject->CreateChild("a");
+    auto& image = imageObject.Add<eng::ARTrackedImage>();
+    image.referenceImageName = "a";
+    image.trackingState = eng::TrackingState::Limited;
+    eng::ARTrackedImagesChangedEventArgs args;
+    args.added.emplace_back(image);
+    content->OnImagesChanged(args);
+    ASSERT_NE(ContentOf(*a), nullptr);
+    EXPECT_EQ(ContentOf(*a)->GetSceneObject().Parent(), &imageObject);
+    EXPECT_TRUE(log->Contains("Adding image a due to ADDED event"));
+
+    args.added.clear();
+    args.removed.emplace_back(image);
+    content->OnImagesChanged(args);
+    EXPECT_EQ(ContentOf(*a), nullptr) << "a removed image takes its content";
+    EXPECT_EQ(content->currentImageTargets.Count(), 1u) << "the target stays registered";
+}
+
+TEST_F(ARContentManagerTest, PartialTargetPartsAreLearntAndFedWithTheirTrackedImages) {
+    Register({Target("a")});
+    auto& wall = scene->CreateRoot("Wall");
+    wall.SetActive(false);
+    auto& shown = wall.CreateChild("Content");
+    auto picture = std::make_shared<eng::Image>(64, 32, eng::PixelFormat::Rgba32);
+    std::vector<eng::Ref<PartialTargetPart>> parts;
+    for (const char* id : {"wall:left", "wall:right"}) {
+        auto& part = wall.CreateChild(id).Add<PartialTargetPart>();
+        part.targetID = id;
+        part.Size = 0.5f;
+        part.Image = picture;
+        parts.emplace_back(part);
+    }
+    auto& target = wall.Add<PartialTarget>();
+    target.Parts = parts;
+    target.Content = &shown;
+    target.Width = 2;
+    wall.SetActive(true);
+
+    content->AddPartialTarget(target);
+    EXPECT_TRUE(log->Contains("[ARContentManager] Adding partial target Wall"));
+    EXPECT_TRUE(log->Contains("[ARContentManager] Adding partial target part wall:left with size 1"));
+    Run(3);
+    EXPECT_TRUE(log->Contains("[ARContentManager] image [wall:right] creating completed with status Success"));
+    EXPECT_EQ(content->runtimePartialTargets.size(), 2u);
+    EXPECT_FALSE(shown.ActiveSelf());
+    Show("wall:right", {0.4f, 0, 1.5f});
+    Run(2);
+    EXPECT_EQ(parts[1]->State(), eng::TrackingState::Tracking);
+    EXPECT_EQ(parts[1]->GetSceneObject().Parent(), ImageObject("wall:right"));
+    EXPECT_TRUE(shown.ActiveSelf());
+    EXPECT_EQ(parts[0]->State(), eng::TrackingState::None);
+    EXPECT_EQ(content->currentImageTargets.Count(), 1u) << "parts are not targets";
+}
+
 }  // namespace

@@ -71,4 +71,20 @@ TEST_F(ImageTargetManagerTest, ASecondTemplateOfTheSameNameAndAnEmptyEntryAreLef
     EXPECT_EQ(log->Count("[ImageTargets] A second template named \"Poster\" is left out"), 1);
 }
 
+TEST_F(ImageTargetManagerTest, TemplatesNamingOtherDescriptionsAreBuiltInTheGivenLibrary) {
+    eng::PrefabLibrary library;
+    ASSERT_TRUE(library.Add("parts/Frame", R"({"version": 1, "root": {"name": "Frame"}})"));
+    ASSERT_TRUE(library.Add("Poster", R"({"version": 1, "root": {"name": "Poster",
+                                          "children": [{"template": "parts/Frame"}]}})"));
+    test::Staged staged(*sessionObject->GetScene(), "Placer");
+    auto& manager = staged.Add<ImageTargetManager>();
+    manager.templateLibrary = &library;
+    manager.prefabs = {library.Find("Poster")};
+    staged.Wake();
+    eng::SceneObject* poster = manager.spawnedPrefabs.at("Poster").Get();
+    ASSERT_TRUE(poster);
+    ASSERT_EQ(poster->ChildCount(), 1u);
+    EXPECT_EQ(poster->Child(0).Name(), "Frame");
+}
+
 }  // namespace

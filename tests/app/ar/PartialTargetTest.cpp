@@ -10,6 +10,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/WallClock.h"
+#include "engine/render/DebugDraw.h"
+#include "app/ar/TargetDebug.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -129,6 +131,28 @@ TEST_F(PartialTargetTest, TheContentGlidesAtTenPerSecondAndGoalsRefreshAfterASec
     clock->Advance(std::chrono::microseconds(1));
     Step(1, kDt);
     ExpectNear(target->targetPos, {2.25f, 0, 2}, "refreshed");
+}
+
+TEST_F(PartialTargetTest, WithTheTrackingDebuggerOnATrackedPartOutlinesTheWholeItImplies) {
+    Track(*imageLeft, *left, {1, 0, 2});
+    Step(1, kDt);
+    using Kind = eng::DebugDrawCommand::Kind;
+    EXPECT_TRUE(eng::DebugDraw::Get().Commands().empty()) << "the debugger is off";
+    TargetDebug::DebugMode = true;
+    Step(1, kDt);
+    TargetDebug::DebugMode = false;
+    const auto& commands = eng::DebugDraw::Get().Commands();
+    ASSERT_EQ(commands.size(), 3u) << "only the tracked part draws";
+    EXPECT_EQ(commands[0].kind, Kind::WireRect);
+    EXPECT_EQ(commands[0].color, eng::Color(1, 0.92156863f, 0.015686275f, 1));
+    ExpectNear(commands[0].position, {1.25f, 0, 2}, "at the implied centre");
+    EXPECT_EQ(commands[0].size, eng::Vector2(1, 1)) << "the whole target's size";
+    EXPECT_EQ(commands[1].kind, Kind::Line);
+    EXPECT_EQ(commands[1].color, eng::Color(0, 1, 1, 1));
+    ExpectNear(commands[1].end, {1, 0, 2}, "to the part's image");
+    EXPECT_EQ(commands[2].kind, Kind::Cross);
+    EXPECT_EQ(commands[2].color, eng::Color(1, 0, 0, 1));
+    for (const auto& c : commands) EXPECT_FLOAT_EQ(c.lineWidth, 3);
 }
 
 }  // namespace

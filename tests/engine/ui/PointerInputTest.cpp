@@ -199,3 +199,26 @@ TEST_F(PointerInputTest, TapsByObjectPathHitTheCentreAndUnknownPathsAreLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Presses are what began in a frame's input phase, hit or not, and are gone in the next frame.
+TEST(PointerInputPresses, ThePressesOfAFrameAreListedInOrderForThatFrameOnly) {
+    auto capture = eng::LogCapture::Install();
+    eng::Engine engine;
+    auto& input = eng::PointerInput::Get();
+    input.Tap({10, 20});
+    input.Down({30, 40});
+    input.Move({35, 40});
+    engine.Step(1.0 / 60);
+    ASSERT_EQ(input.PressesThisFrame().size(), 2u);
+    EXPECT_EQ(input.PressesThisFrame()[0], eng::Vector2(10, 20));
+    EXPECT_EQ(input.PressesThisFrame()[1], eng::Vector2(30, 40));
+    engine.Step(1.0 / 60);  // still held: not a new press
+    EXPECT_TRUE(input.PressesThisFrame().empty());
+    input.Up({35, 40});
+    engine.Step(1.0 / 60);
+    EXPECT_TRUE(input.PressesThisFrame().empty());
+}
+
+}  // namespace

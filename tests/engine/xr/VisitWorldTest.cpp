@@ -23,7 +23,8 @@ protected:
         eng::Image picture(40, 20, eng::PixelFormat::Rgb24);
         for (std::size_t i = 0; i < picture.Pixels().size(); ++i) picture.Pixels()[i] = static_cast<uint8_t>(i * 7);
         const auto png = eng::ImageCodec::EncodePng(picture);
-        std::ofstream(scratch / "gate.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        std::ofstream(scratch / "gate.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), png.size());
         valid = json::parse(R"({
           "camera": {"resolution": [320, 240], "fovY": 60, "fps": 25,
                      "path": [{"t": 0, "position": [0, 1.5, 0], "lookAt": [0, 1.5, 2]},
@@ -121,7 +122,8 @@ class VisitWorldErrorTest : public VisitWorldTest, public testing::WithParamInte
 TEST_P(VisitWorldErrorTest, NamesThePlaceOfTheProblem) {
     const ErrorCase& c = GetParam();
     json world = valid;
-    if (c.value.is_discarded()) world.at(json::json_pointer(c.pointer).parent_pointer()).erase(json::json_pointer(c.pointer).back());
+    if (c.value.is_discarded())
+        world.at(json::json_pointer(c.pointer).parent_pointer()).erase(json::json_pointer(c.pointer).back());
     else world[json::json_pointer(c.pointer)] = c.value;
     std::string error;
     EXPECT_FALSE(Load(world, error));
@@ -144,26 +146,32 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"/camera/path/1/t", 0, "world.camera.path[1].t: must be later than the keyframe before"},
         ErrorCase{"/camera/path/1/rotation", json::array({0, 0, 0, 1.5}),
                   "world.camera.path[1].rotation: must be a unit quaternion [x, y, z, w] (its length is 1.5)"},
-        ErrorCase{"/camera/path/0/lookAt", json::array({0, 1.5, 0}), "world.camera.path[0].lookAt: must differ from the position"},
+        ErrorCase{"/camera/path/0/lookAt", json::array({0, 1.5, 0}),
+                  "world.camera.path[0].lookAt: must differ from the position"},
         ErrorCase{"/camera/path/0/position/2", kNaN, "world.camera.path[0].position[2]: must be a finite number"},
         ErrorCase{"/targets/0/widthM", 0, "world.targets[0].widthM: must be a positive number"},
         ErrorCase{"/targets/0/widthM", kNaN, "world.targets[0].widthM: must be a positive number"},
         ErrorCase{"/targets/0/name", kRemove, "world.targets[0].name: is missing"},
-        ErrorCase{"/targets/1", json::parse(R"({"name": "gate", "picture": "gate.png", "widthM": 1, "position": [0, 0, 0]})"),
+        ErrorCase{"/targets/1",
+                  json::parse(R"({"name": "gate", "picture": "gate.png", "widthM": 1, "position": [0, 0, 0]})"),
                   "world.targets[1].name: \"gate\" is the name of world.targets[0] already"},
-        ErrorCase{"/targets/0/rotation", json::array({0, 0, 0, 1}), "world.targets[0]: give one of rotation, eulerAngles and facing"},
-        ErrorCase{"/targets/0/facing", json::array({0, 0, 0}), "world.targets[0].facing: must be a direction, not zero"},
+        ErrorCase{"/targets/0/rotation", json::array({0, 0, 0, 1}),
+                  "world.targets[0]: give one of rotation, eulerAngles and facing"},
+        ErrorCase{"/targets/0/facing", json::array({0, 0, 0}),
+                  "world.targets[0].facing: must be a direction, not zero"},
         ErrorCase{"/distractors/0/position", "here", "world.distractors[0].position: must be an array of 3 numbers"},
         ErrorCase{"/posters/0/rotation", json::array({0, 0, 0, 0}),
                   "world.posters[0].rotation: must be a unit quaternion [x, y, z, w] (its length is 0)"},
         ErrorCase{"/planes/0/extents/0", -1, "world.planes[0].extents[0]: must be a positive number"},
         ErrorCase{"/planes/1", json::parse(R"({"id": "floor", "position": [0, 0, 0], "extents": [1, 1]})"),
                   "world.planes[1].id: \"floor\" is the id of another plane"},
-        ErrorCase{"/background/wall", json::array({0, 300, 0}), "world.background.wall[1]: must be a whole number from 0 to 255"},
+        ErrorCase{"/background/wall", json::array({0, 300, 0}),
+                  "world.background.wall[1]: must be a whole number from 0 to 255"},
         ErrorCase{"/light/gradient/0", 3, "world.light.gradient[0]: must be a number from -2 to 2"},
         ErrorCase{"/lens/jpegQuality", 101, "world.lens.jpegQuality: must be a whole number from 0 to 100"},
         ErrorCase{"/seed", 1.5, "world.seed: must be a whole number"},
-        ErrorCase{"/depth/support", "maybe", "world.depth.support: must be \"supported\", \"unsupported\" or \"never\""},
+        ErrorCase{"/depth/support", "maybe",
+                  "world.depth.support: must be \"supported\", \"unsupported\" or \"never\""},
         ErrorCase{"/targets", json::object(), "world.targets: must be an array"}));
 
 TEST_F(VisitWorldTest, AQuaternionCloseToUnitLengthIsNormalised) {
@@ -175,11 +183,12 @@ TEST_F(VisitWorldTest, AQuaternionCloseToUnitLengthIsNormalised) {
 }
 
 TEST_F(VisitWorldTest, AMissingPictureOrATargetOutOfViewIsAWarningAndTheRestLoads) {
-    valid["targets"].push_back(json::parse(R"({"name": "lost", "picture": "nowhere.png", "widthM": 0.4, "position": [0, 1.5, 2]})"));
     valid["targets"].push_back(
-        json::parse(R"({"name": "behind", "picture": "gate.png", "widthM": 0.4, "position": [0, 1.5, -3], "facing": [0, 0, -1]})"));
-    valid["targets"].push_back(
-        json::parse(R"({"name": "away", "picture": "gate.png", "widthM": 0.4, "position": [0, 1.5, 3], "facing": [0, 0, 1]})"));
+        json::parse(R"({"name": "lost", "picture": "nowhere.png", "widthM": 0.4, "position": [0, 1.5, 2]})"));
+    valid["targets"].push_back(json::parse(
+        R"({"name": "behind", "picture": "gate.png", "widthM": 0.4, "position": [0, 1.5, -3], "facing": [0, 0, -1]})"));
+    valid["targets"].push_back(json::parse(
+        R"({"name": "away", "picture": "gate.png", "widthM": 0.4, "position": [0, 1.5, 3], "facing": [0, 0, 1]})"));
     valid["lens"]["blurr"] = 2;
     auto capture = eng::LogCapture::Install();
     std::string error;
@@ -207,7 +216,8 @@ TEST_F(VisitWorldTest, AFileIsReadWithLimitsAndItsFolderIsTheBase) {
     EXPECT_NE(error.find("broken.json: not valid JSON"), std::string::npos) << error;
     EXPECT_FALSE(eng::VisitWorld::LoadFile(scratch / "absent.json", error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
-    EXPECT_FALSE(eng::VisitWorld::LoadFile(scratch.Write("deep.json", std::string(40, '[') + std::string(40, ']')), error));
+    EXPECT_FALSE(
+        eng::VisitWorld::LoadFile(scratch.Write("deep.json", std::string(40, '[') + std::string(40, ']')), error));
     EXPECT_NE(error.find("nested deeper than 32"), std::string::npos) << error;
 }
 

@@ -15,7 +15,8 @@ using eng::Vector3;
 
 // A picture of four saturated quadrants (red top-left, green top-right, blue bottom-right, yellow
 // bottom-left), so that a mirrored or turned warp shows.
-constexpr std::array<std::array<uint8_t, 3>, 4> kQuadrants{{{230, 20, 20}, {20, 230, 20}, {20, 20, 230}, {230, 230, 20}}};
+constexpr std::array<std::array<uint8_t, 3>, 4> kQuadrants{
+    {{230, 20, 20}, {20, 230, 20}, {20, 20, 230}, {230, 230, 20}}};
 
 eng::Image QuadrantPicture(int width, int height) {
     eng::Image image(width, height, eng::PixelFormat::Rgb24);
@@ -34,7 +35,8 @@ eng::WorldPicture Picture(std::string name, float widthM, Pose pose, int width =
     picture.name = std::move(name);
     picture.widthM = widthM;
     picture.pose = pose;
-    picture.picture = std::make_shared<const eng::FramePicture>(eng::FramePicture::From(QuadrantPicture(width, height)));
+    picture.picture =
+        std::make_shared<const eng::FramePicture>(eng::FramePicture::From(QuadrantPicture(width, height)));
     return picture;
 }
 
@@ -98,7 +100,8 @@ TEST_P(WorldCameraFeedGroundTruthTest, CornersAgreeWithTheProjectionAndPixelsCar
     const std::array<Vector3, 4> local{{{-hw, 0, hh}, {hw, 0, hh}, {hw, 0, -hh}, {-hw, 0, -hh}}};
     for (int i = 0; i < 4; ++i) {
         Vector2 expected;
-        ASSERT_TRUE(world->intrinsics.Project(c.camera.InverseTransformPoint(c.target.TransformPoint(local[i])), expected));
+        ASSERT_TRUE(
+            world->intrinsics.Project(c.camera.InverseTransformPoint(c.target.TransformPoint(local[i])), expected));
         EXPECT_NEAR(truth.corners[i].x, expected.x, 1e-3) << c.what << " corner " << i;
         EXPECT_NEAR(truth.corners[i].y, expected.y, 1e-3) << c.what << " corner " << i;
     }
@@ -108,7 +111,8 @@ TEST_P(WorldCameraFeedGroundTruthTest, CornersAgreeWithTheProjectionAndPixelsCar
 
     for (int q = 0; q < 4; ++q) {
         Vector2 centre;
-        ASSERT_TRUE(world->intrinsics.Project(c.camera.InverseTransformPoint(c.target.TransformPoint(local[q] * 0.5f)), centre));
+        ASSERT_TRUE(world->intrinsics.Project(c.camera.InverseTransformPoint(c.target.TransformPoint(local[q] * 0.5f)),
+                                              centre));
         EXPECT_TRUE(Near(PixelAt(*frame->image, centre), kQuadrants[q], 12)) << c.what << " quadrant " << q;
     }
     // Just outside each corner (away from the picture's centre) is the grey wall.
@@ -116,7 +120,8 @@ TEST_P(WorldCameraFeedGroundTruthTest, CornersAgreeWithTheProjectionAndPixelsCar
     ASSERT_TRUE(world->intrinsics.Project(c.camera.InverseTransformPoint(c.target.position), middle));
     for (int i = 0; i < 4; ++i) {
         const Vector2 outward = (truth.corners[i] - middle).Normalized() * 3.0f;
-        EXPECT_TRUE(Near(PixelAt(*frame->image, truth.corners[i] + outward), {128, 128, 128}, 2)) << c.what << " corner " << i;
+        EXPECT_TRUE(Near(PixelAt(*frame->image, truth.corners[i] + outward), {128, 128, 128}, 2))
+            << c.what << " corner " << i;
     }
 }
 
@@ -126,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ViewCase{"turned 45 degrees", WallPicture({0, 0, 1}, 45), Pose::Identity()},
                     ViewCase{"tilted back 40 degrees", WallPicture({0, 0, 1.2f}, 0, 40), Pose::Identity()},
                     ViewCase{"off centre and far", WallPicture({0.6f, -0.3f, 2.5f}, -20), Pose::Identity()},
-                    ViewCase{"camera rolled and moved", WallPicture({1, 1.5f, 3}),
+                    ViewCase{"camera rolled and moved",
+                             WallPicture({1, 1.5f, 3}),
                              {{0.8f, 1.3f, 1.8f}, Quaternion::Euler(5, 10, 30)}},
                     ViewCase{"small picture far away", WallPicture({0, 0, 6}), Pose::Identity()}));
 
@@ -191,10 +197,10 @@ TEST(WorldCameraFeedTest, TheCameraFollowsItsPathAndStopsAtItsEnds) {
     }
     EXPECT_FALSE(feed.FrameAt(5, error));
     EXPECT_EQ(error, "") << "the end of the feed is no error";
-    EXPECT_FALSE(feed.FrameAt(-1, error));
-    EXPECT_NE(error, "");
-    EXPECT_FALSE(feed.FrameAt(std::nan(""), error));
-    EXPECT_NE(error, "");
+    for (double bad : {-1.0, std::nan(""), 1e300}) {
+        EXPECT_FALSE(feed.FrameAt(bad, error));
+        EXPECT_NE(error.find("the time must be a number of seconds from 0"), std::string::npos) << bad;
+    }
 }
 
 // Whether the ray through the centre of pixel (x, y) hits the picture's rectangle in front of the
@@ -211,7 +217,8 @@ public:
                 if (std::abs(denominator) < 1e-9f) continue;
                 const float s = Vector3::Dot(local.Up(), local.position) / denominator;
                 const Vector3 offset = ray * s - local.position;
-                inside[Index(x, y)] = s >= world.nearClip && std::abs(Vector3::Dot(offset, local.Right())) <= 0.5f * picture.widthM &&
+                inside[Index(x, y)] = s >= world.nearClip &&
+                                      std::abs(Vector3::Dot(offset, local.Right())) <= 0.5f * picture.widthM &&
                                       std::abs(Vector3::Dot(offset, local.Forward())) <= 0.5f * picture.HeightM();
             }
         }
@@ -262,7 +269,8 @@ TEST_P(WorldCameraFeedClipTest, APictureCrossingTheCameraPlaneStaysInItsFootprin
     int changedOutside = 0, unchangedInside = 0, area = 0;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
-            const bool changed = !std::equal(a->image->Row(y) + 3 * x, a->image->Row(y) + 3 * x + 3, b->image->Row(y) + 3 * x);
+            const bool changed =
+                !std::equal(a->image->Row(y) + 3 * x, a->image->Row(y) + 3 * x + 3, b->image->Row(y) + 3 * x);
             area += footprint(x, y);
             if (changed && !footprint.Near(x, y)) ++changedOutside;
             if (!changed && footprint.Interior(x, y)) ++unchangedInside;
@@ -283,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A wall print to the right, running from behind the camera to ahead of it.
         ClipCase{"wall print beside the camera", {{0.4f, 0, 0.3f}, Quaternion::Euler(0, 0, 90)}, 4, true},
         // Turned so that it crosses the view diagonally through the camera's plane.
-        ClipCase{"slanted print through the camera plane", {{0.2f, -0.3f, 0.2f}, Quaternion::Euler(20, 30, 10)}, 4, true},
+        ClipCase{
+            "slanted print through the camera plane", {{0.2f, -0.3f, 0.2f}, Quaternion::Euler(20, 30, 10)}, 4, true},
         ClipCase{"print wholly behind the camera", WallPicture({0, 0, -1}, 180), 0.5f, false}));
 
 TEST(WorldCameraFeedTest, PicturesSeenFromBehindAreNotDrawn) {

@@ -61,6 +61,15 @@ TEST(GuideLogFileTest, TheARVisitSummarisesItsStagesInOrderAndLogsEverythingToTh
         {"permissions", "android.permission.RECORD_AUDIO: Granted"},
         {"permissions", "android.permission.CAMERA: Granted"},
         {"hand-over", "to the app shell"},
+        // The walk past the exhibits: each print is found in the camera's pixels.
+        {"target", "orloj: found in the camera image"},
+        {"target", "night-watchman: found in the camera image"},
+        {"target", "old-town-square: found in the camera image"},
+        {"target", "upper-gate-window: found in the camera image"},
+        {"target", "vintage-car: found in the camera image"},
+        {"target", "city-map: found in the camera image"},
+        {"target", "orloj: tracked again"},
+        {"exhibition", "6 of 6 targets seen"},
         {"host", "stopped when the visit finished"},
     };
     size_t at = 0;

@@ -15,9 +15,11 @@ struct GuideRun {
     std::string output;
 };
 
-// A visit of the demo takes a few seconds; a run still going after two minutes has hung.
+// A visit of the demo takes a few seconds, the AR visit's walk past the exhibits about a minute
+// under the sanitizers (its camera frames are rendered and searched as a phone would, in real
+// time); a run still going after five minutes has hung.
 inline GuideRun RunGuide(const std::vector<std::string>& args) {
-    test::ProgramRun run = test::RunProgram(build_paths::kGuideHost, args, 120);
+    test::ProgramRun run = test::RunProgram(build_paths::kGuideHost, args, 300);
     return {run.exitCode, run.output};
 }
 

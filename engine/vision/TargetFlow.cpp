@@ -42,7 +42,7 @@ std::vector<std::optional<TargetDetection>> TargetFlow::Follow(const Image& from
     std::vector<cv::Point2f> after;
     std::vector<unsigned char> status;
     std::vector<float> error;
-    cv::calcOpticalFlowPyrLK(Wrap(from), Wrap(to), before, after, status, error, {15, 15}, 3,
+    cv::calcOpticalFlowPyrLK(Wrap(from), Wrap(to), before, after, status, error, {15, 15}, 2,
                              {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03});
     std::vector<std::vector<Vector2>> referencePoints(tracks.size()), imagePoints(tracks.size());
     for (std::size_t k = 0; k < before.size(); ++k) {

@@ -90,6 +90,7 @@ struct VisionImageTracker::State {
         byName.clear();
         previousGrey.reset();
         fresh.reset();
+        lastDetection.reset();
     }
 
     // `found` seen in the frame `frameIndex`.
@@ -129,6 +130,8 @@ struct VisionImageTracker::State {
     std::unordered_map<std::string, std::size_t> byName;
     std::shared_ptr<const Image> previousGrey;
 
+    double detectionInterval = 0;
+    std::optional<double> lastDetection;  // the feed time of the last frame handed to the detector
     std::optional<DetectionOutput> fresh;  // the latest detection not yet used
     std::uint64_t freshGeneration = 0;
     std::uint64_t detectionsDone = 0;
@@ -136,7 +139,9 @@ struct VisionImageTracker::State {
     WorkerTask<DetectionInput, DetectionOutput> task;  // last: destroyed first, joining its thread
 };
 
-VisionImageTracker::VisionImageTracker(Engine& engine, int openCvThreads) : state(std::make_unique<State>(engine)) {
+VisionImageTracker::VisionImageTracker(Engine& engine, int openCvThreads, double detectionIntervalSeconds)
+    : state(std::make_unique<State>(engine)) {
+    state->detectionInterval = detectionIntervalSeconds;
     if (openCvThreads > 0) PlanarTargetDetector::SetOpenCvThreads(openCvThreads);
 }
 
@@ -214,6 +219,11 @@ void VisionImageTracker::ProcessFrame(const CameraFrame& frame) {
     s.previousGrey = grey;
 
     if (targets.empty()) return;
+    // Detection at most every `detectionInterval` seconds of the feed: the flow carries the
+    // targets in between, and a fixed-step host waits for a running detection in every frame.
+    if (s.lastDetection && frame.time >= *s.lastDetection && frame.time - *s.lastDetection < s.detectionInterval - 1e-9)
+        return;
+    s.lastDetection = frame.time;
     DetectionInput input;
     input.grey = grey;
     input.frameIndex = frame.index;

@@ -7,7 +7,8 @@
 //      (TargetFlow), and those the latest detection found from that detection's frame to this one,
 //      so a detection both finds new targets and corrects the drift of tracked ones;
 //   3. hands the grey copy to the detector on the engine's worker task (one pending slot: a newer
-//      frame takes the place of one still waiting).
+//      frame takes the place of one still waiting), at most once every `detectionIntervalSeconds`
+//      of the feed's time (0: every frame).
 // A target is Tracking while it is followed into the current frame, and Limited once it is lost
 // (its last pose kept) until a detection finds it again.
 //
@@ -29,7 +30,12 @@ namespace eng {
 
 class VisionImageTracker final : public ImageTrackerBackend {
 public:
-    explicit VisionImageTracker(Engine& engine, int openCvThreads = 1);
+    // Ten detections a second find a target that comes into view within about 0.1 s plus a
+    // detection's time, and leave most frames free of a running detection.
+    static constexpr double kDefaultDetectionInterval = 0.1;
+
+    explicit VisionImageTracker(Engine& engine, int openCvThreads = 1,
+                                double detectionIntervalSeconds = kDefaultDetectionInterval);
     ~VisionImageTracker() override;
     VisionImageTracker(const VisionImageTracker&) = delete;
     VisionImageTracker& operator=(const VisionImageTracker&) = delete;

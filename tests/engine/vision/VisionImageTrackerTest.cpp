@@ -29,10 +29,11 @@ protected:
             if (!show) return;
             eng::CameraFrame frame;
             frame.index = frameIndex++;
+            frame.time = static_cast<double>(frame.index) * kStep;
             frame.intrinsics = visiontest::IntrinsicsOf(settings);
             settings.noiseSeed = static_cast<std::uint32_t>(frame.index + 1);
             frame.image = visiontest::RenderFrame(settings, *show);
-            tracker.ProcessFrame(frame);
+            active->ProcessFrame(frame);
         });
     }
     ~VisionImageTrackerTest() override { engine->RemoveFrameHook(hook); }
@@ -63,7 +64,9 @@ protected:
         return nullptr;
     }
 
-    eng::VisionImageTracker tracker{*engine};
+    // Detection in every frame, unless a test says otherwise.
+    eng::VisionImageTracker tracker{*engine, 1, 0.0};
+    eng::ImageTrackerBackend* active = &tracker;  // the tracker the frames go to
     std::shared_ptr<eng::RuntimeReferenceImageLibrary> library = tracker.CreateRuntimeLibrary();
     FrameSettings settings{.backgroundSeed = 77};
     std::optional<std::vector<Placement>> show;  // what the camera sees; none: no frames
@@ -192,6 +195,31 @@ TEST_F(VisionImageTrackerTest, ResetAndANewLibraryForgetWhatWasSeen) {
     Frame();
     Frame();
     EXPECT_TRUE(tracker.Observations().empty());  // the new library has no pictures
+}
+
+// Paced detection: about ten a second at 60 frames a second, the flow tracking in every frame.
+TEST_F(VisionImageTrackerTest, DetectsAtItsIntervalAndTracksInBetween) {
+    eng::VisionImageTracker paced(*engine, 1, 0.1);
+    auto pacedLibrary = paced.CreateRuntimeLibrary();
+    paced.SetLibrary(pacedLibrary);
+    const auto picture = MakePicture(31);
+    auto job = pacedLibrary->ScheduleAddImageWithValidationJob(picture, "poster", 0.5f);
+    RunJobs({job});
+    ASSERT_EQ(job.Status(), AddImageJobStatus::Success);
+    active = &paced;
+    show = std::vector<Placement>{{picture, 0.5f, FacingPose(1.0f, {10, 0, 0})}};
+    Frame();
+    Frame();
+    for (int i = 0; i < 60; ++i) {
+        (*show)[0].poseInCamera = FacingPose(1.0f, {10, 0, 0}, {0.002f * static_cast<float>(i), 0, 0});
+        Frame();
+        ASSERT_EQ(paced.Observations().size(), 1u);
+        EXPECT_EQ(paced.Observations()[0].state, TrackingState::Tracking) << i;
+    }
+    // 62 frames of 1/60 s: detections at 0, 0.1, ... 1.0 s.
+    EXPECT_GE(paced.DetectionsDone(), 10u);
+    EXPECT_LE(paced.DetectionsDone(), 11u);
+    active = &tracker;
 }
 
 }  // namespace

@@ -41,10 +41,12 @@
 namespace {
 
 const char* const kRoot = R"({"version": 1, "main": "ARContent", "assets": [
-    {"id": "ARContent", "type": "ContentInfo", "fields": {"ImageTargets": [{"asset": "clock"}, {"asset": "torn"}]}},
+    {"id": "ARContent", "type": "ContentInfo", "fields": {"ImageTargets": [{"asset": "clock"}, {"asset": "torn"}, {"asset": "gone"}]}},
     {"id": "clock", "type": "ImageTargetInfo", "fields": {"texture": {"resource": "targets/clock.png"}, "id": "clock",
         "width": 0.5, "content": {"template": "exhibits/Clock"}, "outOfSightAction": "KeepTracking"}},
     {"id": "torn", "type": "ImageTargetInfo", "fields": {"texture": {"resource": "targets/torn.png"}, "id": "torn",
+        "width": 0.5, "content": {"template": "exhibits/Clock"}}},
+    {"id": "gone", "type": "ImageTargetInfo", "fields": {"texture": {"resource": "targets/gone.png"}, "id": "gone",
         "width": 0.5, "content": {"template": "exhibits/Clock"}}}]})";
 
 const char* const kClock = R"({"version": 1, "root": {"name": "Clock", "components": [
@@ -188,14 +190,16 @@ TEST_F(ARContentHandOverTest, TheDownloadedTargetsArePlacedOnceARRunsAndTheConte
 
     // The root is a copy; its targets went to the content manager before the finish event.
     ASSERT_NE(streaming->CurrentInfo(), nullptr);
-    ASSERT_EQ(streaming->CurrentInfo()->ImageTargets.size(), 2u);
-    EXPECT_EQ(targetsAtFinish, 2u);
+    ASSERT_EQ(streaming->CurrentInfo()->ImageTargets.size(), 3u);
+    EXPECT_EQ(targetsAtFinish, 3u);
     const auto& clock = *streaming->CurrentInfo()->ImageTargets[0];
     ASSERT_NE(clock.texture, nullptr) << "the picture came out of the bundle";
     EXPECT_EQ(clock.texture->Width(), 64);
     EXPECT_EQ(clock.texture->Format(), eng::PixelFormat::Rgba32);
     EXPECT_EQ(streaming->CurrentInfo()->ImageTargets[1]->texture, nullptr);
     EXPECT_TRUE(log->ContainsSubstring("[Content] The picture targets/torn.png cannot be loaded: the picture cannot be decoded"));
+    EXPECT_EQ(streaming->CurrentInfo()->ImageTargets[2]->texture, nullptr);
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Error, "[Content] The picture targets/gone.png cannot be loaded: no catalog lists targets/gone.png"));
     EXPECT_TRUE(streaming->ContentLibrary().Find("exhibits/Clock"));
     EXPECT_TRUE(streaming->ContentLibrary().Find("exhibits/Dial")) << "templates named by templates come too";
     EXPECT_TRUE(log->Contains("[ARContentManager] adding target clock"));
@@ -211,6 +215,7 @@ TEST_F(ARContentHandOverTest, TheDownloadedTargetsArePlacedOnceARRunsAndTheConte
     EXPECT_TRUE(log->Contains("[ARContentManager] adding target clock"));
     EXPECT_TRUE(log->Contains("[ARContentManager] image [clock] creating completed with status Success"));
     EXPECT_TRUE(log->Contains("[ARContentManager] image [torn] creating completed with status ErrorInvalidImage"));
+    EXPECT_TRUE(log->Contains("[ARContentManager] image [gone] creating completed with status ErrorInvalidImage"));
     EXPECT_TRUE(ar->Initialized());
 
     tracker->Show("clock", eng::Pose{{0, 0, 1}, eng::Quaternion::Euler(-90, 0, 0)});

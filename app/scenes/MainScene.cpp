@@ -1,9 +1,11 @@
 // The AR scene "Main": the content downloader of the AR content root, the AR rig (session, camera,
-// image tracking, raycasts, anchors, planes, occlusion) and the managers that switch it and place
-// the exhibits' content. The QR tracker, the experiences and the capture join it with their issues.
+// image tracking, raycasts, anchors, planes, occlusion with its depth controller, the tracking
+// debugger) and the managers that switch it and place the exhibits' content. The QR tracker, the experiences and the capture join it with their issues.
 
 #include "app/ar/ARContentManager.h"
 #include "app/ar/ARManager.h"
+#include "app/ar/DepthOcclusionController.h"
+#include "app/ar/TargetDebug.h"
 #include "app/content/ContentStreamingManager.h"
 #include "app/foundation/DependencyFiller.h"
 #include "app/scenes/AppScenes.h"
@@ -36,7 +38,11 @@ void BuildMainScene(eng::SceneBuilder& s) {
     auto& cameraObject = origin.CreateChild("Main Camera");
     auto& camera = cameraObject.Add<eng::Camera>();
     auto& cameraManager = cameraObject.Add<eng::ARCameraManager>();
-    cameraObject.Add<eng::AROcclusionManager>();
+    auto& occlusion = cameraObject.Add<eng::AROcclusionManager>();
+    // Real objects in front of the content hide it where the device measures depth.
+    cameraObject.Add<DepthOcclusionController>().occlusionManager = &occlusion;
+    // The on-screen tracking debugger; its switch starts off.
+    origin.Add<TargetDebug>()._trackedImageManager = &images;
     auto& trackables = origin.CreateChild("Trackables");
     images.trackablesParent = &trackables;
     planes.trackablesParent = &trackables;

@@ -29,7 +29,8 @@ const json& Array(const json& value, const std::string& place) {
 
 void WarnUnknownKeys(std::string_view tag, const json& object, const std::string& place,
                      std::initializer_list<const char*> known) {
-    for (const auto& [key, unused] : object.items()) {
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
             Log::Warning("{} {}.{}: unknown key, ignored", tag, place, key);
         }

@@ -144,4 +144,16 @@ ParsedCommandLine ParseCommandLine(CLI::App& app, const std::vector<std::string>
     return parsed;
 }
 
+CLI::Option* AddFieldOfViewOption(CLI::App& app, std::optional<double>& target, const std::string& defaultText) {
+    return AddNumberOption(app, "--fov", target,
+                           {.low = 0,
+                            .high = 180,
+                            .lowOpen = true,
+                            .highOpen = true,
+                            .needs = "needs a number",
+                            .outside = "must lie between 0 and 180 degrees"},
+                           "the camera's vertical field of view, above 0 and below 180\n(default: " + defaultText + ")")
+        ->type_name("DEGREES");
+}
+
 }  // namespace hostcommon

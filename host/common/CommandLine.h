@@ -66,6 +66,10 @@ CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, std::option
 // subcommands: they inherit it.
 void PrepareCommandLine(CLI::App& app);
 
+// Adds --fov DEGREES, a camera's vertical field of view above 0 and below 180, for the commands
+// that turn what they find in photos into poses; `defaultText` says what happens without it.
+CLI::Option* AddFieldOfViewOption(CLI::App& app, std::optional<double>& target, const std::string& defaultText);
+
 // Adds -h,--help to `app`: the parse ends where the flag stands and ParseCommandLine answers
 // Help, whatever follows it.
 CLI::Option* AddHelpFlag(CLI::App& app, const std::string& description = "show this text");

@@ -47,16 +47,7 @@ void DescribeOptions(CLI::App& app, DetectOptions& options) {
         ->type_name("NAME=PICTURE[:WIDTH_M]")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    hostcommon::AddNumberOption(app, "--fov", options.fovDegrees,
-                                {.low = 0,
-                                 .high = 180,
-                                 .lowOpen = true,
-                                 .highOpen = true,
-                                 .needs = "needs a number",
-                                 .outside = "must lie between 0 and 180 degrees"},
-                                "the camera's vertical field of view, above 0 and below 180\n"
-                                "(default: none, no poses)")
-        ->type_name("DEGREES");
+    hostcommon::AddFieldOfViewOption(app, options.fovDegrees, "none, no poses");
     app.add_option("IMAGE", options.images, "the photos to search (PNG or JPEG)")->type_name("");
     hostcommon::AddHelpFlag(app);
 }

@@ -37,16 +37,7 @@ void DescribeOptions(CLI::App& app, ScanOptions& options) {
         "read.\n");
     app.get_formatter()->column_width(23);
     app.add_flag("--inverted", options.inverted, "also look for light codes on dark ground");
-    hostcommon::AddNumberOption(app, "--fov", options.fovDegrees,
-                                {.low = 0,
-                                 .high = 180,
-                                 .lowOpen = true,
-                                 .highOpen = true,
-                                 .needs = "needs a number",
-                                 .outside = "must lie between 0 and 180 degrees"},
-                                "the camera's vertical field of view, above 0 and below 180\n"
-                                "(default: none, no poses; needs --code-width)")
-        ->type_name("DEGREES");
+    hostcommon::AddFieldOfViewOption(app, options.fovDegrees, "none, no poses; needs --code-width");
     hostcommon::AddNumberOption(app, "--code-width", options.codeWidth,
                                 {.low = 0,
                                  .high = 100,

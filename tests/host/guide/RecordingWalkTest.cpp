@@ -15,6 +15,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/render/Camera.h"
+#include "engine/vision/PlanarTargetDetector.h"
 #include "engine/xr/ARCameraManager.h"
 #include "engine/xr/ARSession.h"
 #include "engine/xr/ARTrackedImageManager.h"
@@ -29,6 +30,9 @@ namespace {
 
 class RecordingWalkTest : public test::EngineFixture {
 protected:
+    // The photos are drawn with OpenCV: on one thread, as the host runs it.
+    static void SetUpTestSuite() { eng::PlanarTargetDetector::SetOpenCvThreads(1); }
+
     // Photos of the demo world's clock stop, as a phone at 10 frames a second would take them.
     void WritePhotos(const std::filesystem::path& folder, int count) {
         std::filesystem::path visit = std::filesystem::path(build_paths::kSourceDir) / "demo/visits/ar-visit.json";

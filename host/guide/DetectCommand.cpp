@@ -21,7 +21,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-struct TargetSpec {
+struct TargetArgument {
     std::string name;
     std::string picture;
     std::optional<float> widthMetres;
@@ -64,37 +64,37 @@ bool LooksLikeWidth(const std::string& text) {
 }
 
 // NAME=PICTURE[:WIDTH_M]; with an error, `error` says what.
-std::optional<TargetSpec> ParseTarget(const std::string& text, std::string& error) {
+std::optional<TargetArgument> ParseTarget(const std::string& text, std::string& error) {
     const auto equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
         error = "--target needs NAME=PICTURE[:WIDTH_M], not \"" + text + "\"";
         return std::nullopt;
     }
-    TargetSpec spec;
-    spec.name = text.substr(0, equals);
-    spec.picture = text.substr(equals + 1);
-    const auto colon = spec.picture.rfind(':');
-    if (colon != std::string::npos && LooksLikeWidth(spec.picture.substr(colon + 1))) {
-        const std::string width = spec.picture.substr(colon + 1);
+    TargetArgument given;
+    given.name = text.substr(0, equals);
+    given.picture = text.substr(equals + 1);
+    const auto colon = given.picture.rfind(':');
+    if (colon != std::string::npos && LooksLikeWidth(given.picture.substr(colon + 1))) {
+        const std::string width = given.picture.substr(colon + 1);
         const auto value = hostcommon::ParseRealNumber(width);
         if (!value || !(*value > 0) || *value > 100) {
-            error = "--target " + spec.name + ": the width must be a number of metres above 0 and at most 100, not \"" +
+            error = "--target " + given.name + ": the width must be a number of metres above 0 and at most 100, not \"" +
                     width + "\"";
             return std::nullopt;
         }
-        spec.widthMetres = static_cast<float>(*value);
-        spec.picture.resize(colon);
+        given.widthMetres = static_cast<float>(*value);
+        given.picture.resize(colon);
     }
-    if (spec.picture.empty()) {
-        error = "--target " + spec.name + " names no picture";
+    if (given.picture.empty()) {
+        error = "--target " + given.name + " names no picture";
         return std::nullopt;
     }
-    return spec;
+    return given;
 }
 
 // Reads `args`; with an error, `error` says what.
 hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std::string>& args,
-                                            const DetectOptions& options, std::vector<TargetSpec>& specs,
+                                            const DetectOptions& options, std::vector<TargetArgument>& givenTargets,
                                             std::string& error) {
     using Status = hostcommon::ParsedCommandLine::Status;
     const auto parsed = hostcommon::ParseCommandLine(app, args);
@@ -108,15 +108,15 @@ hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std
     if (parsed.status == Status::Help) return Status::Help;
     std::set<std::string> names;
     for (const auto& text : options.targets) {
-        auto spec = ParseTarget(text, error);
-        if (!spec) return Status::Error;
-        if (!names.insert(spec->name).second) {
-            error = "--target " + spec->name + " is given twice";
+        auto given = ParseTarget(text, error);
+        if (!given) return Status::Error;
+        if (!names.insert(given->name).second) {
+            error = "--target " + given->name + " is given twice";
             return Status::Error;
         }
-        specs.push_back(std::move(*spec));
+        givenTargets.push_back(std::move(*given));
     }
-    if (specs.empty())
+    if (givenTargets.empty())
         error = "no --target given";
     else if (options.images.empty())
         error = "no image given";
@@ -124,23 +124,23 @@ hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std
 }
 
 // The reference pictures, read and prepared; with an error, `error` says which and why.
-std::vector<eng::PlanarTarget> LoadTargets(const std::vector<TargetSpec>& specs, std::string& error) {
+std::vector<eng::PlanarTarget> LoadTargets(const std::vector<TargetArgument>& givenTargets, std::string& error) {
     // A reference picture is decoded only within the sizes a reference may have.
     const eng::ImageLimits limits{.maxWidth = eng::PlanarTargetDetector::kMaxSide,
                                   .maxHeight = eng::PlanarTargetDetector::kMaxSide,
                                   .maxPixels = eng::PlanarTargetDetector::kMaxPixels,
                                   .maxFileBytes = 64LL * 1024 * 1024};
     std::vector<eng::PlanarTarget> targets;
-    for (const auto& spec : specs) {
-        auto decoded = eng::ImageCodec::DecodeFile(spec.picture, eng::PixelFormat::Grey8, limits);
+    for (const auto& given : givenTargets) {
+        auto decoded = eng::ImageCodec::DecodeFile(given.picture, eng::PixelFormat::Grey8, limits);
         if (!decoded.image) {
-            error = "--target " + spec.name + ": cannot read " + spec.picture + ": " + decoded.error;
+            error = "--target " + given.name + ": cannot read " + given.picture + ": " + decoded.error;
             return {};
         }
         std::string why;
-        auto target = eng::PlanarTargetDetector::Prepare(*decoded.image, spec.name, spec.widthMetres, why);
+        auto target = eng::PlanarTargetDetector::Prepare(*decoded.image, given.name, given.widthMetres, why);
         if (!target.features) {
-            error = "--target " + spec.name + ": " + spec.picture + " cannot be tracked: " + why;
+            error = "--target " + given.name + ": " + given.picture + " cannot be tracked: " + why;
             return {};
         }
         targets.push_back(std::move(target));
@@ -193,8 +193,8 @@ int RunDetectCommand(const std::vector<std::string>& args) {
     CLI::App app("", "guide detect");
     DescribeOptions(app, options);
     std::string error;
-    std::vector<TargetSpec> specs;
-    switch (Parse(app, args, options, specs, error)) {
+    std::vector<TargetArgument> givenTargets;
+    switch (Parse(app, args, options, givenTargets, error)) {
         case hostcommon::ParsedCommandLine::Status::Help:
             std::fputs(app.help().c_str(), stdout);
             return 0;
@@ -207,7 +207,7 @@ int RunDetectCommand(const std::vector<std::string>& args) {
     }
     // One photo at a time on this thread; OpenCV's own threads would only add noise to "ms".
     eng::PlanarTargetDetector::SetOpenCvThreads(1);
-    auto targets = LoadTargets(specs, error);
+    auto targets = LoadTargets(givenTargets, error);
     if (targets.empty()) {
         std::fprintf(stderr, "guide detect: %s\n", error.c_str());
         return 2;

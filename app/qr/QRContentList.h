@@ -1,0 +1,28 @@
+#pragma once
+// The QR contents of the database in database order (duplicates included), with a dictionary by
+// clear id in which the first occurrence wins.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/data/DB_QRContent.h"
+#include "app/qr/QRContent.h"
+
+namespace QRHarbor {
+
+class QRContentList {
+public:
+    std::vector<std::shared_ptr<const QRContent>> content;
+    std::map<std::string, std::shared_ptr<const QRContent>> contentDict;
+
+    QRContentList() = default;
+    explicit QRContentList(const std::vector<DB_QRContent>& records);
+
+    // The entry for `clearID`, else (after an error line) the first whose trimmed, lower-cased
+    // clear id equals it, else null.
+    std::shared_ptr<const QRContent> GetContent(const std::string& clearID) const;
+};
+
+}  // namespace QRHarbor

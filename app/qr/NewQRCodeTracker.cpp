@@ -10,6 +10,7 @@
 
 #include "app/qr/Helpers.h"
 #include "app/qr/PNP.h"
+#include "app/qr/QRCodeWidth.h"
 #include "app/qr/PoseSmoothing.h"
 #include "app/qr/QRScanner.h"
 #include "engine/core/Engine.h"
@@ -22,8 +23,6 @@
 #include "engine/prefab/PrefabLibrary.h"
 #include "engine/render/Camera.h"
 #include "engine/xr/ARCameraManager.h"
-#include "engine/xr/CameraImageMapping.h"
-#include "engine/xr/CameraImageRenderer.h"
 
 namespace QRHarbor {
 
@@ -32,41 +31,6 @@ namespace {
 constexpr const char* kTag = "[QRTracker] ";
 // Codes whose width problem was reported, kept until Reset; beyond this many no more are added.
 constexpr std::size_t kMaxReportedCodes = 256;
-
-// What a round hands the worker: the frame's image (shared, never written), how the screen shows
-// it, and the part of the screen to render.
-struct RoundInput {
-    std::shared_ptr<const eng::Image> image;
-    eng::CameraImageMapping mapping;
-    QRScanGeometry geometry;
-    bool tryInverted = false;
-    bool keepImage = false;  // debug mode
-};
-
-struct RoundOutput {
-    QRScanReport report;
-    std::shared_ptr<const eng::Image> scanned;  // the decoder's image, kept in debug mode
-};
-
-RoundOutput RunRound(RoundInput input, std::stop_token) {
-    RoundOutput out;
-    const auto& g = input.geometry;
-    auto image = std::make_shared<eng::Image>(eng::CameraImageRenderer::RenderScreenBox(
-        *input.image, input.mapping, g.targetWidth, g.targetHeight, g.box.x, g.box.y, g.box.w(), g.box.h()));
-    out.report = QRScanner::ScanDetailed(image->Empty() ? nullptr : image->Pixels().data(), image->Width(),
-                                         image->Height(), input.tryInverted);
-    if (input.keepImage) out.scanned = std::move(image);
-    return out;
-}
-
-Pose ToPose(const eng::Pose& p) { return Pose{p.position, p.rotation}; }
-
-bool Finite(const Pose& p) {
-    const auto& v = p.position;
-    const auto& q = p.rotation;
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(q.x) &&
-           std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 template <class T>
 T* FindInScenes(eng::Scene* own) {
@@ -92,13 +56,8 @@ struct NewQRCodeTracker::Round {
     std::uint64_t generation = 0;
 };
 
-struct NewQRCodeTracker::CodeWidth {
-    float width = 0;
-    Pose offset;
-};
-
 struct NewQRCodeTracker::State {
-    std::unique_ptr<eng::WorkerTask<RoundInput, RoundOutput>> worker;
+    std::unique_ptr<eng::WorkerTask<QRScanRound, QRScanRound::Output>> worker;
     // Raised by Reset: a round of an older generation lands on a table it was not meant for.
     std::uint64_t generation = 0;
     std::atomic<bool> scanning{false};
@@ -155,7 +114,8 @@ void NewQRCodeTracker::Awake() { state->loadTime = eng::Time::Seconds(); }
 void NewQRCodeTracker::Start() {
     PNP::debugMode = false;
     FindSceneServices();
-    state->worker = std::make_unique<eng::WorkerTask<RoundInput, RoundOutput>>(eng::Engine::Current(), RunRound);
+    state->worker =
+        std::make_unique<eng::WorkerTask<QRScanRound, QRScanRound::Output>>(eng::Engine::Current(), QRScanRound::Run);
     Reset();
 }
 
@@ -298,26 +258,12 @@ std::optional<QRScanGeometry> NewQRCodeTracker::ScanGeometry(int screenW, int sc
     }
     scanPixelWidth = std::clamp(scanPixelWidth, 0, std::min(screenW, screenH));
     const int s = scanPixelWidth;
-    QRScanGeometry g;
-    g.area = AABB{screenW / 2 - s / 2, screenH / 2 - s / 2, s / 2 + screenW / 2, s / 2 + screenH / 2};
-    const double pixels = static_cast<double>(g.area.w()) * g.area.h();
-    g.factor = static_cast<float>(std::max(std::sqrt(pixels / maxScanResolution), 1.0));
-    g.box = g.area / g.factor;
-    g.area = g.box * g.factor;
-    if (g.box.y2 <= 0 || g.box.w() <= 0 || g.box.h() <= 0) {
-        problem = "the scanned square is empty";
-        return std::nullopt;
-    }
-    const float r = static_cast<float>(g.area.y2) / static_cast<float>(g.box.y2);
-    g.targetWidth = static_cast<int>(static_cast<float>(screenW) / r);
-    g.targetHeight = static_cast<int>(static_cast<float>(screenH) / r);
-    return g;
+    const AABB area{screenW / 2 - s / 2, screenH / 2 - s / 2, s / 2 + screenW / 2, s / 2 + screenH / 2};
+    return QRScanRound::Reduce(area, screenW, screenH, maxScanResolution, problem);
 }
 
 eng::Vector2 NewQRCodeTracker::ScanPixelToScreen(const QRScanGeometry& g, Point image) {
-    const double f = g.factor;
-    return eng::Vector2{static_cast<float>(image.x * f + g.area.x),
-                        static_cast<float>(g.area.y + g.area.h() - image.y * f)};
+    return QRScanRound::ToScreen(g, image);
 }
 
 void NewQRCodeTracker::StartRound(bool search) {
@@ -333,34 +279,20 @@ void NewQRCodeTracker::StartRound(bool search) {
     }
     state->reportedSettings.clear();
 
-    auto* camera = sourceCamera.Get();
-    auto* manager = camera ? camera->GetComponent<eng::ARCameraManager>() : nullptr;
-    if (!manager || !manager->LatestFrame()) return;  // no camera image yet
-    const eng::CameraFrame& frame = *manager->LatestFrame();
-    if (!frame.image || frame.image->Empty() || !frame.intrinsics.Valid() ||
-        frame.image->Width() != frame.intrinsics.width || frame.image->Height() != frame.intrinsics.height)
-        return;
-
-    const int screenW = eng::Platform::ScreenWidth(), screenH = eng::Platform::ScreenHeight();
-    const auto mapping = eng::CameraImageMapping::AspectFill(screenW, screenH, frame.image->Width(), frame.image->Height());
-    const eng::ScreenLens lens = mapping.Lens(frame.intrinsics);
+    auto snapshot = QRScanRound::Snapshot(sourceCamera.Get(), *geometry);
+    if (!snapshot) return;  // no camera image yet
+    snapshot->tryInverted = inversionAttempt == InversionAttempt::Invert;
+    snapshot->keepImage = debugMode;
+    snapshot->decoder = decoder;
     Round round;
     round.search = search;
     round.geometry = *geometry;
     round.generation = state->generation;
-    round.camera.pose = ToPose(frame.pose);
-    round.camera.width = screenW;
-    round.camera.height = screenH;
-    round.camera.fx = lens.fx;
-    round.camera.fy = lens.fy;
-    round.camera.cx = lens.cx;
-    round.camera.cy = lens.cy;
+    round.camera = snapshot->camera;
     state->lastScanCamera = round.camera;
-
     const bool keep = debugMode;
-    RoundInput input{frame.image, mapping, *geometry, inversionAttempt == InversionAttempt::Invert, keep};
     state->scanning = true;
-    state->worker->Submit(std::move(input), *this, [this, round, keep](eng::WorkerResult<RoundOutput> result) {
+    state->worker->Submit(std::move(*snapshot), *this, [this, round, keep](eng::WorkerResult<QRScanRound::Output> result) {
         if (round.generation != state->generation) return;  // reset since: the result is stale
         state->scanning = false;
         if (!result.value) {
@@ -377,42 +309,11 @@ void NewQRCodeTracker::StartRound(bool search) {
     });
 }
 
-std::optional<NewQRCodeTracker::CodeWidth> NewQRCodeTracker::DetermineWidth(std::string& text, const std::string& key) {
-    CodeWidth result;
+std::optional<QRCodeWidth> NewQRCodeTracker::DetermineWidth(std::string& text, const std::string& key) {
     std::string problem;
-    try {
-        switch (sizeDetermination) {
-            case SizeDeterminationMode::Fixed: result.width = codeWidth; break;
-            case SizeDeterminationMode::Map: {
-                auto rule = std::find_if(codeWidths.begin(), codeWidths.end(),
-                                         [&](const WidthMapping& m) { return text.find(m.contains) != std::string::npos; });
-                if (rule != codeWidths.end()) result.width = rule->width;
-                else if (getWidthDelegate) result.width = getWidthDelegate(text);
-                else problem = "no width rule matches and no width delegate is set";
-                break;
-            }
-            case SizeDeterminationMode::Function:
-                if (getWidthDelegate) result.width = getWidthDelegate(text);
-                else problem = "no width delegate is set";
-                break;
-            case SizeDeterminationMode::FunctionWithOffset:
-                if (getWidthAndOffsetDelegate) {
-                    const WidthAndOffset w = getWidthAndOffsetDelegate(text);
-                    result.width = w.width;
-                    result.offset = w.pose;
-                    text = std::to_string(w.anchorId);
-                    if (!Finite(result.offset)) problem = "the offset pose is not finite";
-                } else {
-                    problem = "no width and offset delegate is set";
-                }
-                break;
-        }
-    } catch (const std::exception& e) {
-        problem = std::string("the width delegate failed: ") + e.what();
-    }
-    if (problem.empty() && !(std::isfinite(result.width) && result.width > 0))
-        problem = fmt::format("the width {} is not a finite number above 0", result.width);
-    if (problem.empty()) return result;
+    auto width = QRCodeWidth::Determine(
+        {sizeDetermination, codeWidth, &codeWidths, &getWidthDelegate, &getWidthAndOffsetDelegate}, text, problem);
+    if (width) return width;
     if (state->reportedCodes.size() < kMaxReportedCodes && state->reportedCodes.insert(key).second)
         eng::Log::Warning("{}The code {} is skipped: {}", kTag, Helpers::ForLog(text), Helpers::ForLog(problem));
     return std::nullopt;
@@ -453,27 +354,16 @@ void NewQRCodeTracker::Continue(const Round& round, const std::vector<QRScanResu
     if (round.search && round.generation == state->generation) trackingState = QRTrackingState::Registered;
 }
 
-void NewQRCodeTracker::UpdateQRCode(QRMarkerInfo& marker, const QRScanResult& code, const CodeWidth& cw,
+void NewQRCodeTracker::UpdateQRCode(QRMarkerInfo& marker, const QRScanResult& code, const QRCodeWidth& cw,
                                     const Round& round) {
     const float width = cw.width;
     marker.width = width;
-    std::vector<Sample> correspondences;
-    const double d = code.position.dimension;
-    if (d > 0) {
-        correspondences.reserve(code.samples.size());
-        for (const auto& s : code.samples) {
-            const eng::Vector2 screen = ScanPixelToScreen(round.geometry, s.image);
-            correspondences.push_back(
-                {Point{screen.x, screen.y}, Point{s.param.x * width / d - width / 2.0, s.param.y * width / d - width / 2.0}});
-        }
-    }
+    const auto correspondences = QRCodeWidth::Correspondences(round.geometry, code, width);
     const auto candidates = correspondences.empty()
                                 ? std::vector<PoseResult>{}
                                 : PNP::PNPoses(correspondences, width, round.camera, cw.offset);
-    const float k = sizeDetermination == SizeDeterminationMode::FunctionWithOffset
-                        ? cw.offset.position.Magnitude() * offsetDamping + 1
-                        : 4.0f;
-    const float v = width * k;
+    const float v = QRCodeWidth::PrecisionScale(
+        cw, sizeDetermination == SizeDeterminationMode::FunctionWithOffset, offsetDamping);
     if (marker.samples.empty()) marker.ResetSamples();
     const int ring = static_cast<int>(marker.samples.size());
     for (auto candidate : candidates) {

@@ -44,6 +44,8 @@
 #include "app/qr/Pose.h"
 #include "app/qr/QRMarkerInfo.h"
 #include "app/qr/QRScanResult.h"
+#include "app/qr/QRScanRound.h"
+#include "app/qr/QRScanner.h"
 #include "engine/core/Component.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Event.h"
@@ -90,16 +92,7 @@ struct WidthAndOffset {
 };
 using GetWidthAndOffsetDelegate = std::function<WidthAndOffset(const std::string& serialized)>;
 
-// The scanned part of the screen for one round: `area` in screen pixels (origin bottom left),
-// `box` the same part in pixels of the reduced image (area / factor), and the render target the
-// screen is drawn into (the screen's size divided by area.y2 / box.y2).
-struct QRScanGeometry {
-    AABB area;
-    AABB box;
-    float factor = 1;  // screen pixels per pixel of the decoder's image
-    int targetWidth = 0;
-    int targetHeight = 0;
-};
+struct QRCodeWidth;
 
 class NewQRCodeTracker : public eng::Behaviour {
 public:
@@ -132,6 +125,9 @@ public:
     bool restrictY = false;
     float offsetDamping = 2.5f;
     bool debugMode = false;  // keeps each round's decoder image (LastScanImage)
+    // The decode of a round's image (Rgb24, bottom row first), run on the worker thread: it must
+    // share nothing with the main thread. QRScanner::ScanDetailed when unset.
+    QRScanRound::Decoder decoder;
 
     // (cleared content, the code's object): once per spawned object, when a code is first activated.
     eng::Event<const std::string&, eng::SceneObject*> onCodeRegistered;
@@ -170,8 +166,7 @@ protected:
 
 private:
     struct State;
-    struct Round;
-    struct CodeWidth;
+    struct Round;  // a QRScanRound and what the continuation needs of it
 
     float Now() const;
     void UpdateTimeouts();
@@ -180,8 +175,8 @@ private:
     void RemoveMarker(const std::string& key);
     void StartRound(bool search);
     void Continue(const Round& round, const std::vector<QRScanResult>& results);
-    std::optional<CodeWidth> DetermineWidth(std::string& text, const std::string& key);
-    void UpdateQRCode(QRMarkerInfo& marker, const QRScanResult& code, const CodeWidth& width, const Round& round);
+    std::optional<QRCodeWidth> DetermineWidth(std::string& text, const std::string& key);
+    void UpdateQRCode(QRMarkerInfo& marker, const QRScanResult& code, const QRCodeWidth& width, const Round& round);
     void TrackActively(const std::string& key);
     void OnAnchorsChanged(const eng::ARAnchorsChangedEventArgs& args);
     void FindSceneServices();

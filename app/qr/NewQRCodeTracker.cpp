@@ -49,6 +49,28 @@ T* FindInScenes(eng::Scene* own) {
 
 }  // namespace
 
+// One located code of a round: what the main thread found for it (width, correspondences), then
+// its pose candidates from the worker.
+struct NewQRCodeTracker::LocatedCode {
+    std::string text;  // the full decoded text
+    std::string key;   // its cleared content
+    QRCodeWidth width;
+    std::vector<Sample> correspondences;
+    std::vector<PoseResult> candidates;
+};
+
+struct NewQRCodeTracker::PoseJob {
+    PinholeCamera camera;
+    std::vector<LocatedCode> codes;
+};
+
+NewQRCodeTracker::PoseJob NewQRCodeTracker::SolvePoses(PoseJob job, std::stop_token) {
+    for (auto& code : job.codes)
+        if (!code.correspondences.empty())
+            code.candidates = PNP::PNPoses(code.correspondences, code.width.width, job.camera, code.width.offset);
+    return job;
+}
+
 struct NewQRCodeTracker::Round {
     bool search = false;
     PinholeCamera camera;
@@ -58,6 +80,7 @@ struct NewQRCodeTracker::Round {
 
 struct NewQRCodeTracker::State {
     std::unique_ptr<eng::WorkerTask<QRScanRound, QRScanRound::Output>> worker;
+    std::unique_ptr<eng::WorkerTask<PoseJob, PoseJob>> poseWorker;
     // Raised by Reset: a round of an older generation lands on a table it was not meant for.
     std::uint64_t generation = 0;
     std::atomic<bool> scanning{false};
@@ -116,6 +139,7 @@ void NewQRCodeTracker::Start() {
     FindSceneServices();
     state->worker =
         std::make_unique<eng::WorkerTask<QRScanRound, QRScanRound::Output>>(eng::Engine::Current(), QRScanRound::Run);
+    state->poseWorker = std::make_unique<eng::WorkerTask<PoseJob, PoseJob>>(eng::Engine::Current(), SolvePoses);
     Reset();
 }
 
@@ -137,6 +161,7 @@ void NewQRCodeTracker::OnDestroy() {
     if (auto* anchors = state->subscribedAnchors.Get()) anchors->anchorsChanged.Remove(state->anchorsHandler);
     state->pending = nullptr;
     state->worker.reset();  // joins a decode still running; its result never comes
+    state->poseWorker.reset();
 }
 
 void NewQRCodeTracker::Reset() {
@@ -163,7 +188,8 @@ void NewQRCodeTracker::Update() {
 
     // A round dropped by Reset may still run on the worker: the next waits for it, so that at most
     // one decode is in flight.
-    const bool workerIdle = !state->worker || !state->worker->Busy();
+    const bool workerIdle =
+        (!state->worker || !state->worker->Busy()) && (!state->poseWorker || !state->poseWorker->Busy());
     if (!state->scanning && workerIdle) {
         UpdateTimeouts();
         const float now = Now();
@@ -294,8 +320,8 @@ void NewQRCodeTracker::StartRound(bool search) {
     state->scanning = true;
     state->worker->Submit(std::move(*snapshot), *this, [this, round, keep](eng::WorkerResult<QRScanRound::Output> result) {
         if (round.generation != state->generation) return;  // reset since: the result is stale
-        state->scanning = false;
         if (!result.value) {
+            state->scanning = false;
             eng::Log::Warning("{}The scan failed: {}", kTag, Helpers::ForLog(result.error));
             return;
         }
@@ -305,7 +331,7 @@ void NewQRCodeTracker::StartRound(bool search) {
             for (const auto& p : result.value->report.problems) eng::Log::Warning("[QRScan] {}", p);
         state->reportedScanProblems = std::move(problems);
         if (keep) state->lastScanImage = result.value->scanned;
-        state->pending = [this, round, results = std::move(result.value->report.results)] { Continue(round, results); };
+        state->pending = [this, round, results = std::move(result.value->report.results)] { Prepare(round, results); };
     });
 }
 
@@ -319,26 +345,52 @@ std::optional<QRCodeWidth> NewQRCodeTracker::DetermineWidth(std::string& text, c
     return std::nullopt;
 }
 
-void NewQRCodeTracker::Continue(const Round& round, const std::vector<QRScanResult>& results) {
+void NewQRCodeTracker::Prepare(const Round& round, const std::vector<QRScanResult>& results) {
+    if (round.generation != state->generation) return;
+    PoseJob job{round.camera, {}};
+    for (const auto& located : results) {
+        LocatedCode code;
+        code.text = located.content;
+        code.key = Helpers::GetClearContent(code.text);
+        std::string text = located.content;
+        auto width = DetermineWidth(text, code.key);
+        if (!width) continue;
+        code.width = *width;
+        code.correspondences = QRCodeWidth::Correspondences(round.geometry, located, width->width);
+        job.codes.push_back(std::move(code));
+    }
+    if (job.codes.empty()) {  // nothing found: nothing changes
+        state->scanning = false;
+        return;
+    }
+    // The pose candidates are the heavy part of a round: they are solved on the worker too.
+    state->poseWorker->Submit(std::move(job), *this, [this, round](eng::WorkerResult<PoseJob> result) {
+        if (round.generation != state->generation) return;
+        state->scanning = false;
+        if (!result.value) {
+            eng::Log::Warning("{}The poses could not be solved: {}", kTag, Helpers::ForLog(result.error));
+            return;
+        }
+        state->pending = [this, round, codes = std::move(result.value->codes)] { Continue(round, codes); };
+    });
+}
+
+void NewQRCodeTracker::Continue(const Round& round, const std::vector<LocatedCode>& codes) {
     if (round.generation != state->generation) return;
     const float now = Now();
     // Codes first seen in this round, added to the table below; each key gets one marker however
     // often it appears in the round.
     std::map<std::string, QRMarkerInfo> fresh;
     std::vector<std::string> found;
-    for (const auto& located : results) {
-        std::string text = located.content;
-        const std::string key = Helpers::GetClearContent(text);
-        const auto width = DetermineWidth(text, key);
-        if (!width) continue;
+    for (const auto& code : codes) {
         QRMarkerInfo* marker = nullptr;
-        if (auto it = activeQRCodes.find(key); it != activeQRCodes.end()) marker = &it->second;
-        else marker = &fresh.try_emplace(key, located.content, maxSamples).first->second;
-        const bool firstThisRound = std::find(found.begin(), found.end(), key) == found.end();
+        if (auto it = activeQRCodes.find(code.key); it != activeQRCodes.end()) marker = &it->second;
+        else marker = &fresh.try_emplace(code.key, code.text, maxSamples).first->second;
+        const bool firstThisRound = std::find(found.begin(), found.end(), code.key) == found.end();
         marker->lastFoundTime = now;
         if (firstThisRound && !marker->activelyTracked) marker->ResetSamples();
-        UpdateQRCode(*marker, located, *width, round);
-        if (firstThisRound) found.push_back(key);
+        UpdateQRCode(*marker, code);
+        if (firstThisRound) found.push_back(code.key);
     }
     if (found.empty()) return;
     for (const auto& key : found) {
@@ -354,14 +406,11 @@ void NewQRCodeTracker::Continue(const Round& round, const std::vector<QRScanResu
     if (round.search && round.generation == state->generation) trackingState = QRTrackingState::Registered;
 }
 
-void NewQRCodeTracker::UpdateQRCode(QRMarkerInfo& marker, const QRScanResult& code, const QRCodeWidth& cw,
-                                    const Round& round) {
+void NewQRCodeTracker::UpdateQRCode(QRMarkerInfo& marker, const LocatedCode& code) {
+    const QRCodeWidth& cw = code.width;
     const float width = cw.width;
     marker.width = width;
-    const auto correspondences = QRCodeWidth::Correspondences(round.geometry, code, width);
-    const auto candidates = correspondences.empty()
-                                ? std::vector<PoseResult>{}
-                                : PNP::PNPoses(correspondences, width, round.camera, cw.offset);
+    const auto& candidates = code.candidates;
     const float v = QRCodeWidth::PrecisionScale(
         cw, sizeDetermination == SizeDeterminationMode::FunctionWithOffset, offsetDamping);
     if (marker.samples.empty()) marker.ResetSamples();

@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,9 @@ protected:
 private:
     struct State;
     struct Round;  // a QRScanRound and what the continuation needs of it
+    struct LocatedCode;
+    struct PoseJob;
+    static PoseJob SolvePoses(PoseJob job, std::stop_token stop);
 
     float Now() const;
     void UpdateTimeouts();
@@ -174,9 +178,12 @@ private:
     void RemoveCollected();
     void RemoveMarker(const std::string& key);
     void StartRound(bool search);
-    void Continue(const Round& round, const std::vector<QRScanResult>& results);
+    // After the decode: widths and correspondences, then the pose candidates on the worker.
+    void Prepare(const Round& round, const std::vector<QRScanResult>& results);
+    // With the candidates: markers, smoothing, acceptance, activation.
+    void Continue(const Round& round, const std::vector<LocatedCode>& codes);
     std::optional<QRCodeWidth> DetermineWidth(std::string& text, const std::string& key);
-    void UpdateQRCode(QRMarkerInfo& marker, const QRScanResult& code, const QRCodeWidth& width, const Round& round);
+    void UpdateQRCode(QRMarkerInfo& marker, const LocatedCode& code);
     void TrackActively(const std::string& key);
     void OnAnchorsChanged(const eng::ARAnchorsChangedEventArgs& args);
     void FindSceneServices();

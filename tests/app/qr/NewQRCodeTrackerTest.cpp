@@ -328,16 +328,23 @@ TEST_F(NewQRCodeTrackerTest, TwoPrintsOfOneCodeInARoundMakeOneMarker) {
     EXPECT_EQ(trackerObject->ChildCount(), 1u);
 }
 
-// A round that lands after Reset is dropped: its codes belong to the table that was forgotten.
-TEST_F(NewQRCodeTrackerTest, ARoundInFlightDuringResetIsDropped) {
-    Hang("exhibit/P7", Turned(ahead, 20, 0));
+// A round that lands after Reset is dropped: its codes belong to the table that was forgotten. The
+// round is reset while its decode runs, or while its pose candidates are solved.
+class TrackerResetInFlightTest : public test::TrackerRig, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TrackerResetInFlightTest, ARoundInFlightDuringResetIsDropped) {
+    qrFeed->Hang(QrSymbol::Encode("exhibit/P7", 2), Turned(QrCameraFeed::Facing({}, 0.5f), 20, 0), 0.1f);
     Load();
     ASSERT_TRUE(RunUntil([&] { return tracker->Scanning(); }, 2));
+    Run(GetParam());  // 0: the decode is in flight; 1: the poses are
+    ASSERT_TRUE(tracker->Scanning());
+    ASSERT_TRUE(tracker->activeQRCodes.empty());
     tracker->Reset();
-    Run(1);  // the round lands here
+    EXPECT_FALSE(tracker->Scanning());
+    Run(3);  // the round lands here
     EXPECT_TRUE(tracker->activeQRCodes.empty());
     EXPECT_FALSE(tracker->Scanning());
-    RunSeconds(0.4);  // before the next search round
+    RunSeconds(0.3);  // before the next search round
     EXPECT_TRUE(tracker->activeQRCodes.empty());
     EXPECT_TRUE(registered.empty());
     // The next round runs normally.
@@ -345,16 +352,18 @@ TEST_F(NewQRCodeTrackerTest, ARoundInFlightDuringResetIsDropped) {
     EXPECT_EQ(registered.size(), 1u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Stages, TrackerResetInFlightTest, ::testing::Values(0, 1));
+
 // Each round keeps the camera of its own frame: the phone has moved on when the result lands.
 TEST_F(NewQRCodeTrackerTest, ARoundUsesTheCameraOfItsOwnFrame) {
     const Pose truth = Turned(ahead, 25, 0);
     Hang("exhibit/H8", truth);
-    // Every other frame the phone stands 8 cm to the side, turned by 6 degrees; a round's result
-    // always lands in the frame after its own.
+    // In two frames of every three the phone stands 8 cm to the side, turned by 6 degrees; a round's
+    // result lands two frames after its own, mostly in a frame of the other pose.
     eng::Pose moved;
     moved.position = {0.08f, 0.02f, 0};
     moved.rotation = Quaternion::AngleAxis(-6, Vector3::Up);
-    cameraPose = [&](double t) { return std::llround(t * QrCameraFeed::kFrameRate) % 2 ? moved : eng::Pose::Identity(); };
+    cameraPose = [&](double t) { return std::llround(t * QrCameraFeed::kFrameRate) % 3 ? moved : eng::Pose::Identity(); };
     Load();
     ASSERT_TRUE(RunUntil([&] { return HasObject("H8"); }, 3));
     RunSeconds(2);

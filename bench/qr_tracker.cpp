@@ -1,15 +1,17 @@
 // The QR tracker's main-thread work per frame with five codes in view, on the AR rig with a camera
 // feed that films printed codes (1080 x 2340 screen, 720 x 1280 camera image, refine rounds every
 // 0.1 s). Two kinds of frame are measured apart: frames where no round lands (time-outs, object
-// placement, now and then a round's start) and frames where a round's result is applied (five codes
-// turned into pose candidates, smoothed, compared). Only the tracker's Update is timed; the worker
-// (camera image resampling and decode) runs beside it.
+// placement, now and then a round's start) and frames where a round lands: its decode (widths and
+// correspondences for five codes, handed to the worker) or its pose candidates (five rings
+// updated, smoothed, compared). Only the tracker's Update is timed; the worker (camera image
+// resampling, decode, pose candidates) runs beside it. "max_us" is the slowest frame of the kind.
 //
 // The decoder's own search finds at most four of five codes laid out this close, so each round
 // gets the five codes as the real decoder reads them one at a time in the same frame.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -109,14 +111,17 @@ void Measure(benchmark::State& state, bool landing) {
     Rig rig;
     for (int i = 0; i < 64 * 3; ++i) rig.Frame();  // codes registered, rings full
     std::size_t codes = 0, objects = 0;
+    double slowest = 0;
     for (auto _ : state) {
         while (true) {
-            const bool lands = rig.tracker->Scanning();  // a round in flight lands in the next frame
+            const bool lands = rig.tracker->Scanning();  // a round in flight lands in a later frame
             rig.Frame();
             if (lands == landing) break;
         }
         state.SetIterationTime(lastUpdateSeconds);
+        slowest = std::max(slowest, lastUpdateSeconds);
     }
+    state.counters["max_us"] = slowest * 1e6;
     codes = rig.tracker->activeQRCodes.size();
     for (const auto& [key, marker] : rig.tracker->activeQRCodes) objects += marker.object ? 1 : 0;
     state.counters["codes"] = static_cast<double>(codes);

@@ -1,8 +1,9 @@
 #pragma once
 // Follows the QR codes in the AR camera's view. In rounds, it takes the camera image of a centred
-// square of the screen at reduced resolution, locates and decodes the codes on the engine's worker
-// task, and back on the main thread turns each code's samples into pose candidates, keeps them per
-// code in a ring, smooths them and accepts a pose once it is precise enough for the code's size. A
+// square of the screen at reduced resolution, locates and decodes the codes and turns each code's
+// samples into pose candidates on the engine's worker tasks, and back on the main thread keeps the
+// candidates per code in a ring, smooths them and accepts a pose once it is precise enough for the
+// code's size. A
 // registered code gets a scene object that follows it; a code out of sight for a while is handed to
 // an AR anchor, and later dropped.
 //
@@ -28,9 +29,12 @@
 //   `maxScanResolution` (250000) caps the decoder's pixels. On a 1080 x 2340 screen the decoder
 //   gets the 1000 x 1000 centre at 500 x 500. Both must be above 0, else no round runs (warned).
 //
-// Threads: only the camera image's resampling and the decode run on the worker; one round at a time
-// (a round starts only once the worker is idle). Its result is applied in a later frame's Update.
-// Reset() during a round drops that round's result when it lands.
+// Threads: a round snapshots the AR camera (its frame's image, pose and the screen's lens) on the
+// main thread; the camera image's resampling and the decode run on a worker, then (after the main
+// thread has found each code's width) the pose candidates on another, so a frame's share stays
+// small. Everything that touches markers, objects and events runs in Update. One round at a time: a
+// round starts only once both workers are idle, so a round dropped by Reset() (its result is
+// discarded when it lands) delays the next.
 
 #include <functional>
 #include <map>

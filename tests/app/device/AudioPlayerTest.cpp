@@ -232,7 +232,7 @@ TEST_F(AudioPlayerTest, SeeksClampAndStopShortOfTheEnd) {
     const std::pair<float, double> cases[] = {{1.0f, 59.99}, {-0.5f, 0.0}, {0.5f, 30.0}, {7.0f, 59.99}, {0.0f, 0.0}};
     for (const auto& [fraction, seconds] : cases) {
         player->SetTime(fraction);
-        EXPECT_NEAR(source->PlaybackTime(), seconds, 1e-4) << fraction;
+        EXPECT_NEAR(player->PlaybackTime(), seconds, 1e-4) << fraction;
     }
     player->SetTime(0.5f);
     player->Play();

@@ -35,7 +35,7 @@ TEST(GuideAudioOutTest, TheBellOfTheFirstMuseumStartIsInTheFileOfTheRunsLength) 
         "steps": [{"waitForLog": "[INIT] Init process done successfully", "timeout": 40}, {"wait": 2}]})");
     const auto out = dir / "visit.wav";
     GuideRun run = RunGuide({"--visit", visit.string(), "--quiet", "--data-dir", (dir / "data").string(),
-                             "--run-for", "30", "--audio-out", out.string(), "--log-file",
+                             "--run-for", "30", "--demo-dir", build_paths::kDemoDir, "--audio-out", out.string(), "--log-file",
                              (dir / "log.txt").string()});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(std::filesystem::exists(out.string() + ".part"));

@@ -22,7 +22,6 @@ namespace eng {
 
 namespace {
 
-constexpr int kIoBufferBytes = 64 * 1024;
 // The containers a clip may come in (libavformat's demuxer names).
 constexpr const char* kFormats = "wav,ogg,mp3,flac";
 
@@ -54,15 +53,12 @@ struct Input {
 
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
         auto& in = *static_cast<Input*>(opaque);
-        const int64_t target = FfmpegSeekTarget(offset, whence, static_cast<int64_t>(in.position),
-                                                static_cast<int64_t>(in.size), false);
-        if (target >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE) in.position = static_cast<std::uint64_t>(target);
-        return target;
+        return FfmpegSeek(offset, whence, in.position, in.size, false);
     }
 };
 
 struct State {
-    AVIOContext* io = nullptr;
+    FfmpegCustomIo io;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwrContext* resampler = nullptr;
@@ -75,8 +71,6 @@ struct State {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
-        if (io) av_freep(&io->buffer);
-        avio_context_free(&io);
     }
 };
 
@@ -173,16 +167,10 @@ AudioDecodeResult AudioDecoder::Decode(std::uint64_t size, const Reader& read, c
 
     Input input{size, &read};
     State s;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    s.io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &input, &Input::Read, nullptr, &Input::Seek)
-                  : nullptr;
-    if (!s.io) {
-        av_free(buffer);
-        return fail("out of memory for the clip's reader");
-    }
     s.format = avformat_alloc_context();
-    if (!s.format) return fail("out of memory for the clip's reader");
-    s.format->pb = s.io;
+    if (!s.io.Open(&input, &Input::Read, nullptr, &Input::Seek) || !s.format)
+        return fail("out of memory for the clip's reader");
+    s.format->pb = s.io.Context();
     s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", kFormats, 0);

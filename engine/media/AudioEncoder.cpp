@@ -19,7 +19,6 @@ namespace eng {
 
 namespace {
 
-constexpr int kIoBufferBytes = 64 * 1024;
 
 struct Output {
     std::string bytes;
@@ -36,15 +35,12 @@ struct Output {
 
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
         auto& out = *static_cast<Output*>(opaque);
-        const int64_t target = FfmpegSeekTarget(offset, whence, static_cast<int64_t>(out.position),
-                                                static_cast<int64_t>(out.bytes.size()), true);
-        if (target >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE) out.position = static_cast<std::size_t>(target);
-        return target;
+        return FfmpegSeek(offset, whence, out.position, out.bytes.size(), true);
     }
 };
 
 struct State {
-    AVIOContext* io = nullptr;
+    FfmpegCustomIo io;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwrContext* resampler = nullptr;
@@ -57,8 +53,6 @@ struct State {
         av_frame_free(&frame);
         avcodec_free_context(&codec);
         avformat_free_context(format);
-        if (io) av_freep(&io->buffer);
-        avio_context_free(&io);
     }
 };
 
@@ -122,15 +116,11 @@ std::optional<std::string> AudioEncoder::Encode(const AudioClip& clip, AudioFile
         error = fmt::format("this FFmpeg cannot write {} files", info.muxer);
         return std::nullopt;
     }
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    s.io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 1, &output, nullptr, &Output::Write, &Output::Seek)
-                  : nullptr;
-    if (!s.io) {
-        av_free(buffer);
+    if (!s.io.Open(&output, nullptr, &Output::Write, &Output::Seek)) {
         error = "out of memory for the encoder";
         return std::nullopt;
     }
-    s.format->pb = s.io;
+    s.format->pb = s.io.Context();
     s.format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
 
     s.codec = avcodec_alloc_context3(encoder);
@@ -206,7 +196,7 @@ std::optional<std::string> AudioEncoder::Encode(const AudioClip& clip, AudioFile
         error = fmt::format("cannot finish the {} file: {}", info.muxer, FfmpegErrorText(code));
         return std::nullopt;
     }
-    avio_flush(s.io);
+    avio_flush(s.io.Context());
     return std::move(output.bytes);
 }
 

@@ -29,7 +29,7 @@ void BuildMainScene(eng::SceneBuilder& s) {
     auto& streaming = root.Add<ContentStreamingManager>();
     streaming.arContentReference = kArContentKey;
     // The commentary player and the mute switch.
-    AddAudioPlayer(root, streaming);
+    AddAudioPlayer(s, root, streaming);
 
     // The rig: active exactly while AR runs (ARManager switches it).
     auto& origin = s.Object("XR Origin");

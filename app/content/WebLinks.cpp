@@ -1,7 +1,5 @@
 #include "app/content/WebLinks.h"
 
-#include <fmt/core.h>
-
 #include "engine/core/AsciiText.h"
 
 namespace {
@@ -65,24 +63,4 @@ std::optional<std::string> WebLinks::ToWebLink(std::string_view text) {
     std::string link = "https://" + std::string(text);
     if (link.size() > kMaxLinkBytes) return std::nullopt;
     return link;
-}
-
-std::string WebLinks::ForLog(std::string_view text) {
-    std::size_t cut = text.size();
-    if (cut > kMaxLoggedBytes) {
-        cut = kMaxLoggedBytes;
-        // Back to the start of a UTF-8 sequence.
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    }
-    std::string out;
-    out.reserve(cut + 16);
-    for (std::size_t i = 0; i < cut; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f)
-            out += fmt::format("\\x{:02X}", c);
-        else
-            out += static_cast<char>(c);
-    }
-    if (cut < text.size()) out += fmt::format("... ({} bytes)", text.size());
-    return out;
 }

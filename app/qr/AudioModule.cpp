@@ -1,6 +1,6 @@
 #include "app/qr/AudioModule.h"
 
-#include "app/content/WebLinks.h"
+#include "app/qr/Helpers.h"
 #include "app/device/AudioPlayer.h"
 #include "app/foundation/DI.h"
 #include "app/qr/QRContentManager.h"
@@ -44,7 +44,7 @@ bool AudioModule::ShowContent(std::shared_ptr<const QRContent> content) {
     if (!content || content->audioClip.IsEmpty()) return false;
     auto* player = audioPlayer.Get();
     if (!player) {
-        eng::Log::Error("[AudioModule] There is no audio player for {}", WebLinks::ForLog(content->id));
+        eng::Log::Error("[AudioModule] There is no audio player for {}", Helpers::ForLog(content->id));
         return false;
     }
     QRContentModule::ShowContent(content);

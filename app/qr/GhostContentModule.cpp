@@ -1,7 +1,7 @@
 #include "app/qr/GhostContentModule.h"
 
 #include "app/ar/ARManager.h"
-#include "app/content/WebLinks.h"
+#include "app/qr/Helpers.h"
 #include "app/device/AudioPlayer.h"
 #include "app/foundation/DI.h"
 #include "app/qr/NewQRCodeTracker.h"
@@ -56,8 +56,8 @@ const QRMarkerInfo* GhostContentModule::FindMarker(const QRContent& content) con
     if (auto it = codes.find(content.id); it != codes.end()) {
         const auto& m = it->second;
         eng::Log::Warning("Uncleared key in use. marker.content: {} marker.originalContent: {} content.id:{} content.clearID:{}",
-                          WebLinks::ForLog(m.content), WebLinks::ForLog(m.originalContent), WebLinks::ForLog(content.id),
-                          WebLinks::ForLog(content.clearID()));
+                          Helpers::ForLog(m.content), Helpers::ForLog(m.originalContent), Helpers::ForLog(content.id),
+                          Helpers::ForLog(content.clearID()));
         return &m;
     }
     for (const auto& [key, m] : codes) {
@@ -65,8 +65,8 @@ const QRMarkerInfo* GhostContentModule::FindMarker(const QRContent& content) con
         eng::Log::Warning(
             "Marker key/content discrepancy. key: {} marker.content: {} marker.originalContent: {} content.id:{} "
             "content.clearID:{}",
-            WebLinks::ForLog(key), WebLinks::ForLog(m.content), WebLinks::ForLog(m.originalContent),
-            WebLinks::ForLog(content.id), WebLinks::ForLog(content.clearID()));
+            Helpers::ForLog(key), Helpers::ForLog(m.content), Helpers::ForLog(m.originalContent),
+            Helpers::ForLog(content.id), Helpers::ForLog(content.clearID()));
         return &m;
     }
     return nullptr;
@@ -75,13 +75,13 @@ const QRMarkerInfo* GhostContentModule::FindMarker(const QRContent& content) con
 bool GhostContentModule::ShowContent(std::shared_ptr<const QRContent> content) {
     if (!content) return false;
     if (content->audioClip.IsEmpty()) {
-        eng::Log::Warning("[GhostContentModule] {} has no commentary; no ghost appears", WebLinks::ForLog(content->id));
+        eng::Log::Warning("[GhostContentModule] {} has no commentary; no ghost appears", Helpers::ForLog(content->id));
         return false;
     }
     auto* player = audioPlayer.Get();
     if (!player || !ghostTemplate) {
         eng::Log::Error("[GhostContentModule] The ghost of {} cannot appear: its {} is missing",
-                        WebLinks::ForLog(content->id), player ? "template" : "audio player");
+                        Helpers::ForLog(content->id), player ? "template" : "audio player");
         return false;
     }
     QRContentModule::ShowContent(content);
@@ -94,7 +94,7 @@ bool GhostContentModule::ShowContent(std::shared_ptr<const QRContent> content) {
 
     auto built = templates.Instantiate(ghostTemplate, *GetSceneObject().GetScene());
     if (!built.root) {
-        eng::Log::Error("[GhostContentModule] The ghost template of {} made no object", WebLinks::ForLog(content->id));
+        eng::Log::Error("[GhostContentModule] The ghost template of {} made no object", Helpers::ForLog(content->id));
         return false;
     }
     ghost = built.root;

@@ -1,6 +1,6 @@
 #include "app/qr/QRContentList.h"
 
-#include "app/content/WebLinks.h"
+#include "app/qr/Helpers.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 
@@ -18,8 +18,8 @@ QRContentList::QRContentList(const std::vector<DB_QRContent>& records) {
         auto item = std::make_shared<const QRContent>(record);
         content.push_back(item);
         if (!contentDict.emplace(item->clearID(), item).second)
-            eng::Log::Error("[QRContentList] Duplicate key: {} ({})", WebLinks::ForLog(item->clearID()),
-                            WebLinks::ForLog(item->id));
+            eng::Log::Error("[QRContentList] Duplicate key: {} ({})", Helpers::ForLog(item->clearID()),
+                            Helpers::ForLog(item->id));
     }
     eng::Log::Info("QR Content loaded - Count: {}", content.size());
 }
@@ -27,12 +27,12 @@ QRContentList::QRContentList(const std::vector<DB_QRContent>& records) {
 std::shared_ptr<const QRContent> QRContentList::GetContent(const std::string& clearID) const {
     if (auto it = contentDict.find(clearID); it != contentDict.end()) return it->second;
     eng::Log::Error("Content dictionary doesn't have entry {}. Dictionary size: {}. List size: {}",
-                    WebLinks::ForLog(clearID), contentDict.size(), content.size());
+                    Helpers::ForLog(clearID), contentDict.size(), content.size());
     const std::string wanted = Folded(clearID);
     for (const auto& item : content) {
         if (Folded(item->clearID()) == wanted) {
-            eng::Log::Info("Found entry: {}, {} ~= {}", WebLinks::ForLog(item->id), WebLinks::ForLog(item->clearID()),
-                           WebLinks::ForLog(clearID));
+            eng::Log::Info("Found entry: {}, {} ~= {}", Helpers::ForLog(item->id), Helpers::ForLog(item->clearID()),
+                           Helpers::ForLog(clearID));
             return item;
         }
     }

@@ -65,12 +65,12 @@ void QRContentManager::DownloadContentList() {
 bool QRContentManager::AcceptableText(const std::string& text) {
     if (WebLinks::HasControlCharacters(text)) {
         eng::Log::Warning("[QRContentManager] A code text with control characters is not opened: {}",
-                          WebLinks::ForLog(text));
+                          Helpers::ForLog(text));
         return false;
     }
     if (text.size() > kMaxCodeTextBytes) {
         eng::Log::Warning("[QRContentManager] A code text of {} bytes is not opened (at most {}): {}", text.size(),
-                          kMaxCodeTextBytes, WebLinks::ForLog(text));
+                          kMaxCodeTextBytes, Helpers::ForLog(text));
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ void QRContentManager::SelectText(const std::string& text) {
         return;
     }
     OnQRSelected.Invoke(text);
-    auto logged = WebLinks::ForLog(text);
+    auto logged = Helpers::ForLog(text);
     eng::Log::Info("No content found for marker with id {}. Opening website: {}", logged, logged);
     if (!IsOwnSite(text)) return;
     if (auto* web = WebManager.Get()) web->OpenWebsite(text);
@@ -164,7 +164,7 @@ void QRContentManager::SelectContent(std::shared_ptr<const QRContent> content) {
         if (!module->ShowContent(content) && CurrentContent == content) {
             // Nothing opened, so nothing will close: the code must get its reticle back.
             eng::Log::Warning("[QRContentManager] {} has nothing to show and is deselected",
-                              WebLinks::ForLog(content->id));
+                              Helpers::ForLog(content->id));
             CurrentContent = nullptr;
         }
         return;
@@ -178,14 +178,14 @@ void QRContentManager::OpenWithoutModule(const QRContent& content) {
             auto link = WebLinks::ToWebLink(content.webLink);
             if (!link) {
                 eng::Log::Warning("[QRContentManager] The web link of {} is not opened: only http and https links are: {}",
-                                  WebLinks::ForLog(content.id), WebLinks::ForLog(content.webLink));
+                                  Helpers::ForLog(content.id), Helpers::ForLog(content.webLink));
                 return;
             }
             eng::NativeServices::Get().Urls().Open(*link);
             return;
         }
         case QRContentType::EmbedWeb:
-            eng::Log::Info("Opening museum website: {}", WebLinks::ForLog(content.id));
+            eng::Log::Info("Opening museum website: {}", Helpers::ForLog(content.id));
             if (auto* web = WebManager.Get()) web->OpenWebsite(content.id);
             return;
         default:
@@ -201,7 +201,7 @@ void QRContentManager::DeselectCurrentContent(QRContentModule* module, const QRC
     auto closing = CurrentContent;
     AnalyticsManager::LogQRClosed(closing->id, static_cast<float>(eng::Time::Seconds()) - qrDocumentStartTime);
     qrDocumentStartTime = 0;
-    eng::Log::Info("{} is deselected", WebLinks::ForLog(closing->id));
+    eng::Log::Info("{} is deselected", Helpers::ForLog(closing->id));
     CurrentContent = nullptr;
 }
 

@@ -43,6 +43,7 @@ void AudioModule::EndCycle() {
 bool AudioModule::ShowContent(std::shared_ptr<const QRContent> content) {
     if (!content || content->audioClip.IsEmpty()) return false;
     auto* player = audioPlayer.Get();
+    if (!player) player = DI::TryGet<AudioPlayer>();
     if (!player) {
         eng::Log::Error("[AudioModule] There is no audio player for {}", Helpers::ForLog(content->id));
         return false;

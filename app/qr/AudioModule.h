@@ -17,7 +17,7 @@ namespace QRHarbor {
 
 class AudioModule : public QRContentModule {
 public:
-    eng::Ref<::AudioPlayer> audioPlayer;
+    eng::Ref<::AudioPlayer> audioPlayer;  // the registered one when unset
     eng::Ref<AudioModuleReferenceProvider> refs;
 
     QRContentType ContentType() const override { return QRContentType::Audio; }

@@ -79,6 +79,7 @@ bool GhostContentModule::ShowContent(std::shared_ptr<const QRContent> content) {
         return false;
     }
     auto* player = audioPlayer.Get();
+    if (!player) player = DI::TryGet<AudioPlayer>();
     if (!player || !ghostTemplate) {
         eng::Log::Error("[GhostContentModule] The ghost of {} cannot appear: its {} is missing",
                         Helpers::ForLog(content->id), player ? "template" : "audio player");

@@ -33,7 +33,7 @@ public:
     eng::Ref<eng::SceneObject> ghost;
     std::shared_ptr<const QRContent> qrContent;
     // The app's audio player and the AR camera's object (ARManager's camera when unset).
-    eng::Ref<::AudioPlayer> audioPlayer;
+    eng::Ref<::AudioPlayer> audioPlayer;  // the registered one when unset
     eng::Ref<eng::SceneObject> arCamera;
 
     QRContentType ContentType() const override { return QRContentType::Ghost; }

@@ -17,6 +17,9 @@ QRContentList::QRContentList(const std::vector<DB_QRContent>& records) {
     for (const auto& record : records) {
         auto item = std::make_shared<const QRContent>(record);
         content.push_back(item);
+        if (!item->knownType)
+            eng::Log::Warning("[QRContentList] {} has the unknown content type \"{}\": it opens nothing",
+                              Helpers::ForLog(item->id), Helpers::ForLog(item->typeText));
         if (!contentDict.emplace(item->clearID(), item).second)
             eng::Log::Error("[QRContentList] Duplicate key: {} ({})", Helpers::ForLog(item->clearID()),
                             Helpers::ForLog(item->id));

@@ -153,6 +153,12 @@ bool QRContentManager::IsOwnSite(const std::string& text) const {
 void QRContentManager::SelectContent(std::shared_ptr<const QRContent> content) {
     if (!content) return;
     OnQRSelected.Invoke(content->id);
+    if (!content->knownType) {
+        // Taken as a web page it would open "https://" + its id, which is no page of anyone's.
+        eng::Log::Warning("[QRContentManager] {} has the unknown content type \"{}\": nothing opens",
+                          Helpers::ForLog(content->id), Helpers::ForLog(content->typeText));
+        return;
+    }
     if (CurrentContent) {
         if (auto* open = GetModuleByType(CurrentContent->contentType)) open->HideContent();
     }

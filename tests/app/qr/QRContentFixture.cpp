@@ -5,7 +5,17 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/GuideApp.h"
+#include "app/ar/UI_FilterOptions.h"
+#include "app/content/FlexibleContentDelivery.h"
 #include "app/foundation/DependencyFiller.h"
+#include "app/screens/UI_IntroErrorBlob.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/content/BundleWriter.h"
+#include "engine/content/ContentSystem.h"
+#include "engine/media/AudioEncoder.h"
+#include "engine/native/DiskSpace.h"
+#include "tests/support/AudioClips.h"
 #include "app/scenes/SceneKit.h"
 #include "app/screens/UI_Document.h"
 #include "engine/core/Scene.h"
@@ -31,7 +41,7 @@ test::SuiteSetup QRContentFixture::suite;
 namespace {
 
 // The QR contents of the tests: every kind, the faults of matching, and bad records.
-constexpr const char* kQRContent = R"([
+constexpr const char* kQRContent = R"json([
   {"id": "A12", "content_type": "document", "title": "doc_a12_title", "text": "doc_a12_text"},
   {"id": "A1", "content_type": "document", "title": "doc_a1_title", "text": "doc_a1_text"},
   {"id": "E9", "content_type": "document", "title": "doc_e9_title", "text": "doc_e9_text"},
@@ -59,7 +69,7 @@ constexpr const char* kQRContent = R"([
   {"id": "weird-type", "content_type": "hologram"},
   {"id": "unlock-map", "content_type": "unlock", "is_locked": true},
   {"id": "filter-wig", "content_type": "face_filter", "face_filter": "BaroqueWig"}
-])";
+])json";
 
 constexpr const char* kFaceFilters = R"([
   {"name": "BaroqueWig", "instagram_link": "https://instagram.example/wig", "facebook_link": "https://facebook.example/wig"}
@@ -129,15 +139,25 @@ void QRContentFixture::SetUp() {
                          {"key":"doc_a1_text","value":"A tower."},
                          {"key":"doc_e9_title","value":"The Great Fire"},
                          {"key":"doc_e9_text","value":"The town burnt in 1666."})"));
-    tables->Set("audio.cs.json", Table("Audio", "cs",
-                                       R"({"key":"audio_clockmaker","value":"audio_clockmaker"},
-                                          {"key":"audio_market","value":"audio_market"},
-                                          {"key":"audio_night","value":"audio_night"})"));
-    tables->Set("audio.en.json", Table("Audio", "en",
-                                       R"({"key":"audio_clockmaker","value":"audio_clockmaker"},
-                                          {"key":"audio_market","value":"audio_market"},
-                                          {"key":"audio_night","value":"audio_night"})"));
+    tables->Set("audio.json", R"({"format": 1, "collection": "Audio", "entries": [
+        {"key": "audio_clockmaker", "keyName": "Clockmaker"},
+        {"key": "audio_market", "keyName": "Market Day"},
+        {"key": "audio_night", "keyName": "Night Watchman"}]})");
     ASSERT_TRUE(eng::LocalizationSystem::Get().Configure(tables));
+
+    // The commentaries in a real bundle, read in place from the content cache.
+    guide::RegisterContentTypes();
+    engine->System<eng::NativeServices>().SetDisk(std::make_unique<eng::FixedDiskSpace>(1000000000));
+    PublishRecordings();
+    auto& content = engine->System<eng::ContentSystem>();
+    bool ready = false;
+    content.InitializeAsync().OnCompleted([&](const auto&) {
+        content.LoadCatalogAsync("file://" + (*dir / "catalog.json").string()).OnCompleted([&](const auto& op) {
+            EXPECT_TRUE(op.Succeeded()) << op.Error();
+            ready = true;
+        });
+    });
+    ASSERT_TRUE(RunUntil([&] { return ready; }));
 
     engine->System<eng::RemoteConfigSystem>().SetService(std::make_unique<eng::FakeRemoteConfigService>());
     engine->System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
@@ -148,6 +168,40 @@ void QRContentFixture::SetUp() {
 }
 
 void QRContentFixture::TearDown() { engine.reset(); }
+
+void QRContentFixture::PublishRecordings() {
+    auto wav = [](double hz, double seconds) {
+        std::string error;
+        auto bytes = eng::AudioEncoder::Encode(test::Tone(hz, 8000, 1, seconds), eng::AudioFileFormat::Wav, {}, error);
+        EXPECT_TRUE(bytes) << error;
+        return bytes.value_or("");
+    };
+    const std::pair<const char*, std::string> entries[] = {
+        {"audio/clockmaker_cz.wav", wav(600, 3.0)},
+        {"audio/clockmaker_en.wav", wav(300, 3.0)},
+        {"audio/market_cz.wav", wav(200, 2.0)},
+        {"audio/watchman_cz.wav", wav(400, 30.0)},
+    };
+    const std::pair<const char*, const char*> keys[] = {
+        {"Clockmaker CZ", "audio/clockmaker_cz.wav"},
+        {"Clockmaker ENG", "audio/clockmaker_en.wav"},
+        {"Market Day CZ", "audio/market_cz.wav"},
+        {"Night Watchman CZ", "audio/watchman_cz.wav"},
+    };
+    eng::BundleWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Begin(*dir / "audio.bundle", error)) << error;
+    for (const auto& [name, bytes] : entries) ASSERT_TRUE(writer.AddBytes(name, bytes, error)) << error;
+    ASSERT_TRUE(writer.Finish(error)) << error;
+    std::string assets;
+    for (const auto& [key, entry] : keys)
+        assets += std::string(assets.empty() ? "" : ",") + R"({"key":")" + key +
+                  R"(","type":"AudioClip","bundle":"audio.bundle","entry":")" + entry + R"("})";
+    dir->Write("catalog.json", R"({"format":1,"bundles":[{"name":"audio.bundle","size":)" +
+                                   std::to_string(writer.Size()) + R"(,"sha256":")" + writer.Sha256Hex() +
+                                   R"(","loadPath":"file://)" + dir->path().string() + R"("}],"assets":[)" + assets +
+                                   "]}");
+}
 
 void QRContentFixture::Build(ModuleSetup modules, const std::string& launchUrl) {
     if (!launchUrl.empty()) engine->GetPlatform().launchUrl = launchUrl;
@@ -169,6 +223,13 @@ void QRContentFixture::Build(ModuleSetup modules, const std::string& launchUrl) 
                                   UIContext{UIContextType::Document, &documentPage, true, false},
                                   UIContext{UIContextType::QRCode, &reticles, false, true}};
         canvas.Add<AudioModuleReferenceProvider>().audioPage = audioPage;
+        // Both register themselves: the content streaming manager and the face-filter module need them.
+        s.Object("Intro Error").Add<UI_IntroErrorBlob>();
+        auto& filterRoot = s.Object("Filter Options");
+        filterRoot.Add<eng::Canvas>();
+        filterRoot.Add<eng::RectTransform>();
+        filterPage = &SceneKit::AddPage(filterRoot, "Options");
+        filterRoot.Add<UI_FilterOptions>().Page = filterPage;
 
         // The document page's elements; the title binding and the link button are found on the
         // provider's first frame.
@@ -195,6 +256,12 @@ void QRContentFixture::Build(ModuleSetup modules, const std::string& launchUrl) 
         auto& root = s.Object("AR");
         root.Add<DependencyFiller>().SCOPE = "Main";
         database = &root.Add<DatabaseManager>();
+        root.Add<FlexibleContentDelivery>();
+        streaming = &root.Add<ContentStreamingManager>();
+        auto& audioObject = root.CreateChild("Audio");
+        player = &audioObject.Add<AudioPlayer>();
+        player->source = &audioObject.Add<eng::AudioSource>();
+        player->contentStreamingManager = streaming;
         root.Add<AnalyticsManager>();
         contexts = &root.CreateChild("Contexts").Add<ContextManager>();
         contexts->UIShowExeptions = {{UIContextType::Document, UIContextType::Audio}};
@@ -202,6 +269,7 @@ void QRContentFixture::Build(ModuleSetup modules, const std::string& launchUrl) 
         auto& qrObject = root.CreateChild("QR");
         qr = &qrObject.Add<QRHarbor::QRContentManager>();
         qr->WebManager = web;
+        qr->ContentStreamingManager = streaming;
         auto& moduleObject = qrObject.CreateChild("Modules");
         if (modules) modules(moduleObject);
         for (auto* module : moduleObject.GetComponents<QRHarbor::QRContentModule>()) qr->modules.push_back(module);

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/ar/ARManager.h"
+#include "app/content/ContentStreamingManager.h"
 #include "app/content/WebManager.h"
+#include "app/device/AudioPlayer.h"
 #include "app/data/DatabaseManager.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/qr/AudioModuleReferenceProvider.h"
@@ -40,6 +42,9 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
+
+    // Writes the bundle of commentaries and its catalog into `dir`.
+    void PublishRecordings();
 
     // Adds components to the AR scene's "Modules" object before the scene wakes.
     using ModuleSetup = std::function<void(eng::SceneObject& modules)>;
@@ -80,11 +85,14 @@ protected:
     // The UI scene.
     std::map<UIContextType, Kit::UI::Page*> pages;
     Kit::UI::Page* audioPage = nullptr;
+    Kit::UI::Page* filterPage = nullptr;
     DocumentModuleReferenceProvider* document = nullptr;
     eng::SceneObject* titleLabel = nullptr;
     eng::SceneObject* linkButton = nullptr;
     // The AR scene.
     DatabaseManager* database = nullptr;
+    ContentStreamingManager* streaming = nullptr;
+    AudioPlayer* player = nullptr;
     ContextManager* contexts = nullptr;
     WebManager* web = nullptr;
     QRHarbor::QRContentManager* qr = nullptr;

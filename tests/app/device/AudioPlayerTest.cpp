@@ -13,6 +13,7 @@
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/device/AudioManager.h"
 #include "app/foundation/DI.h"
+#include "app/scenes/AppScenes.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/ContentSystem.h"
 #include "engine/core/SceneManager.h"
@@ -313,6 +314,19 @@ TEST_F(AudioPlayerTest, MutingSetsTheMasterVolumeAndRaisesEveryTime) {
     manager->ToggleAudio();
     EXPECT_TRUE(manager->IsMuted());
     EXPECT_EQ(muted, 3);
+}
+
+class AudioSceneTest : public test::EngineFixture {};
+
+TEST_F(AudioSceneTest, TheArSceneBringsThePlayerAndTheMuteSwitchToTheRegistry) {
+    engine->Scenes().Define("Main", AppScenes::BuildMainScene);
+    engine->Scenes().LoadScene("Main");
+    Step();
+    auto* player = DI::TryGet<AudioPlayer>();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(DI::TryGet<AudioManager>());
+    EXPECT_TRUE(player->source.Get());
+    EXPECT_EQ(player->contentStreamingManager.Get(), DI::TryGet<ContentStreamingManager>());
 }
 
 }  // namespace

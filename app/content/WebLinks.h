@@ -1,0 +1,26 @@
+#pragma once
+// The rules for text that leaves the app as a link, and for text from outside that goes into a
+// log line. Codes, database records and deep links are data: only absolute http and https links
+// are opened, an address without a scheme is taken as https, and everything else is refused.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class WebLinks {
+public:
+    static constexpr std::size_t kMaxLinkBytes = 2048;
+    static constexpr std::size_t kMaxLoggedBytes = 160;
+
+    // The absolute http(s) link `text` stands for: unchanged with an http or https scheme (any
+    // letter case), "https://" + text without a scheme (a host, optionally with a port and a
+    // path). None for another scheme, an empty host, white space or control characters, or more
+    // than kMaxLinkBytes.
+    static std::optional<std::string> ToWebLink(std::string_view text);
+    // A byte below 0x20 or 0x7f.
+    static bool HasControlCharacters(std::string_view text);
+    // `text` for a log line: control characters as \xNN, cut after kMaxLoggedBytes (never inside a
+    // UTF-8 sequence) with "..." and the full length.
+    static std::string ForLog(std::string_view text);
+};

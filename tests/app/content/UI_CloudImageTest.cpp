@@ -111,11 +111,13 @@ protected:
     }
     std::string Db() const { return server.Url("/db"); }
 
-    test::TestHttpServer server;
-    hostcommon::ScratchDir cache{"cloud-image-test"};
+    // What the server's handler writes is declared first: the server stops (and waits for a
+    // request still in its handler) before these go.
     std::mutex mutex;
     int requests = 0;
     std::string lastTarget;
+    hostcommon::ScratchDir cache{"cloud-image-test"};
+    test::TestHttpServer server;
 
     RemoteConfigManagerUtils* config = nullptr;
     UI_CloudImage* cloud = nullptr;

@@ -272,7 +272,7 @@ Kit::UI::Page& BuildReticles(eng::SceneObject& canvas) {
 }
 
 // The face-filter options: which social app opens the filter.
-void BuildFilterOptions(eng::SceneObject& canvas) {
+UI_FilterOptions& BuildFilterOptions(eng::SceneObject& canvas) {
     auto& page = SceneKit::AddPage(canvas, "FaceFilterOptions");
     auto& object = page.GetSceneObject();
     Place(object, {0.06f, 0.3f}, {0.94f, 0.7f});
@@ -292,6 +292,7 @@ void BuildFilterOptions(eng::SceneObject& canvas) {
     PlacedButton(object, "Close", {0.3f, 0.05f}, {0.7f, 0.2f}, "Filter_Close", kPanel, [optionsRef] {
         if (auto* o = optionsRef.Get()) o->Hide();
     });
+    return options;
 }
 
 // The mute control of the settings panel: its label names the action, its switch shows the sound
@@ -388,7 +389,9 @@ void BuildUIScene(eng::SceneBuilder& s) {
     auto& confirm = BuildReticles(canvas);
     auto& document = BuildDocumentPage(canvas, documentRefs);
     auto& audioPlayer = BuildAudioPage(canvas);
-    BuildFilterOptions(canvas);
+    app.UI_FilterOptions = &BuildFilterOptions(canvas);
+    app.UI_SettingsPanel = &settings;
+    app.UI_AudioPlayer = &audioPlayer;
     audioRefs.audioPage = &audioPlayer;
     // A document or a commentary covers the camera view: no scanning under them. The confirm
     // overlay belongs to scanning.

@@ -15,6 +15,7 @@
 #include "app/qr/AudioModuleReferenceProvider.h"
 #include "app/qr/DocumentModuleReferenceProvider.h"
 #include "app/scenes/AppScenes.h"
+#include "app/screens/UI_App.h"
 #include "app/screens/UI_AudioPlayer.h"
 #include "app/screens/UI_Document.h"
 #include "app/startup/ContextManager.h"
@@ -68,6 +69,11 @@ TEST_F(UISceneOverlaysTest, ContextsNameTheirPagesAndWhetherScanningGoesOn) {
     EXPECT_NE(dynamic_cast<UI_AudioPlayer*>(contexts.at(UIContextType::Audio).page.Get()), nullptr);
     EXPECT_NE(dynamic_cast<UI_Document*>(contexts.at(UIContextType::Document).page.Get()), nullptr);
     EXPECT_NE(refs->statusText.Get(), nullptr);
+    // The shell reaches the audio player the modules use.
+    ASSERT_NE(UI_App::Instance.Get(), nullptr);
+    EXPECT_EQ(UI_App::Instance->UI_AudioPlayer.Get(), contexts.at(UIContextType::Audio).page.Get());
+    EXPECT_NE(UI_App::Instance->UI_FilterOptions.Get(), nullptr);
+    EXPECT_NE(UI_App::Instance->UI_SettingsPanel.Get(), nullptr);
 
     auto* manager = ContextManager::Instance.Get();
     ASSERT_NE(manager, nullptr);

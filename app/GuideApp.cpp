@@ -7,6 +7,7 @@
 #include "app/ar/TrackedObject.h"
 #include "app/device/AudioManager.h"
 #include "app/device/AudioPlayer.h"
+#include "app/startup/CloseDevMode.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/prefab/TypeRegistry.h"
@@ -23,6 +24,7 @@ void RegisterContentTypes() {
     eng::TypeRegistry::RegisterComponent<eng::AudioSource>("AudioSource");
     eng::TypeRegistry::RegisterComponent<AudioPlayer>("AudioPlayer");
     eng::TypeRegistry::RegisterComponent<AudioManager>("AudioManager");
+    eng::TypeRegistry::RegisterComponent<CloseDevMode>("CloseDevMode");
 }
 
 }  // namespace guide

@@ -6,6 +6,7 @@
 #include "app/content/WebLinks.h"
 #include "app/content/WebManager.h"
 #include "app/data/DatabaseManager.h"
+#include "app/data/LocalizationPatcher.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/foundation/DI.h"
 #include "app/qr/Helpers.h"
@@ -28,7 +29,13 @@ void QRContentManager::VisitFields(eng::FieldVisitor& v) {
     eng::Behaviour::VisitFields(v);
 }
 
-void QRContentManager::Awake() { DI::Resolve(*this); }
+void QRContentManager::Awake() {
+    // A localization patch changes the texts of the records: the list is fetched again.
+    LocalizationPatcher::SetQRContentReloader(*this, [this] { DownloadContentList(); });
+    DI::Resolve(*this);
+}
+
+void QRContentManager::OnDestroy() { LocalizationPatcher::ClearQRContentReloader(*this); }
 
 void QRContentManager::Start() {
     for (auto& ref : modules) {

@@ -63,6 +63,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
 private:
     // A text that may go through matching: no control characters, not too long.

@@ -8,6 +8,7 @@
 #include "app/GuideApp.h"
 #include "app/ar/UI_FilterOptions.h"
 #include "app/content/FlexibleContentDelivery.h"
+#include "app/data/LocalizationPatcher.h"
 #include "app/foundation/DependencyFiller.h"
 #include "app/screens/UI_IntroErrorBlob.h"
 #include "engine/audio/AudioSource.h"
@@ -94,7 +95,11 @@ void QRContentFixture::SetUpTestSuite() {
             scratch->path(),
             std::vector<std::string>{"--role", "local", "--db", (*scratch / "museum.db").string(), "--import-dir",
                                      (*scratch / "db").string(), "--data", (*scratch / "data").string(),
-                                     "--api-key-file", (*scratch / "key.txt").string()});
+                                     "--api-key-file", (*scratch / "key.txt").string()},
+            // The server is not under test here: in a ThreadSanitizer build its HTTP library (not
+            // instrumented) reports the worker queue of its own thread pool. The test program
+            // itself keeps the full checks.
+            std::map<std::string, std::string>{{"TSAN_OPTIONS", "report_bugs=0"}});
         std::string error;
         ASSERT_TRUE(server->Start(error)) << error;
     });
@@ -167,7 +172,10 @@ void QRContentFixture::SetUp() {
     engine->System<eng::NativeServices>().SetUrls(std::move(opener));
 }
 
-void QRContentFixture::TearDown() { engine.reset(); }
+void QRContentFixture::TearDown() {
+    engine.reset();
+    LocalizationPatcher::ResetSharedState();
+}
 
 void QRContentFixture::PublishRecordings() {
     auto wav = [](double hz, double seconds) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/LocalizationPatcher.h"
 #include "app/qr/FaceFilterOpenModule.h"
 #include "app/qr/UnlockPreferenceModule.h"
 #include "app/startup/PreferencesManager.h"
@@ -265,6 +266,16 @@ TEST_F(QRContentManagerTest, ADeselectOfAnotherContentOrKindLeavesTheOpenOneAlon
     auto closed = EventsNamed("qrClosed");
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]["params"]["qrContent"], "unlock-map");
+}
+
+TEST_F(QRContentManagerTest, ALocalizationPatchFetchesTheListAndTheFaceFiltersAgain) {
+    EXPECT_EQ(Count("Fetching QR Content"), 1u);
+    const auto* before = qr->contentList->content.front().get();
+    LocalizationPatcher patcher(database);
+    patcher.onPostProcessDocuments();
+    ASSERT_TRUE(RunUntil([&] { return qr->contentList->content.front().get() != before; }));
+    EXPECT_EQ(Count("Fetching QR Content"), 2u);
+    EXPECT_EQ(Count("QR Content loaded - Count: 24"), 2u);
 }
 
 class QRContentListMissingTest : public QRContentFixture {};

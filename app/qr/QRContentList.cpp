@@ -26,10 +26,11 @@ QRContentList::QRContentList(const std::vector<DB_QRContent>& records) {
     eng::Log::Info("QR Content loaded - Count: {}", content.size());
 }
 
-std::shared_ptr<const QRContent> QRContentList::GetContent(const std::string& clearID) const {
+std::shared_ptr<const QRContent> QRContentList::GetContent(const std::string& clearID, bool reportMiss) const {
     if (auto it = contentDict.find(clearID); it != contentDict.end()) return it->second;
-    eng::Log::Error("Content dictionary doesn't have entry {}. Dictionary size: {}. List size: {}",
-                    eng::LogSafe(clearID), contentDict.size(), content.size());
+    if (reportMiss)
+        eng::Log::Error("Content dictionary doesn't have entry {}. Dictionary size: {}. List size: {}",
+                        eng::LogSafe(clearID), contentDict.size(), content.size());
     const std::string wanted = Folded(clearID);
     for (const auto& item : content) {
         if (Folded(item->clearID()) == wanted) {

@@ -90,7 +90,10 @@ std::shared_ptr<const QRContent> QRContentManager::ContainsContent(const std::st
         DownloadContentList();
         return nullptr;
     }
-    if (auto found = contentList->GetContent(id)) return found;
+    // A whole code text (a web address, a deep link) is no clear id: missing from the dictionary is
+    // expected, and the steps below find it by its segments.
+    const bool wholeText = id.find('/') != std::string::npos;
+    if (auto found = contentList->GetContent(id, !wholeText)) return found;
     for (const auto& item : contentList->content)
         if (item->clearID() == id) return item;
     for (const auto& item : contentList->content)
@@ -107,7 +110,7 @@ std::shared_ptr<const QRContent> QRContentManager::ContainsContent(const std::st
             if (startsSegment && endsSegment) return item;
         }
     }
-    if (id.find('/') != std::string::npos) return ContainsContent(Helpers::GetClearContent(id));
+    if (wholeText) return ContainsContent(Helpers::GetClearContent(id));
     return nullptr;
 }
 

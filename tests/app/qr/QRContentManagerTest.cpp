@@ -49,12 +49,12 @@ TEST_F(QRContentManagerTest, TheListKeepsDatabaseOrderAndTheFirstOfADuplicateKey
 }
 
 TEST_F(QRContentManagerTest, TheSiteAddressOfAnExhibitWithATrailingSlashSelectsItsContent) {
+    log->Clear();
     qr->SelectText("https://brodec.example/exhibits/A12/");
     EXPECT_EQ(Current(), "A12");
     EXPECT_EQ(selected, std::vector<std::string>{"A12"});
-    EXPECT_TRUE(log->Contains(eng::LogLevel::Error,
-                              "Content dictionary doesn't have entry https://brodec.example/exhibits/A12/. "
-                              "Dictionary size: 23. List size: 24"));
+    // A whole address is no clear id: its segments find it, and no error line says otherwise.
+    EXPECT_TRUE(log->Texts(eng::LogLevel::Error).empty()) << ::testing::PrintToString(log->Texts());
     EXPECT_TRUE(Opened().empty());
 
     // A followed code is looked up by its cleared content, without the error line.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/l10n/LocalizedAssetReference.h"
@@ -47,5 +48,10 @@ protected:
     void Update() override;
 
 private:
+    // Puts a downloaded recording into the source, rewound; false (logged) when it is no clip.
+    bool TakeClip(const eng::LoadedAsset& loaded);
+    bool IsCurrentAssignment(int value) const { return assignments == value; }
+
     bool clipFinished = false;
+    int assignments = 0;  // AssignClip calls so far
 };

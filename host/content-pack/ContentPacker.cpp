@@ -43,7 +43,7 @@ struct AssetPlan {
 std::string TypeFor(const std::string& file) {
     std::string ext = eng::AsciiLower(fs::path(file).extension().string());
     if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return "Texture2D";
-    if (ext == ".wav") return "AudioClip";
+    if (ext == ".wav" || ext == ".ogg" || ext == ".mp3" || ext == ".flac") return "AudioClip";
     if (ext == ".mp4") return "VideoClip";
     if (ext == ".txt" || ext == ".json") return "TextAsset";
     return "";

@@ -5,6 +5,7 @@
 #include "app/ar/ObjectTargetInfo.h"
 #include "app/ar/RoomManifest.h"
 #include "app/ar/TrackedObject.h"
+#include "app/startup/CloseDevMode.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/prefab/TypeRegistry.h"
 
@@ -17,6 +18,7 @@ void RegisterContentTypes() {
     eng::TypeRegistry::RegisterAsset<RoomManifest>("RoomManifest");
     eng::TypeRegistry::RegisterComponent<TrackedObject>("TrackedObject");
     eng::TypeRegistry::RegisterComponent<eng::BoxCollider>("BoxCollider");
+    eng::TypeRegistry::RegisterComponent<CloseDevMode>("CloseDevMode");
 }
 
 }  // namespace guide

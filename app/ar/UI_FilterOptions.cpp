@@ -1,5 +1,6 @@
 #include "app/ar/UI_FilterOptions.h"
 
+#include "app/content/WebLinks.h"
 #include "app/data/LocalizationPatcher.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/foundation/DI.h"
@@ -8,29 +9,6 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/native/NativeServices.h"
-
-namespace {
-
-// A link from the database as it may go into a log line: control bytes escaped, long ones cut.
-std::string Printable(std::string_view text) {
-    constexpr std::size_t kMaxShown = 200;
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (text.size() > kMaxShown) out += "...";
-    return out;
-}
-
-}  // namespace
 
 std::string_view ToString(FilterOptions option) {
     switch (option) {
@@ -69,21 +47,6 @@ void UI_FilterOptions::LoadOption() {
     option = static_cast<FilterOptions>(stored);
 }
 
-bool UI_FilterOptions::IsWebLink(std::string_view link) {
-    std::string lower = eng::AsciiLower(link.substr(0, 8));
-    std::size_t hostStart = 0;
-    if (lower.starts_with("https://")) {
-        hostStart = 8;
-    } else if (lower.starts_with("http://")) {
-        hostStart = 7;
-    } else {
-        return false;
-    }
-    if (hostStart >= link.size() || link[hostStart] == '/' || link[hostStart] == '?' || link[hostStart] == '#')
-        return false;
-    return eng::UrlOpener::IsOpenable(link);
-}
-
 void UI_FilterOptions::Show() {
     LoadOption();
     if (option == FilterOptions::None) {
@@ -96,13 +59,13 @@ void UI_FilterOptions::Show() {
     if (!filter) {
         eng::Log::Warning("No face filter is selected; nothing to open on " + name);
     } else {
-        eng::Log::Info("Face filter: " + Printable(filter->Name));
+        eng::Log::Info("Face filter: " + eng::LogSafe(filter->Name));
         const std::string& link = option == FilterOptions::Instagram ? filter->InstagramLink : filter->FacebookLink;
-        if (IsWebLink(link)) {
-            eng::NativeServices::Get().Urls().Open(link);
+        if (auto web = WebLinks::ToWebLink(link)) {
+            eng::NativeServices::Get().Urls().Open(*web);
         } else {
             eng::Log::Warning("Face filter link refused (only http and https links are opened): \"{}\"",
-                              Printable(link));
+                              eng::LogSafe(link));
         }
         AnalyticsManager::LogFaceFilterOpen(name);
     }

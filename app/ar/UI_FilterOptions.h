@@ -1,8 +1,8 @@
 #pragma once
 // The face-filter options: the visitor picks the social app once (kept in the "Filter"
 // preference), and from then on the current face filter's link for that app opens at once.
-// Registers itself at creation. Only absolute http and https links are handed to the system's
-// link handler; anything else is refused with a log line.
+// Registers itself at creation. Only http and https links are handed to the system's link handler
+// (an address without a scheme is taken as https); anything else is refused with a log line.
 
 #include <functional>
 #include <string>
@@ -30,9 +30,6 @@ public:
     void Show();
     void OptionChosen(FilterOptions chosenOption);
     void Hide();
-
-    // An absolute http or https link with a host, that the system's link handler accepts.
-    static bool IsWebLink(std::string_view link);
 
 protected:
     void Awake() override;

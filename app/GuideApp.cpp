@@ -6,6 +6,9 @@
 #include "app/ar/RoomManifest.h"
 #include "app/ar/TrackedObject.h"
 #include "app/startup/CloseDevMode.h"
+#include "app/device/AudioManager.h"
+#include "app/device/AudioPlayer.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/prefab/TypeRegistry.h"
 
@@ -19,6 +22,9 @@ void RegisterContentTypes() {
     eng::TypeRegistry::RegisterComponent<TrackedObject>("TrackedObject");
     eng::TypeRegistry::RegisterComponent<eng::BoxCollider>("BoxCollider");
     eng::TypeRegistry::RegisterComponent<CloseDevMode>("CloseDevMode");
+    eng::TypeRegistry::RegisterComponent<eng::AudioSource>("AudioSource");
+    eng::TypeRegistry::RegisterComponent<AudioPlayer>("AudioPlayer");
+    eng::TypeRegistry::RegisterComponent<AudioManager>("AudioManager");
 }
 
 }  // namespace guide

@@ -152,6 +152,8 @@ float AudioPlayer::t() const {
     return static_cast<float>(source->PlaybackTime() / clip->Length());
 }
 
+double AudioPlayer::PlaybackTime() const { return Clip() ? source->PlaybackTime() : 0; }
+
 bool AudioPlayer::isPlaying() const { return source && source->IsPlaying(); }
 
 const eng::AudioClip* AudioPlayer::Clip() const { return source ? source->clip.get() : nullptr; }

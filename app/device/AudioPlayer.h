@@ -39,6 +39,8 @@ public:
     void SetTime(float t);
     // The position as a fraction of the clip; 0 without a clip or for a clip of length 0.
     float t() const;
+    // The position in seconds; 0 without a clip.
+    double PlaybackTime() const;
     bool isPlaying() const;
     // The clip in the source, or null.
     const eng::AudioClip* Clip() const;

@@ -9,6 +9,7 @@
 #include "app/content/ContentStreamingManager.h"
 #include "app/foundation/DependencyFiller.h"
 #include "app/scenes/AppScenes.h"
+#include "app/scenes/AudioScenePart.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
@@ -27,6 +28,8 @@ void BuildMainScene(eng::SceneBuilder& s) {
     root.Add<DependencyFiller>().SCOPE = kMain;
     auto& streaming = root.Add<ContentStreamingManager>();
     streaming.arContentReference = kArContentKey;
+    // The commentary player and the mute switch.
+    AddAudioPlayer(root, streaming);
 
     // The rig: active exactly while AR runs (ARManager switches it).
     auto& origin = s.Object("XR Origin");

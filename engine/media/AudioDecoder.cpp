@@ -54,17 +54,9 @@ struct Input {
 
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
         auto& in = *static_cast<Input*>(opaque);
-        const auto size = static_cast<int64_t>(in.size);
-        int64_t target;
-        switch (whence & ~AVSEEK_FORCE) {
-            case AVSEEK_SIZE: return size;
-            case SEEK_SET: target = offset; break;
-            case SEEK_CUR: target = static_cast<int64_t>(in.position) + offset; break;
-            case SEEK_END: target = size + offset; break;
-            default: return AVERROR(EINVAL);
-        }
-        if (target < 0 || target > size) return AVERROR(EINVAL);
-        in.position = static_cast<std::uint64_t>(target);
+        const int64_t target = FfmpegSeekTarget(offset, whence, static_cast<int64_t>(in.position),
+                                                static_cast<int64_t>(in.size), false);
+        if (target >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE) in.position = static_cast<std::uint64_t>(target);
         return target;
     }
 };

@@ -36,16 +36,9 @@ struct Output {
 
     static int64_t Seek(void* opaque, int64_t offset, int whence) {
         auto& out = *static_cast<Output*>(opaque);
-        int64_t target;
-        switch (whence & ~AVSEEK_FORCE) {
-            case AVSEEK_SIZE: return static_cast<int64_t>(out.bytes.size());
-            case SEEK_SET: target = offset; break;
-            case SEEK_CUR: target = static_cast<int64_t>(out.position) + offset; break;
-            case SEEK_END: target = static_cast<int64_t>(out.bytes.size()) + offset; break;
-            default: return AVERROR(EINVAL);
-        }
-        if (target < 0) return AVERROR(EINVAL);
-        out.position = static_cast<std::size_t>(target);
+        const int64_t target = FfmpegSeekTarget(offset, whence, static_cast<int64_t>(out.position),
+                                                static_cast<int64_t>(out.bytes.size()), true);
+        if (target >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE) out.position = static_cast<std::size_t>(target);
         return target;
     }
 };

@@ -12,6 +12,7 @@
 #include "engine/ui/PointerInput.h"
 #include "host/guide/AppLaunch.h"
 #include "host/guide/ArCameraWiring.h"
+#include "host/guide/AudioRecorder.h"
 #include "host/guide/DetectCommand.h"
 #include "host/guide/DemoServers.h"
 #include "host/guide/ExhibitMonitor.h"
@@ -116,6 +117,14 @@ int RunApp(const guidehost::HostOptions& options) {
             return 2;
         }
     }
+    guidehost::AudioRecorder audio;
+    if (options.audioOut) {
+        std::string audioError;
+        if (!audio.Start(engine, *options.audioOut, audioError)) {
+            std::fprintf(stderr, "guide: --audio-out: %s\n", audioError.c_str());
+            return 2;
+        }
+    }
     guidehost::ExhibitMonitor exhibits(engine, guidehost::AppExhibitProbe(), std::move(frames));
     guidehost::QrMonitor codes(engine);
     std::unique_ptr<guidehost::VisitPlayer> visit;
@@ -153,6 +162,10 @@ int RunApp(const guidehost::HostOptions& options) {
                          visit->FailureText().empty() ? "" : ": ", visit->FailureText().c_str());
             status = 1;
         }
+    }
+    if (std::string audioError; !audio.Finish(audioError)) {
+        std::fprintf(stderr, "guide: --audio-out: %s\n", audioError.c_str());
+        status = status == 0 ? 1 : status;
     }
     visit.reset();
     engine.Shutdown();

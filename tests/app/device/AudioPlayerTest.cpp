@@ -13,6 +13,7 @@
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/device/AudioManager.h"
 #include "app/foundation/DI.h"
+#include "app/scenes/AppScenes.h"
 #include "engine/content/BundleWriter.h"
 #include "engine/content/ContentSystem.h"
 #include "engine/core/SceneManager.h"
@@ -231,7 +232,7 @@ TEST_F(AudioPlayerTest, SeeksClampAndStopShortOfTheEnd) {
     const std::pair<float, double> cases[] = {{1.0f, 59.99}, {-0.5f, 0.0}, {0.5f, 30.0}, {7.0f, 59.99}, {0.0f, 0.0}};
     for (const auto& [fraction, seconds] : cases) {
         player->SetTime(fraction);
-        EXPECT_NEAR(source->PlaybackTime(), seconds, 1e-4) << fraction;
+        EXPECT_NEAR(player->PlaybackTime(), seconds, 1e-4) << fraction;
     }
     player->SetTime(0.5f);
     player->Play();
@@ -313,6 +314,19 @@ TEST_F(AudioPlayerTest, MutingSetsTheMasterVolumeAndRaisesEveryTime) {
     manager->ToggleAudio();
     EXPECT_TRUE(manager->IsMuted());
     EXPECT_EQ(muted, 3);
+}
+
+class AudioSceneTest : public test::EngineFixture {};
+
+TEST_F(AudioSceneTest, TheArSceneBringsThePlayerAndTheMuteSwitchToTheRegistry) {
+    engine->Scenes().Define("Main", AppScenes::BuildMainScene);
+    engine->Scenes().LoadScene("Main");
+    Step();
+    auto* player = DI::TryGet<AudioPlayer>();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(DI::TryGet<AudioManager>());
+    EXPECT_TRUE(player->source.Get());
+    EXPECT_EQ(player->contentStreamingManager.Get(), DI::TryGet<ContentStreamingManager>());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "app/content/WebManager.h"
 
 #include "app/content/WebLinks.h"
-#include "app/qr/Helpers.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/native/NativeServices.h"
@@ -12,7 +12,7 @@ bool WebManager::OpenWebsite(const std::string& url) {
     auto link = WebLinks::ToWebLink(url);
     if (!link) {
         eng::Log::Warning("[WebManager] Not opening \"{}\": only http and https links are opened",
-                          QRHarbor::Helpers::ForLog(url));
+                          eng::LogSafe(url));
         return false;
     }
     eng::Log::Info("TEMP!");

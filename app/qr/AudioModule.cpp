@@ -1,10 +1,10 @@
 #include "app/qr/AudioModule.h"
 
-#include "app/qr/Helpers.h"
 #include "app/device/AudioPlayer.h"
 #include "app/foundation/DI.h"
 #include "app/qr/QRContentManager.h"
 #include "app/startup/ContextManager.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 
@@ -45,7 +45,7 @@ bool AudioModule::ShowContent(std::shared_ptr<const QRContent> content) {
     auto* player = audioPlayer.Get();
     if (!player) player = DI::TryGet<AudioPlayer>();
     if (!player) {
-        eng::Log::Error("[AudioModule] There is no audio player for {}", Helpers::ForLog(content->id));
+        eng::Log::Error("[AudioModule] There is no audio player for {}", eng::LogSafe(content->id));
         return false;
     }
     QRContentModule::ShowContent(content);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/ar/ARManager.h"
-#include "app/qr/Helpers.h"
 #include "app/qr/QRContentManager.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
@@ -62,14 +61,14 @@ void DeepLinkManager::OnDeepLinkActivated(const std::string& link) {
     auto* manager = arManager.Get();
     auto* session = manager ? manager->ARSession() : nullptr;
     if (!session || !session->IsActiveAndEnabled()) {
-        eng::Log::Info("[DeepLink] The AR session is not running; the link is not opened: {}", Helpers::ForLog(link));
+        eng::Log::Info("[DeepLink] The AR session is not running; the link is not opened: {}", eng::LogSafe(link));
         return;
     }
     OpenLink(link);
 }
 
 void DeepLinkManager::OpenLink(const std::string& link) {
-    eng::Log::Info("Opening deeplink: {}", Helpers::ForLog(link));
+    eng::Log::Info("Opening deeplink: {}", eng::LogSafe(link));
     if (!IsLinkText(link)) {
         eng::Log::Warning("[DeepLink] The link is not opened: it is empty, longer than {} bytes or holds bytes "
                           "that are no printable ASCII",

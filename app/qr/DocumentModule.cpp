@@ -2,7 +2,6 @@
 
 #include "app/content/ContentStreamingManager.h"
 #include "app/content/UI_CloudImage.h"
-#include "app/qr/Helpers.h"
 #include "app/content/WebManager.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/foundation/DI.h"
@@ -50,12 +49,12 @@ std::pair<std::string, std::string> DocumentModule::SplitMoreInfo(const std::str
 bool DocumentModule::ShowContent(std::shared_ptr<const QRContent> content) {
     if (!content) return false;
     if (!refs) {
-        eng::Log::Error("[DocumentModule] The document page is missing; {} is not opened", Helpers::ForLog(content->id));
+        eng::Log::Error("[DocumentModule] The document page is missing; {} is not opened", eng::LogSafe(content->id));
         return false;
     }
     if (content->textContent.IsEmpty() && content->title.IsEmpty() && content->imageReference.empty()) {
         eng::Log::Warning("[DocumentModule] {} has no text, title or picture; nothing opens",
-                          Helpers::ForLog(content->id));
+                          eng::LogSafe(content->id));
         return false;
     }
     QRContentModule::ShowContent(content);
@@ -87,7 +86,7 @@ bool DocumentModule::ShowContent(std::shared_ptr<const QRContent> content) {
         [placePicture](const eng::LoadedAsset& asset) { placePicture(&asset); },
         [placePicture, content] {
             eng::Log::Warning("[DocumentModule] The background {} did not load; the document opens without it",
-                              Helpers::ForLog(content->backgroundImageReference));
+                              eng::LogSafe(content->backgroundImageReference));
             placePicture(nullptr);
         },
         nullptr);

@@ -1,12 +1,12 @@
 #include "app/qr/GhostContentModule.h"
 
 #include "app/ar/ARManager.h"
-#include "app/qr/Helpers.h"
 #include "app/device/AudioPlayer.h"
 #include "app/foundation/DI.h"
 #include "app/qr/NewQRCodeTracker.h"
 #include "app/qr/QRContentManager.h"
 #include "app/startup/ContextManager.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -56,8 +56,8 @@ const QRMarkerInfo* GhostContentModule::FindMarker(const QRContent& content) con
     if (auto it = codes.find(content.id); it != codes.end()) {
         const auto& m = it->second;
         eng::Log::Warning("Uncleared key in use. marker.content: {} marker.originalContent: {} content.id:{} content.clearID:{}",
-                          Helpers::ForLog(m.content), Helpers::ForLog(m.originalContent), Helpers::ForLog(content.id),
-                          Helpers::ForLog(content.clearID()));
+                          eng::LogSafe(m.content), eng::LogSafe(m.originalContent), eng::LogSafe(content.id),
+                          eng::LogSafe(content.clearID()));
         return &m;
     }
     for (const auto& [key, m] : codes) {
@@ -65,8 +65,8 @@ const QRMarkerInfo* GhostContentModule::FindMarker(const QRContent& content) con
         eng::Log::Warning(
             "Marker key/content discrepancy. key: {} marker.content: {} marker.originalContent: {} content.id:{} "
             "content.clearID:{}",
-            Helpers::ForLog(key), Helpers::ForLog(m.content), Helpers::ForLog(m.originalContent),
-            Helpers::ForLog(content.id), Helpers::ForLog(content.clearID()));
+            eng::LogSafe(key), eng::LogSafe(m.content), eng::LogSafe(m.originalContent),
+            eng::LogSafe(content.id), eng::LogSafe(content.clearID()));
         return &m;
     }
     return nullptr;
@@ -75,14 +75,14 @@ const QRMarkerInfo* GhostContentModule::FindMarker(const QRContent& content) con
 bool GhostContentModule::ShowContent(std::shared_ptr<const QRContent> content) {
     if (!content) return false;
     if (content->audioClip.IsEmpty()) {
-        eng::Log::Warning("[GhostContentModule] {} has no commentary; no ghost appears", Helpers::ForLog(content->id));
+        eng::Log::Warning("[GhostContentModule] {} has no commentary; no ghost appears", eng::LogSafe(content->id));
         return false;
     }
     auto* player = audioPlayer.Get();
     if (!player) player = DI::TryGet<AudioPlayer>();
     if (!player || !ghostTemplate) {
         eng::Log::Error("[GhostContentModule] The ghost of {} cannot appear: its {} is missing",
-                        Helpers::ForLog(content->id), player ? "template" : "audio player");
+                        eng::LogSafe(content->id), player ? "template" : "audio player");
         return false;
     }
     QRContentModule::ShowContent(content);
@@ -95,7 +95,7 @@ bool GhostContentModule::ShowContent(std::shared_ptr<const QRContent> content) {
 
     auto built = templates.Instantiate(ghostTemplate, *GetSceneObject().GetScene());
     if (!built.root) {
-        eng::Log::Error("[GhostContentModule] The ghost template of {} made no object", Helpers::ForLog(content->id));
+        eng::Log::Error("[GhostContentModule] The ghost template of {} made no object", eng::LogSafe(content->id));
         return false;
     }
     ghost = built.root;

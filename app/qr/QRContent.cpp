@@ -25,6 +25,9 @@ QRContent::QRContent(const DB_QRContent& record)
       textContent("CloudLocalization", record.Text.value_or("")),
       webLink(record.WebLink.value_or("")),
       faceFilter(record.FaceFilter.value_or("")),
+      knownType(!record.ContentType || record.QRContentType() != QRContentType::EmbedWeb ||
+                *record.ContentType == "embedded_web"),
+      typeText(record.ContentType.value_or("")),
       clear(Helpers::GetClearContent(id)) {}
 
 QRContent::QRContent(std::string idIn) : id(std::move(idIn)), clear(Helpers::GetClearContent(id)) {}

@@ -1,6 +1,5 @@
 #include "app/qr/QRContentList.h"
 
-#include "app/qr/Helpers.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 
@@ -17,9 +16,12 @@ QRContentList::QRContentList(const std::vector<DB_QRContent>& records) {
     for (const auto& record : records) {
         auto item = std::make_shared<const QRContent>(record);
         content.push_back(item);
+        if (!item->knownType)
+            eng::Log::Warning("[QRContentList] {} has the unknown content type \"{}\": it opens nothing",
+                              eng::LogSafe(item->id), eng::LogSafe(item->typeText));
         if (!contentDict.emplace(item->clearID(), item).second)
-            eng::Log::Error("[QRContentList] Duplicate key: {} ({})", Helpers::ForLog(item->clearID()),
-                            Helpers::ForLog(item->id));
+            eng::Log::Error("[QRContentList] Duplicate key: {} ({})", eng::LogSafe(item->clearID()),
+                            eng::LogSafe(item->id));
     }
     eng::Log::Info("QR Content loaded - Count: {}", content.size());
 }
@@ -27,12 +29,12 @@ QRContentList::QRContentList(const std::vector<DB_QRContent>& records) {
 std::shared_ptr<const QRContent> QRContentList::GetContent(const std::string& clearID) const {
     if (auto it = contentDict.find(clearID); it != contentDict.end()) return it->second;
     eng::Log::Error("Content dictionary doesn't have entry {}. Dictionary size: {}. List size: {}",
-                    Helpers::ForLog(clearID), contentDict.size(), content.size());
+                    eng::LogSafe(clearID), contentDict.size(), content.size());
     const std::string wanted = Folded(clearID);
     for (const auto& item : content) {
         if (Folded(item->clearID()) == wanted) {
-            eng::Log::Info("Found entry: {}, {} ~= {}", Helpers::ForLog(item->id), Helpers::ForLog(item->clearID()),
-                           Helpers::ForLog(clearID));
+            eng::Log::Info("Found entry: {}, {} ~= {}", eng::LogSafe(item->id), eng::LogSafe(item->clearID()),
+                           eng::LogSafe(clearID));
             return item;
         }
     }

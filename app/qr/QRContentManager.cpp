@@ -10,6 +10,7 @@
 #include "app/foundation/DI.h"
 #include "app/qr/Helpers.h"
 #include "app/startup/PreferencesManager.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -65,12 +66,12 @@ void QRContentManager::DownloadContentList() {
 bool QRContentManager::AcceptableText(const std::string& text) {
     if (WebLinks::HasControlCharacters(text)) {
         eng::Log::Warning("[QRContentManager] A code text with control characters is not opened: {}",
-                          Helpers::ForLog(text));
+                          eng::LogSafe(text));
         return false;
     }
     if (text.size() > kMaxCodeTextBytes) {
         eng::Log::Warning("[QRContentManager] A code text of {} bytes is not opened (at most {}): {}", text.size(),
-                          kMaxCodeTextBytes, Helpers::ForLog(text));
+                          kMaxCodeTextBytes, eng::LogSafe(text));
         return false;
     }
     return true;
@@ -124,7 +125,7 @@ void QRContentManager::SelectText(const std::string& text) {
         return;
     }
     OnQRSelected.Invoke(text);
-    auto logged = Helpers::ForLog(text);
+    auto logged = eng::LogSafe(text);
     eng::Log::Info("No content found for marker with id {}. Opening website: {}", logged, logged);
     if (!IsOwnSite(text)) return;
     if (auto* web = WebManager.Get()) web->OpenWebsite(text);
@@ -153,6 +154,12 @@ bool QRContentManager::IsOwnSite(const std::string& text) const {
 void QRContentManager::SelectContent(std::shared_ptr<const QRContent> content) {
     if (!content) return;
     OnQRSelected.Invoke(content->id);
+    if (!content->knownType) {
+        // Taken as a web page it would open "https://" + its id, which is no page of anyone's.
+        eng::Log::Warning("[QRContentManager] {} has the unknown content type \"{}\": nothing opens",
+                          eng::LogSafe(content->id), eng::LogSafe(content->typeText));
+        return;
+    }
     if (CurrentContent) {
         if (auto* open = GetModuleByType(CurrentContent->contentType)) open->HideContent();
     }
@@ -164,7 +171,7 @@ void QRContentManager::SelectContent(std::shared_ptr<const QRContent> content) {
         if (!module->ShowContent(content) && CurrentContent == content) {
             // Nothing opened, so nothing will close: the code must get its reticle back.
             eng::Log::Warning("[QRContentManager] {} has nothing to show and is deselected",
-                              Helpers::ForLog(content->id));
+                              eng::LogSafe(content->id));
             CurrentContent = nullptr;
         }
         return;
@@ -178,14 +185,14 @@ void QRContentManager::OpenWithoutModule(const QRContent& content) {
             auto link = WebLinks::ToWebLink(content.webLink);
             if (!link) {
                 eng::Log::Warning("[QRContentManager] The web link of {} is not opened: only http and https links are: {}",
-                                  Helpers::ForLog(content.id), Helpers::ForLog(content.webLink));
+                                  eng::LogSafe(content.id), eng::LogSafe(content.webLink));
                 return;
             }
             eng::NativeServices::Get().Urls().Open(*link);
             return;
         }
         case QRContentType::EmbedWeb:
-            eng::Log::Info("Opening museum website: {}", Helpers::ForLog(content.id));
+            eng::Log::Info("Opening museum website: {}", eng::LogSafe(content.id));
             if (auto* web = WebManager.Get()) web->OpenWebsite(content.id);
             return;
         default:
@@ -201,7 +208,7 @@ void QRContentManager::DeselectCurrentContent(QRContentModule* module, const QRC
     auto closing = CurrentContent;
     AnalyticsManager::LogQRClosed(closing->id, static_cast<float>(eng::Time::Seconds()) - qrDocumentStartTime);
     qrDocumentStartTime = 0;
-    eng::Log::Info("{} is deselected", Helpers::ForLog(closing->id));
+    eng::Log::Info("{} is deselected", eng::LogSafe(closing->id));
     CurrentContent = nullptr;
 }
 

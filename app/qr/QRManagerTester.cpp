@@ -4,9 +4,9 @@
 
 #include <fmt/core.h>
 
-#include "app/qr/Helpers.h"
 #include "app/qr/NewQRCodeTracker.h"
 #include "app/qr/QRManager.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -77,7 +77,7 @@ void QRManagerTester::OnDestroy() {
 }
 
 void QRManagerTester::OnRegistered(const std::string& content) {
-    eng::Log::Info("new found: {}", Helpers::ForLog(content));
+    eng::Log::Info("new found: {}", eng::LogSafe(content));
     auto* parent = canvas.Get();
     if (!parent) return;
     if (auto old = objs.find(content); old != objs.end())
@@ -89,13 +89,13 @@ void QRManagerTester::OnRegistered(const std::string& content) {
         label->Add<eng::RectTransform>();
         label->Add<eng::Text>();
     }
-    label->SetName("QR label " + Helpers::ForLog(content));
+    label->SetName("QR label " + eng::LogSafe(content));
     label->SetActive(false);
     objs[content] = label;
 }
 
 void QRManagerTester::OnLost(const std::string& content) {
-    eng::Log::Info("lost code: {}", Helpers::ForLog(content));
+    eng::Log::Info("lost code: {}", eng::LogSafe(content));
     auto it = objs.find(content);
     if (it == objs.end()) return;
     if (auto* label = it->second.Get()) eng::Destroy(*label);

@@ -345,22 +345,23 @@ TEST_F(NewQRCodeTrackerTest, ARoundInFlightDuringResetIsDropped) {
     EXPECT_EQ(registered.size(), 1u);
 }
 
-// Each round keeps the camera of its own frame: moving on before the result lands changes nothing.
+// Each round keeps the camera of its own frame: the phone has moved on when the result lands.
 TEST_F(NewQRCodeTrackerTest, ARoundUsesTheCameraOfItsOwnFrame) {
     const Pose truth = Turned(ahead, 25, 0);
     Hang("exhibit/H8", truth);
-    eng::Pose eye = eng::Pose::Identity();
-    cameraPose = [&](double) { return eye; };
+    // Every other frame the phone stands 8 cm to the side, turned by 6 degrees; a round's result
+    // always lands in the frame after its own.
+    eng::Pose moved;
+    moved.position = {0.08f, 0.02f, 0};
+    moved.rotation = Quaternion::AngleAxis(-6, Vector3::Up);
+    cameraPose = [&](double t) { return std::llround(t * QrCameraFeed::kFrameRate) % 2 ? moved : eng::Pose::Identity(); };
     Load();
-    ASSERT_TRUE(RunUntil([&] { return tracker->Scanning(); }, 2));
-    // The phone moves 8 cm and turns while the decode runs.
-    eye.position = {0.08f, 0.02f, 0};
-    eye.rotation = Quaternion::AngleAxis(-6, Vector3::Up);
-    Run(1);
-    ASSERT_TRUE(HasObject("H8"));
+    ASSERT_TRUE(RunUntil([&] { return HasObject("H8"); }, 3));
+    RunSeconds(2);
     const auto [position, angle] = ErrorOf(Marker("H8")->pose, truth);
     EXPECT_LT(position, 0.01f);
     EXPECT_LT(angle, 3.0f);
+    EXPECT_EQ(registered.size(), 1u);
 }
 
 struct WidthCase {

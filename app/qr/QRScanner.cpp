@@ -91,8 +91,10 @@ QRScanReport QRScanner::ScanGrey(const eng::GreyView& grey, bool tryInverted, QR
     try {
         auto decoded = eng::QrDecoder::Decode(grey, {tryInverted});
         if (decoded.codes.empty() && passes == QRScanPasses::WithFallback) {
-            decoded = eng::QrDecoder::Decode(
-                grey, {.tryInverted = tryInverted, .binarizer = eng::QrBinarizer::LocalAverage, .tryHarder = true});
+            // Without the decoder's extra effort (every row): that costs three times as much and read no
+            // more of the test photos' codes.
+            decoded = eng::QrDecoder::Decode(grey,
+                                             {.tryInverted = tryInverted, .binarizer = eng::QrBinarizer::LocalAverage});
             report.fallback = !decoded.codes.empty();
         }
         report.problems = std::move(decoded.problems);

@@ -6,9 +6,9 @@
 //     auto results = QRScanner::Scan(rgb.data(), width, height, /*tryInverted*/ false);
 //     for (const auto& code : results) use(code.content, code.samples);
 //
-// A frame where the decoder's settings find nothing gets one more look with its local-average
-// binarization and extra effort (uneven light, low contrast, blur), so a scan reads what the
-// decoder's own defaults read; it costs time only on frames without a code.
+// A frame where the decoder's settings find nothing gets one more look with the local-average
+// binarization (uneven light, glare, low contrast, blur), so a scan reads what the decoder's own
+// defaults read; it costs time only on frames where the first look found nothing.
 //
 // Each code's grid comes from the decoder's finder centres by the orientation rule: the first grid
 // axis runs from the top-left finder toward the one called topRight, which for a code seen as
@@ -27,14 +27,14 @@ namespace QRHarbor {
 struct QRScanReport {
     std::vector<QRScanResult> results;
     std::vector<std::string> problems;  // codes that were decoded but not located, and why
-    // The results come from the fallback pass: the decoder's local-average binarization with its
-    // extra effort, tried only when the first pass decoded nothing. Their samples are measured on
-    // that pass' bits.
+    // The results come from the fallback pass: the local-average binarization, tried only when the
+    // first pass decoded nothing. Their grids and samples are measured on that pass' bits, not on
+    // the global threshold's.
     bool fallback = false;
 };
 
 enum class QRScanPasses {
-    First,         // the decoder's settings for frames only (global histogram, no extra effort)
+    First,         // the first pass alone (global histogram, no extra effort)
     WithFallback,  // and where that decodes nothing, the fallback pass
 };
 

@@ -3,7 +3,7 @@
 // only, any number of them, no rotation, no extra effort, no downscaling, and our global-histogram
 // binarization (GlobalHistogramBinarizer), whose bits the decoder reads as they are. For a second
 // look where that found nothing, the options select our local-average binarization
-// (LocalAverageBinarizer) and the decoder's extra effort instead. With
+// (LocalAverageBinarizer) instead, and if asked the decoder's extra effort. With
 // `tryInverted`, a second pass looks for light codes on dark ground in the inverted picture.
 //
 // The library reports a code's outer grid corners but not its finder pattern centres; they are

@@ -8,6 +8,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -48,7 +49,7 @@ TEST(PhotoSetTest, TheScanReadsWhatTheDecodersDefaultsReadAndEveryCodeGetsAPose)
     const auto set = test::MakeQrPhotoSet(options);
     const auto camera = QRHarbor::PinholeCamera::FromVerticalFov(options.fovDegrees, options.width, options.height,
                                                                  QRHarbor::Pose::Identity());
-    int byDefaults = 0, byScan = 0, byFirstPass = 0, p3p = 0, homography = 0;
+    int byDefaults = 0, byScan = 0, byFirstPass = 0, p3p = 0, homography = 0, standIns = 0;
     std::map<std::string, std::pair<int, int>> perKind;  // read by the scan, photos
     std::vector<double> positionErrors, angleErrors;
     for (const auto& photo : set) {
@@ -69,6 +70,12 @@ TEST(PhotoSetTest, TheScanReadsWhatTheDecodersDefaultsReadAndEveryCodeGetsAPose)
         EXPECT_EQ(report.fallback, first.results.empty() && !report.results.empty());
 
         for (const auto& code : report.results) {
+            // Measured samples are whole pixels; the pattern centres that stand in where fewer than
+            // four modules could be measured are not.
+            standIns += std::any_of(code.samples.begin(), code.samples.end(), [](const Sample& s) {
+                return s.image.x != std::floor(s.image.x) || s.image.y != std::floor(s.image.y);
+            });
+            EXPECT_GE(code.samples.size(), QRHarbor::QRScanner::kMinPoseSamples);
             const auto samples = Correspondences(code, photo.grey.Height(), options.codeWidth);
             std::mt19937 picks(1);
             const auto pose = CodePoseEstimator::Estimate(samples, options.codeWidth, camera, QRHarbor::Pose::Identity(),
@@ -92,8 +99,8 @@ TEST(PhotoSetTest, TheScanReadsWhatTheDecodersDefaultsReadAndEveryCodeGetsAPose)
         }
     }
     std::printf("photo set of %zu: the decoder's defaults read %d, the scan %d (%d in its first pass); poses: %d by "
-                "p3p, %d by homography\n",
-                set.size(), byDefaults, byScan, byFirstPass, p3p, homography);
+                "p3p, %d by homography; %d codes with pattern centres standing in for samples\n",
+                set.size(), byDefaults, byScan, byFirstPass, p3p, homography, standIns);
     for (const auto& [kind, counts] : perKind) std::printf("  %-13s %d of %d\n", kind.c_str(), counts.first, counts.second);
     ASSERT_FALSE(positionErrors.empty());
     std::sort(positionErrors.begin(), positionErrors.end());
@@ -102,6 +109,7 @@ TEST(PhotoSetTest, TheScanReadsWhatTheDecodersDefaultsReadAndEveryCodeGetsAPose)
     std::printf("pose errors: position median %.1f%%, worst %.1f%% of the distance; angle median %.1f, worst %.1f deg\n",
                 100 * median(positionErrors), 100 * positionErrors.back(), median(angleErrors), angleErrors.back());
     EXPECT_GE(byScan, byDefaults);
+    EXPECT_GE(standIns, 1) << "the set holds codes whose grid, bent by the lens, reads few clean modules";
     EXPECT_LT(median(positionErrors), 0.03);
     EXPECT_LT(median(angleErrors), 5.0);
 }

@@ -118,6 +118,9 @@ protected:
                                           assets + "]}");
     }
 
+    // The engine saves its preferences into the scratch folder when it ends: before the folder goes.
+    void TearDown() override { engine.reset(); }
+
     template <class Pred>
     bool RunUntil(Pred done, int maxFrames = 3000) {
         for (int i = 0; i < maxFrames && !done(); ++i) {

@@ -9,6 +9,9 @@
 
 #include "app/ar/UI_ReticlesManager.h"
 #include "app/foundation/DI.h"
+#include "app/qr/NewQRCodeTracker.h"
+#include "app/qr/QRContentManager.h"
+#include "app/qr/QRManager.h"
 #include "app/qr/AudioModuleReferenceProvider.h"
 #include "app/qr/DocumentModuleReferenceProvider.h"
 #include "app/scenes/AppScenes.h"
@@ -20,6 +23,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerInput.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -109,6 +113,41 @@ TEST_F(UISceneOverlaysTest, ReticlesHaveStablePaths) {
     EXPECT_NE(manager->QRManager.Get(), nullptr);
     EXPECT_NE(manager->QRContentManager.Get(), nullptr);
     EXPECT_NE(Find("Canvas/QRConfirm/Open"), nullptr);
+}
+
+TEST_F(UISceneOverlaysTest, AFollowedCodeGetsAReticleThatOpensItWhenTapped) {
+    auto* qr = DI::TryGet<QRHarbor::QRManager>();
+    auto* contents = DI::TryGet<QRHarbor::QRContentManager>();
+    ASSERT_TRUE(qr && contents && qr->qrTracker && qr->MainCamera);
+    std::vector<std::string> selected;
+    contents->OnQRSelected.Add([&selected](const std::string& text) { selected.push_back(text); });
+
+    // A 12 cm code one metre in front of the camera, as the tracker keeps it.
+    const std::string text = "https://brodec.example/qr/DOC-1";
+    QRHarbor::QRMarkerInfo marker(text, 4);
+    marker.width = 0.12f;
+    auto* main = engine->Scenes().GetSceneByName(AppScenes::kMain);
+    auto& code = main->CreateRoot("Code");
+    auto& camera = qr->MainCamera->GetSceneObject().GetTransform();
+    code.GetTransform().localPosition = camera.Position() + camera.Forward();
+    code.GetTransform().localRotation = camera.Rotation() * eng::Quaternion::Euler({-90, 0, 0});
+    code.GetTransform().localScale = {0.12f, 0.12f, 0.12f};
+    marker.object = &code;
+    marker.pose = {code.GetTransform().localPosition, code.GetTransform().localRotation};
+    qr->qrTracker->activeQRCodes.emplace(marker.content, marker);
+    Step(2);
+
+    auto* reticle = Find("Canvas/Reticles/Reticle 0");
+    ASSERT_NE(reticle, nullptr);
+    ASSERT_TRUE(reticle->ActiveSelf());
+    EXPECT_FALSE(Find("Canvas/Reticles/Reticle 1")->ActiveSelf());
+    EXPECT_TRUE(ContextManager::Instance->IsVisible(UIContextType::QRCode));
+    // 100000 / 60 degrees * 0.12 m / 1 m.
+    EXPECT_NEAR(reticle->GetComponent<eng::RectTransform>()->sizeDelta.x, 200.0f, 0.5f);
+
+    ASSERT_TRUE(eng::PointerInput::Get().TapPath("Canvas/Reticles/Reticle 0"));
+    Step();
+    ASSERT_EQ(selected, std::vector<std::string>{text});
 }
 
 }  // namespace

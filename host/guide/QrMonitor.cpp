@@ -111,16 +111,25 @@ void QrMonitor::FollowAudio() {
     bool now = p && p->isPlaying();
     const eng::AudioClip* clip = p ? p->Clip() : nullptr;
     std::string name = clip ? clip->name : std::string();
-    if (now == playing && name == playingClip) return;
+    const float position = p ? p->t() : 0.0f;
+    if (now == playing && name == playingClip) {
+        lastPosition = position;
+        lastLength = clip ? clip->Length() : 0;
+        return;
+    }
     if (now) {
         ++commentaries;
         eng::Log::Info("[QR] commentary {}: playing", eng::LogSafe(name));
     } else if (playing) {
-        bool atEnd = p && p->t() >= 1.0f - 1e-6f;
+        // The page that ends a commentary stops its player, which rewinds it: the end shows as the
+        // last position this monitor saw, one frame before the stop.
+        bool atEnd = position >= 0.999f || (1.0 - lastPosition) * lastLength <= 0.1;
         eng::Log::Info("[QR] commentary {}: {}", eng::LogSafe(playingClip), atEnd ? "finished" : "paused");
     }
     playing = now;
     playingClip = name;
+    lastPosition = position;
+    lastLength = clip ? clip->Length() : 0;
 }
 
 void QrMonitor::Summarize() {

@@ -50,6 +50,8 @@ private:
     double openedAt = 0;
     bool playing = false;
     std::string playingClip;
+    float lastPosition = 0;  // of the playing clip, as a fraction
+    double lastLength = 0;   // its length in seconds
 
     int registered = 0;
     int opened = 0;

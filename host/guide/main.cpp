@@ -19,6 +19,7 @@
 #include "host/guide/FileLogSink.h"
 #include "host/guide/HostOptions.h"
 #include "host/guide/LaunchMonitor.h"
+#include "host/guide/QrMonitor.h"
 #include "host/guide/ScanCommand.h"
 #include "host/guide/TerminalProgress.h"
 #include "host/guide/VisitPlayer.h"
@@ -125,6 +126,7 @@ int RunApp(const guidehost::HostOptions& options) {
         }
     }
     guidehost::ExhibitMonitor exhibits(engine, guidehost::AppExhibitProbe(), std::move(frames));
+    guidehost::QrMonitor codes(engine);
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 
@@ -141,6 +143,7 @@ int RunApp(const guidehost::HostOptions& options) {
     auto stop = runner.Run([&] { return visit && visit->Finished(); });
 
     exhibits.Summarize();
+    codes.Summarize();
     const auto& time = engine.GetTime();
     eng::Log::Info("[HOST] stopped {} after {} frames, {:.6f} s of virtual time",
                    stop == eng::FrameRunnerStop::Quit        ? "because the app quit"

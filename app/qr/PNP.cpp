@@ -39,11 +39,6 @@ float Scale(Vector2 screenA, Vector2 screenB, Vector2 planeA, Vector2 planeB) {
 
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-int DefaultRandomIndex(int count) {
-    thread_local std::mt19937 generator{std::random_device{}()};
-    return std::uniform_int_distribution<int>(0, count - 1)(generator);
-}
-
 // The point of the plane through C, L, R that the plane point p maps to.
 Vector3 Lift(Vector2 p, Vector3 C, Vector3 L, Vector3 R, Vector2 c, Vector2 l, Vector2 r) {
     const Vector3 uvw = PNP::Barycentric(p, c, l, r);
@@ -84,6 +79,11 @@ struct ThreePoints {
     }
 };
 }  // namespace
+
+int PNP::DefaultRandomIndex(int count) {
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return std::uniform_int_distribution<int>(0, count - 1)(generator);
+}
 
 std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float width, const PinholeCamera& camera,
                                      const Pose& offset) {

@@ -42,6 +42,8 @@ public:
 
     // An index in [0, count), uniformly at random.
     using RandomIndex = std::function<int(int count)>;
+    // The picks PNPoses makes without a RandomIndex: a generator per thread, seeded at random.
+    static int DefaultRandomIndex(int count);
 
     static std::vector<PoseResult> PNPoses(const std::vector<Sample>& samples, float width,
                                            const PinholeCamera& camera, const Pose& offset);

@@ -67,15 +67,36 @@ QRScanResult Locate(const eng::QrCode& code, const eng::BitImage& bits) {
     sampler.mapping = grid.mapping;
     sampler.qrWidth = size.dimension;
     result.samples = sampler.GetSamples(QRScanner::kMaxSamples);
+    if (result.samples.size() < QRScanner::kMinPoseSamples) {
+        // Too few modules could be measured (a grid bent by the lens reads few clean modules): the
+        // pattern centres of the decoder's own grid stand in, so that the code still gets a pose.
+        const std::pair<Point, Point> centres[] = {{topLeft, {3.5, 3.5}},
+                                                   {topRight, {d - 3.5, 3.5}},
+                                                   {bottomLeft, {3.5, d - 3.5}},
+                                                   {alignment, {d - 6.5, d - 6.5}}};
+        for (const auto& [image, param] : centres) {
+            const bool measured = std::any_of(result.samples.begin(), result.samples.end(),
+                                              [&](const Sample& s) { return s.param == param; });
+            // Samples are pixel indices; the centres are continuous, a pixel's centre at + 0.5.
+            if (!measured) result.samples.push_back({{image.x - 0.5, image.y - 0.5}, param});
+        }
+    }
     return result;
 }
 
 }  // namespace
 
-QRScanReport QRScanner::ScanGrey(const eng::GreyView& grey, bool tryInverted) {
+QRScanReport QRScanner::ScanGrey(const eng::GreyView& grey, bool tryInverted, QRScanPasses passes) {
     QRScanReport report;
     try {
         auto decoded = eng::QrDecoder::Decode(grey, {tryInverted});
+        if (decoded.codes.empty() && passes == QRScanPasses::WithFallback) {
+            // Without the decoder's extra effort (every row): that costs three times as much and read no
+            // more of the test photos' codes.
+            decoded = eng::QrDecoder::Decode(grey,
+                                             {.tryInverted = tryInverted, .binarizer = eng::QrBinarizer::LocalAverage});
+            report.fallback = !decoded.codes.empty();
+        }
         report.problems = std::move(decoded.problems);
         for (const auto& code : decoded.codes) {
             try {

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "engine/qr/GlobalHistogramBinarizer.h"
+#include "engine/qr/LocalAverageBinarizer.h"
 #include "engine/qr/PerspectiveTransform.h"
 #include "engine/qr/QrVersionTable.h"
 
@@ -14,10 +15,10 @@ namespace eng {
 
 namespace {
 
-ZXing::DecodeHints Hints() {
+ZXing::DecodeHints Hints(const QrDecodeOptions& options) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode)
-        .setTryHarder(false)
+        .setTryHarder(options.tryHarder)
         .setTryRotate(false)
         .setTryDownscale(false)
         .setIsPure(false)
@@ -76,15 +77,20 @@ bool SameCode(const QrCode& a, const QrCode& b) {
     return true;
 }
 
-void DecodePass(const GreyView& grey, bool inverted, BitImage& bits, QrDecodeResult& out) {
-    const auto blackPoint = GlobalHistogramBinarizer::BlackPoint(grey, inverted);
-    if (!blackPoint) return;  // too little contrast: the decoder would find nothing either
-    GlobalHistogramBinarizer::Threshold(grey, inverted, *blackPoint, bits);
+void DecodePass(const GreyView& grey, bool inverted, const QrDecodeOptions& options, BitImage& bits,
+                QrDecodeResult& out) {
+    if (options.binarizer == QrBinarizer::LocalAverage) {
+        if (!LocalAverageBinarizer::Binarize(grey, inverted, bits)) return;
+    } else {
+        const auto blackPoint = GlobalHistogramBinarizer::BlackPoint(grey, inverted);
+        if (!blackPoint) return;  // too little contrast: the decoder would find nothing either
+        GlobalHistogramBinarizer::Threshold(grey, inverted, *blackPoint, bits);
+    }
 
     ZXing::Results results;
     try {
         results = ZXing::ReadBarcodes(ZXing::ImageView(bits.Bits().data(), grey.width, grey.height, ZXing::ImageFormat::Lum),
-                                      Hints());
+                                      Hints(options));
     } catch (const std::exception& e) {
         out.problems.push_back(std::string("the QR decoder failed: ") + e.what());
         return;
@@ -110,8 +116,8 @@ QrPoint QrCode::AtModule(double x, double y) const {
 QrDecodeResult QrDecoder::Decode(const GreyView& grey, const QrDecodeOptions& options) {
     grey.Validate();
     QrDecodeResult out;
-    DecodePass(grey, false, out.bits, out);
-    if (options.tryInverted) DecodePass(grey, true, out.invertedBits, out);
+    DecodePass(grey, false, options, out.bits, out);
+    if (options.tryInverted) DecodePass(grey, true, options, out.invertedBits, out);
     return out;
 }
 

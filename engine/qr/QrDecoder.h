@@ -1,7 +1,9 @@
 #pragma once
 // Finds and decodes every QR code in a greyscale image with zxing-cpp, on fixed settings: QR codes
 // only, any number of them, no rotation, no extra effort, no downscaling, and our global-histogram
-// binarization (GlobalHistogramBinarizer), whose bits the decoder reads as they are. With
+// binarization (GlobalHistogramBinarizer), whose bits the decoder reads as they are. For a second
+// look where that found nothing, the options select our local-average binarization
+// (LocalAverageBinarizer) instead, and if asked the decoder's extra effort. With
 // `tryInverted`, a second pass looks for light codes on dark ground in the inverted picture.
 //
 // The library reports a code's outer grid corners but not its finder pattern centres; they are
@@ -23,8 +25,15 @@
 
 namespace eng {
 
+enum class QrBinarizer {
+    GlobalHistogram,  // one threshold for the image (GlobalHistogramBinarizer)
+    LocalAverage,     // a threshold per block from its neighbourhood (LocalAverageBinarizer)
+};
+
 struct QrDecodeOptions {
     bool tryInverted = false;
+    QrBinarizer binarizer = QrBinarizer::GlobalHistogram;
+    bool tryHarder = false;  // the decoder looks for finder patterns on every row, not every few
 };
 
 struct QrCode {

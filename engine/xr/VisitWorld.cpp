@@ -72,8 +72,7 @@ public:
             ParsePictures(*targets, Member(place, "targets"), true, world.targets);
         if (const json* d = Find(value, "distractors"))
             ParsePictures(*d, Member(place, "distractors"), false, world.distractors);
-        if (const json* posters = Find(value, "posters"))
-            ParsePictures(*posters, Member(place, "posters"), false, world.posters);
+        if (const json* posters = Find(value, "posters")) ParsePosters(*posters, Member(place, "posters"));
         if (const json* planes = Find(value, "planes")) ParsePlanes(*planes, Member(place, "planes"));
         if (const json* b = Find(value, "background")) ParseBackground(*b, Member(place, "background"));
         if (const json* light = Find(value, "light")) ParseLight(*light, Member(place, "light"));
@@ -130,26 +129,97 @@ private:
             const json& item = Object(list[i], at);
             WarnUnknownKeys("[World]", item, at,
                             {"name", "picture", "widthM", "position", "rotation", "eulerAngles", "facing"});
-            WorldPicture picture;
-            if (named || Find(item, "name")) picture.name = Text(Need(item, "name", at), Member(at, "name"));
+            WorldPicture picture = PlacedPicture(item, at, named);
             if (named) {
                 auto [it, fresh] = names.emplace(picture.name, i);
                 if (!fresh)
                     Fail(Member(at, "name"),
                          fmt::format("\"{}\" is the name of {} already", picture.name, Item(place, it->second)));
             }
-            picture.file = Text(Need(item, "picture", at), Member(at, "picture"));
-            picture.widthM = static_cast<float>(Positive(Need(item, "widthM", at), Member(at, "widthM")));
-            picture.pose.position = Vec3(Need(item, "position", at), Member(at, "position"));
-            picture.pose.rotation = OrientationOf(item, at, true);
-            std::string error;
-            picture.picture = LoadPicture(picture.file, error);
-            if (!picture.picture) {
-                Log::Warning("[World] {}.picture: {}; the picture is left out", at, error);
-                continue;
-            }
-            out.push_back(std::move(picture));
+            if (LoadPictureOf(picture, at)) out.push_back(std::move(picture));
         }
+    }
+
+    // A poster is a picture or a printed code.
+    void ParsePosters(const json& list, const std::string& place) {
+        Array(list, place);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = Item(place, i);
+            const json& item = Object(list[i], at);
+            WarnUnknownKeys("[World]", item, at,
+                            {"name", "picture", "code", "widthM", "position", "rotation", "eulerAngles", "facing"});
+            const json* code = Find(item, "code");
+            if (code && Find(item, "picture")) Fail(at, "give picture or code, not both");
+            if (!code && !Find(item, "picture")) Fail(at, "needs a picture or a code");
+            WorldPicture poster = PlacedPicture(item, at, false, code != nullptr);
+            if (code) {
+                ParseCode(*code, Member(at, "code"), Number(Need(item, "widthM", at), Member(at, "widthM")), poster);
+                world.posters.push_back(std::move(poster));
+            } else if (LoadPictureOf(poster, at)) {
+                world.posters.push_back(std::move(poster));
+            }
+        }
+    }
+
+    // name, widthM, position and orientation; the picture's file is read later.
+    WorldPicture PlacedPicture(const json& item, const std::string& at, bool named, bool code = false) {
+        WorldPicture picture;
+        if (named || Find(item, "name")) picture.name = Text(Need(item, "name", at), Member(at, "name"));
+        if (!code) picture.file = Text(Need(item, "picture", at), Member(at, "picture"));
+        picture.widthM = static_cast<float>(Positive(Need(item, "widthM", at), Member(at, "widthM")));
+        picture.pose.position = Vec3(Need(item, "position", at), Member(at, "position"));
+        picture.pose.rotation = OrientationOf(item, at, true);
+        return picture;
+    }
+
+    bool LoadPictureOf(WorldPicture& picture, const std::string& at) {
+        std::string error;
+        picture.picture = LoadPicture(picture.file, error);
+        if (!picture.picture) {
+            Log::Warning("[World] {}.picture: {}; the picture is left out", at, error);
+            return false;
+        }
+        return true;
+    }
+
+    // The printed code of a poster whose widthM is the code's module grid.
+    void ParseCode(const json& value, const std::string& place, double widthM, WorldPicture& poster) {
+        Object(value, place);
+        WarnUnknownKeys("[World]", value, place, {"text", "level", "version", "ink", "paper", "marginM"});
+        const std::string textPlace = Member(place, "text");
+        const json& textValue = Need(value, "text", place);
+        if (!textValue.is_string()) Fail(textPlace, "must be a text");
+        const std::string text = textValue.get<std::string>();
+        char level = 'M';
+        if (const json* l = Find(value, "level")) {
+            const std::string name = Text(*l, Member(place, "level"));
+            if (name.size() != 1 || std::string_view("LMQH").find(name[0]) == std::string_view::npos)
+                Fail(Member(place, "level"), "must be \"L\", \"M\", \"Q\" or \"H\"");
+            level = name[0];
+        }
+        int version = 0;
+        if (const json* v = Find(value, "version")) version = static_cast<int>(IntegerIn(*v, Member(place, "version"), 0, 40));
+        if (const json* ink = Find(value, "ink")) poster.sheet.ink = Colour(*ink, Member(place, "ink"));
+        if (const json* paper = Find(value, "paper")) poster.sheet.paper = Colour(*paper, Member(place, "paper"));
+        double marginM = 0;
+        if (const json* m = Find(value, "marginM"))
+            marginM = NumberIn(*m, Member(place, "marginM"), 0, 2 * widthM);
+        std::string error;
+        auto code = PrintedCode::Encode(text, level, version, error);
+        if (!code) {
+            Fail(textPlace, poster.name.empty() ? error : fmt::format("(poster \"{}\") {}", poster.name, error));
+        }
+        const int d = code->Dimension();
+        poster.sheet.marginModules = marginM / widthM * d;
+        const double sheetModules = d + 2.0 * poster.sheet.quietZone + 2 * poster.sheet.marginModules;
+        poster.sheet.pixelsPerModule =
+            std::clamp(static_cast<int>(VisitWorld::kMaxSheetPixels / sheetModules), 1, 12);
+        const int side = code->SheetPixels(poster.sheet);
+        poster.codeWidthM = poster.widthM;
+        // The sheet's width follows from its pixels, so that the grid spans exactly codeWidthM.
+        poster.widthM = static_cast<float>(poster.codeWidthM * side / (double(d) * poster.sheet.pixelsPerModule));
+        poster.picture = std::make_shared<const FramePicture>(FramePicture::From(code->Render(poster.sheet)));
+        poster.code = std::make_shared<const PrintedCode>(std::move(*code));
     }
 
     std::shared_ptr<const FramePicture> LoadPicture(const std::filesystem::path& relative, std::string& error) {
@@ -290,6 +360,13 @@ std::array<Vector3, 4> WorldPicture::Corners() const {
     const float hw = 0.5f * widthM, hh = 0.5f * HeightM();
     return {pose.TransformPoint({-hw, 0, hh}), pose.TransformPoint({hw, 0, hh}), pose.TransformPoint({hw, 0, -hh}),
             pose.TransformPoint({-hw, 0, -hh})};
+}
+
+std::array<Vector3, 4> WorldPicture::CodeCorners() const {
+    if (!code) return Corners();
+    const float h = 0.5f * codeWidthM;
+    return {pose.TransformPoint({-h, 0, h}), pose.TransformPoint({h, 0, h}), pose.TransformPoint({h, 0, -h}),
+            pose.TransformPoint({-h, 0, -h})};
 }
 
 Pose VisitWorld::CameraPoseAt(double time) const {

@@ -32,23 +32,33 @@
 #include "engine/render/FrameComposer.h"
 #include "engine/xr/CameraFeed.h"
 #include "engine/xr/CameraIntrinsics.h"
+#include "engine/xr/PrintedCode.h"
 
 namespace eng {
 
 // A printed picture in the world. Its frame is the trackable frame: +x along the picture's right
 // edge, +z toward its top edge, +y out of its face; the pose is the picture's centre.
+//
+// A poster may be a printed QR code instead: `code` is set, `picture` is its sheet (the grid, the
+// quiet zone and the margin), `widthM` the sheet's width and `codeWidthM` the grid's. The grid is
+// centred on the pose, its printed top toward +z and its printed right toward +x.
 struct WorldPicture {
     std::string name;  // a target's reference name; may be empty for distractors and posters
-    std::filesystem::path file;
+    std::filesystem::path file;  // empty for a code
     std::shared_ptr<const FramePicture> picture;
     float widthM = 0;
     Pose pose;
+    std::shared_ptr<const PrintedCode> code;
+    float codeWidthM = 0;
+    PrintedSheet sheet;  // how the code is printed
 
     int PixelWidth() const { return picture ? picture->Width() : 0; }
     int PixelHeight() const { return picture ? picture->Height() : 0; }
     float HeightM() const;
     // Top-left, top-right, bottom-right and bottom-left corners of the picture in the world.
     std::array<Vector3, 4> Corners() const;
+    // The same corners of a code's module grid (without the quiet zone); the picture's for others.
+    std::array<Vector3, 4> CodeCorners() const;
 };
 
 struct CameraKeyframe {
@@ -85,7 +95,7 @@ public:
 
     std::vector<WorldPicture> targets;
     std::vector<WorldPicture> distractors;
-    std::vector<WorldPicture> posters;  // rendered as distractors are, until posters carry codes
+    std::vector<WorldPicture> posters;  // pictures, or printed QR codes (`code` set)
     std::vector<PlaneDescription> planes;
 
     WorldBackground background;
@@ -107,6 +117,8 @@ public:
     static std::optional<VisitWorld> LoadFile(const std::filesystem::path& file, std::string& error);
     // At most 4096 x 4096 pixels and 32 MiB per picture.
     static const ImageLimits& PictureLimits();
+    // The most pixels a printed code's sheet is drawn with along a side (at most 12 per module).
+    static constexpr int kMaxSheetPixels = 2048;
 };
 
 }  // namespace eng

@@ -221,28 +221,57 @@ std::vector<TargetGroundTruth> WorldCameraFeed::GroundTruthAt(double time) const
     return GroundTruthFor(world->CameraPoseAt(FrameTime(FrameIndexAt(time))));
 }
 
-std::vector<TargetGroundTruth> WorldCameraFeed::GroundTruthFor(const Pose& camera) const {
-    std::vector<TargetGroundTruth> truths;
+void WorldCameraFeed::Observe(const Pose& camera, const Pose& pose, std::array<Vector3, 4> corners,
+                              TargetGroundTruth& truth) const {
     const CameraIntrinsics& k = world->intrinsics;
     const Pose toCamera = camera.Inverse();
+    truth.poseInCamera = toCamera * pose;
+    truth.facesCamera = Vector3::Dot(camera.position - pose.position, pose.Up()) > 0;
+    truth.cornersInFront = true;
+    bool allInside = true;
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = toCamera.TransformPoint(corners[i]);
+        const bool front = corners[i].z >= world->nearClip && k.Project(corners[i], truth.corners[i]);
+        truth.cornersInFront = truth.cornersInFront && front;
+        allInside = allInside && front && truth.corners[i].x >= -0.5f && truth.corners[i].y >= -0.5f &&
+                    truth.corners[i].x <= k.width - 0.5f && truth.corners[i].y <= k.height - 0.5f;
+    }
+    truth.inView = truth.facesCamera && !composer.VisiblePolygon(corners).empty();
+    truth.fullyInView = truth.facesCamera && allInside;
+}
+
+std::vector<TargetGroundTruth> WorldCameraFeed::GroundTruthFor(const Pose& camera) const {
+    std::vector<TargetGroundTruth> truths;
     for (const WorldPicture& target : world->targets) {
         TargetGroundTruth truth;
         truth.name = target.name;
         truth.sizeM = {target.widthM, target.HeightM()};
-        truth.poseInCamera = toCamera * target.pose;
-        truth.facesCamera = Vector3::Dot(camera.position - target.pose.position, target.pose.Up()) > 0;
-        std::array<Vector3, 4> corners = target.Corners();
-        truth.cornersInFront = true;
-        bool allInside = true;
-        for (int i = 0; i < 4; ++i) {
-            corners[i] = toCamera.TransformPoint(corners[i]);
-            const bool front = corners[i].z >= world->nearClip && k.Project(corners[i], truth.corners[i]);
-            truth.cornersInFront = truth.cornersInFront && front;
-            allInside = allInside && front && truth.corners[i].x >= -0.5f && truth.corners[i].y >= -0.5f &&
-                        truth.corners[i].x <= k.width - 0.5f && truth.corners[i].y <= k.height - 0.5f;
-        }
-        truth.inView = truth.facesCamera && !composer.VisiblePolygon(corners).empty();
-        truth.fullyInView = truth.facesCamera && allInside;
+        Observe(camera, target.pose, target.Corners(), truth);
+        truths.push_back(truth);
+    }
+    return truths;
+}
+
+std::vector<CodeGroundTruth> WorldCameraFeed::CodesAt(double time) const {
+    return CodesFor(world->CameraPoseAt(FrameTime(FrameIndexAt(time))));
+}
+
+std::vector<CodeGroundTruth> WorldCameraFeed::CodesFor(const Pose& camera) const {
+    std::vector<CodeGroundTruth> truths;
+    for (std::size_t i = 0; i < world->posters.size(); ++i) {
+        const WorldPicture& poster = world->posters[i];
+        if (!poster.code) continue;
+        CodeGroundTruth truth;
+        truth.name = poster.name;
+        truth.poster = i;
+        truth.text = poster.code->Text();
+        truth.dimension = poster.code->Dimension();
+        truth.version = poster.code->Version();
+        truth.widthM = poster.codeWidthM;
+        truth.sizeM = {poster.codeWidthM, poster.codeWidthM};
+        truth.pose = poster.pose;
+        truth.worldCorners = poster.CodeCorners();
+        Observe(camera, poster.pose, truth.worldCorners, truth);
         truths.push_back(truth);
     }
     return truths;

@@ -34,6 +34,20 @@ struct TargetGroundTruth {
     Vector2 sizeM;                // width and height in metres
 };
 
+// What is true of a printed code on a poster: its text and where its module grid (without the
+// quiet zone) lies. `corners` and the flags are the grid's, the corners in the order printed top
+// left, top right, bottom right, bottom left; `pose` is the grid's centre in the world, +z toward
+// the printed top, +y out of the face, +x toward the printed right (as the trackable frame).
+struct CodeGroundTruth : TargetGroundTruth {
+    std::size_t poster = 0;  // index in the world's posters
+    std::string text;
+    int dimension = 0;       // modules per side
+    int version = 0;
+    float widthM = 0;        // the grid's side
+    Pose pose;
+    std::array<Vector3, 4> worldCorners;
+};
+
 class WorldCameraFeed final : public CameraFeed {
 public:
     explicit WorldCameraFeed(std::shared_ptr<const VisitWorld> world);
@@ -54,12 +68,18 @@ public:
     // The targets as the frame at `time` shows them (the same frame time as FrameAt's).
     std::vector<TargetGroundTruth> GroundTruthAt(double time) const;
     std::vector<TargetGroundTruth> GroundTruthFor(const Pose& camera) const;
+    // The printed codes among the posters, in the posters' order, as that frame shows them.
+    std::vector<CodeGroundTruth> CodesAt(double time) const;
+    std::vector<CodeGroundTruth> CodesFor(const Pose& camera) const;
     // One frame's pixels for a camera pose; `index` seeds the noise.
     Image Render(const Pose& camera, std::uint64_t index);
 
     const VisitWorld& World() const { return *world; }
 
 private:
+    // The view's part of the truth of a rectangle at `pose` with those corners.
+    void Observe(const Pose& camera, const Pose& pose, std::array<Vector3, 4> corners, TargetGroundTruth& truth) const;
+
     std::shared_ptr<const VisitWorld> world;
     FrameComposer composer;
     FrameComposer backgroundComposer;  // the room's box, at any distance

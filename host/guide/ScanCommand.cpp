@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/qr/PNP.h"
+#include "app/qr/CodePoseEstimator.h"
 #include "app/qr/QRScanner.h"
 #include "engine/core/JsonReader.h"
 #include "engine/image/ImageCodec.h"
@@ -102,21 +102,25 @@ json PoseOf(const QRHarbor::QRScanResult& code, int width, int height, const Sca
                                    {s.param.x * w / d - w / 2, s.param.y * w / d - w / 2}});
     // Fixed picks, so that a photo always gives the same answer.
     std::mt19937 picks(1);
-    const auto candidates = QRHarbor::PNP::PNPoses(correspondences, static_cast<float>(w), camera,
-                                                   QRHarbor::Pose::Identity(), [&](int n) {
-                                                       return static_cast<int>(picks() % static_cast<unsigned>(n));
-                                                   });
+    const auto estimate = QRHarbor::CodePoseEstimator::Estimate(
+        correspondences, static_cast<float>(w), camera, QRHarbor::Pose::Identity(),
+        [&](int n) { return static_cast<int>(picks() % static_cast<unsigned>(n)); });
     json out;
-    const auto pose = MeanPose(candidates);
+    const auto pose = MeanPose(estimate.candidates);
     if (!pose) {
         out["position"] = nullptr;
-        out["poseError"] = "no pose candidates";
+        out["poseError"] = estimate.problem.empty() ? "no pose" : estimate.problem;
         return out;
     }
     out["position"] = VectorJson(pose->position);
     out["forward"] = VectorJson(pose->Forward());
     out["up"] = VectorJson(pose->Up());
-    out["candidates"] = candidates.size();
+    out["poseMethod"] = QRHarbor::PoseMethodName(estimate.method);
+    out["candidates"] = estimate.candidates.size();
+    if (estimate.method == QRHarbor::PoseMethod::Homography) {
+        out["reprojectionRms"] = std::round(estimate.rmsPixels * 1000) / 1000;
+        out["samplesKept"] = estimate.kept;
+    }
     return out;
 }
 
@@ -148,6 +152,8 @@ json ScanImage(const std::string& path, const ScanOptions& options) {
         if (options.fovDegrees) c.update(PoseOf(code, grey.Width(), grey.Height(), options));
         line["codes"].push_back(std::move(c));
     }
+    // Codes the first pass missed and the fallback found: their samples come from its bits.
+    if (report.fallback) line["pass"] = "fallback";
     if (!report.problems.empty()) line["problems"] = report.problems;
     return line;
 }

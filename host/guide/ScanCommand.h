@@ -2,7 +2,9 @@
 // `guide scan`: finds the QR codes of photos (PNG or JPEG) with the app's locator and prints one
 // JSON object a line per image, with each code's text, size, finder and alignment centres (image
 // pixels, origin top left) and, given the camera's vertical field of view and the code's printed
-// width, its pose relative to the camera (left-handed, y up, the camera looking along +z).
+// width, its pose relative to the camera (left-handed, y up, the camera looking along +z) and the
+// method that gave it: "p3p" (the three-point candidates) or "homography" (a robust fit of all
+// samples, where every candidate was rejected); "position" is null only with a "poseError".
 
 #include <string>
 #include <vector>

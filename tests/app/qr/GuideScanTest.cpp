@@ -4,14 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
 #include "BuildPaths.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/xr/WorldCameraFeed.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/qr/QrCameraView.h"
+#include "tests/support/qr/QrPhotoSet.h"
 #include "tests/support/qr/QrRenderer.h"
 
 namespace {
@@ -113,6 +116,80 @@ TEST_F(GuideScanTest, BadCommandLinesAreRefused) {
     ASSERT_EQ(ok.lines.size(), 1u) << ok.output;
     EXPECT_TRUE(ok.other.empty()) << ok.output;
     EXPECT_TRUE(ok.lines[0]["codes"].empty());
+}
+
+}  // namespace
+
+namespace {
+
+// As a new user runs it: photos as phones take them, one command line for all. Every decoded code
+// with samples comes back with a pose and the method that gave it.
+TEST_F(GuideScanTest, EveryDecodedCodeOfThePhotoSetGetsAPose) {
+    const auto set = test::MakeQrPhotoSet({.count = 24, .seed = 99});
+    std::vector<std::string> args = {"scan", "--fov", "60", "--code-width", "0.1"};
+    for (std::size_t i = 0; i < set.size(); ++i)
+        args.push_back(Write("photo" + std::to_string(i) + ".png", eng::ImageCodec::EncodePng(set[i].grey)).string());
+    const auto run = RunGuide(args);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), set.size()) << run.output;
+    int codes = 0, fallbacks = 0;
+    std::map<std::string, int> methods;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const auto& line = run.lines[i];
+        fallbacks += line.value("pass", "") == "fallback" ? 1 : 0;
+        for (const auto& code : line["codes"]) {
+            ++codes;
+            EXPECT_EQ(code["text"], set[i].text);
+            ASSERT_GE(code["samples"].get<int>(), 4) << line.dump();
+            ASSERT_TRUE(code["position"].is_array()) << set[i].kind << ": " << line.dump();
+            ++methods[code["poseMethod"].get<std::string>()];
+            const eng::Vector3 position{code["position"][0], code["position"][1], code["position"][2]};
+            EXPECT_LT(eng::Vector3::Distance(position, set[i].view.code.position),
+                      0.06f * set[i].view.code.position.Magnitude())
+                << set[i].kind << ": " << line.dump();
+        }
+    }
+    std::printf("guide scan on %zu photos: %d codes (%d photos by the fallback pass), poses by p3p %d, by "
+                "homography %d\n",
+                set.size(), codes, fallbacks, methods["p3p"], methods["homography"]);
+    EXPECT_GE(codes, static_cast<int>(set.size()) * 2 / 3);
+    EXPECT_EQ(methods["p3p"] + methods["homography"], codes);
+}
+
+// A frame of the visit world with a QR poster, saved as a photo (as a recording keeps its frames):
+// the scan reads the poster and puts it where the world's ground truth has it.
+TEST_F(GuideScanTest, AQrPosterOfTheVisitWorldScansToItsTruePose) {
+    const auto value = nlohmann::json::parse(R"({
+      "camera": {"resolution": [640, 480], "fovY": 60, "path": [{"t": 0, "position": [0, 1.5, 0], "lookAt": [0, 1.4, 1]}]},
+      "posters": [{"name": "A12", "code": {"text": "https://museum.example/qr/A12"}, "widthM": 0.12,
+                   "position": [0.1, 1.4, 0.55], "facing": [-0.4, 0.2, -1]}],
+      "light": {"gain": 0.9, "gradient": [0.2, 0]},
+      "lens": {"blur": 0.6, "noise": 2.5, "jpegQuality": 80},
+      "seed": 3
+    })");
+    std::string error;
+    auto world = eng::VisitWorld::FromJson(value, dir, error);
+    ASSERT_TRUE(world) << error;
+    eng::WorldCameraFeed feed(std::make_shared<eng::VisitWorld>(std::move(*world)));
+    const auto frame = feed.FrameAt(0, error);
+    ASSERT_TRUE(frame) << error;
+    const auto png = Write("poster.png", eng::ImageCodec::EncodePng(*frame->image));
+    const auto truth = feed.CodesAt(0).at(0);
+
+    const auto run = RunGuide({"scan", "--fov", "60", "--code-width", "0.12", png.string()});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 1u) << run.output;
+    ASSERT_EQ(run.lines[0]["codes"].size(), 1u) << run.output;
+    const auto& code = run.lines[0]["codes"][0];
+    EXPECT_EQ(code["text"], truth.text);
+    EXPECT_EQ(code["dimension"], truth.dimension);
+    ASSERT_TRUE(code["position"].is_array()) << run.output;
+    const eng::Vector3 position{code["position"][0], code["position"][1], code["position"][2]};
+    const eng::Vector3 forward{code["forward"][0], code["forward"][1], code["forward"][2]};
+    const eng::Vector3 up{code["up"][0], code["up"][1], code["up"][2]};
+    EXPECT_LT(eng::Vector3::Distance(position, truth.poseInCamera.position), 0.01f) << run.output;
+    EXPECT_LT(eng::Vector3::Angle(forward, truth.poseInCamera.Forward()), 3.0f) << run.output;
+    EXPECT_LT(eng::Vector3::Angle(up, truth.poseInCamera.Up()), 3.0f) << run.output;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "app/qr/CodePoseEstimator.h"
 #include "app/qr/QRScanner.h"
 #include "tests/support/qr/QrCameraView.h"
 #include "tests/support/qr/QrRenderer.h"
@@ -410,6 +411,118 @@ TEST(PNPFromFramesTest, RenderedFramesGivePosesNearTheTruth) {
         EXPECT_LT(ep, 0.02f * c.distance) << c.version;
         EXPECT_LT(ea, 3.0f) << c.version;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using QRHarbor::CodePoseEstimator;
+using QRHarbor::PlanarPose;
+using QRHarbor::PoseMethod;
+
+// Every module centre the locator could measure: more than the corners, as a real scan gives.
+std::vector<std::pair<int, int>> SpreadModules(int d) {
+    auto modules = CornerModules(d);
+    for (int k = 0; k < 6; ++k) modules.push_back({d / 2 - 3 + k, (k * 5) % d});
+    return modules;
+}
+
+float Distance(const PoseResult& p, const QrCameraView& view) { return ErrorOf(p, view).position; }
+
+TEST(PlanarPoseTest, ExactSamplesGiveThePoseAndTheAxesOfTheThreePointCandidates) {
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 30; ++trial) {
+        const auto view = RandomView(rng);
+        const auto samples = Correspondences(view, SpreadModules(view.dimension));
+        std::string why;
+        const auto fit = PlanarPose::Fit(samples, view.width, kCamera, Pose::Identity(), why);
+        ASSERT_TRUE(fit) << why;
+        const auto e = ErrorOf(fit->result, view);
+        EXPECT_LT(e.position, 2e-4f) << trial;
+        EXPECT_LT(e.angle, 0.1f) << trial;
+        EXPECT_LT(fit->rmsPixels, 0.05) << trial;
+        EXPECT_EQ(fit->kept, samples.size());
+        EXPECT_GT(fit->result.weight, 0.5f * view.width * view.width) << "twice the samples' hull";
+        // Corners in the candidates' order: printed top left, bottom left, bottom right, top right.
+        const double d = view.dimension;
+        const std::pair<double, double> corners[4] = {{0, 0}, {0, d}, {d, d}, {d, 0}};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_LT(Vector3::Distance(fit->result.corners[k], view.ModuleToWorld(corners[k].first, corners[k].second)),
+                      5e-4f)
+                << trial << " corner " << k;
+    }
+}
+
+TEST(PlanarPoseTest, AFarSampleIsDroppedAndTooFewOrCollinearSamplesSayWhy) {
+    const auto view = QrCameraView::Facing(kCamera, 0.5f, 0.15f, 25).Tilted(30, 20);
+    auto samples = Correspondences(view, SpreadModules(25));
+    samples[3].image.x += 40;  // a module centre measured on the wrong module
+    std::string why;
+    const auto fit = PlanarPose::Fit(samples, 0.15f, kCamera, Pose::Identity(), why);
+    ASSERT_TRUE(fit) << why;
+    EXPECT_EQ(fit->kept, samples.size() - 1);
+    EXPECT_LT(Distance(fit->result, view), 1e-3f);
+
+    struct Case {
+        const char* what;
+        std::vector<Sample> samples;
+        const char* problem;
+    };
+    const auto line = Correspondences(view, {{3, 3}, {6, 6}, {9, 9}, {12, 12}, {15, 15}});
+    const Case cases[] = {
+        {"three samples", {samples.begin(), samples.begin() + 3}, "fewer than 4 samples (3)"},
+        {"no samples", {}, "fewer than 4 samples (0)"},
+        {"on one line of the code", line, "the samples span no plane (they lie on a line or on one point)"},
+    };
+    for (const auto& c : cases) {
+        const auto pose = CodePoseEstimator::Estimate(c.samples, 0.15f, kCamera, Pose::Identity());
+        EXPECT_EQ(pose.method, PoseMethod::None) << c.what;
+        EXPECT_TRUE(pose.candidates.empty()) << c.what;
+        EXPECT_NE(pose.problem.find(c.problem), std::string::npos) << c.what << ": " << pose.problem;
+    }
+    EXPECT_EQ(QRHarbor::PoseMethodName(PoseMethod::P3P), std::string("p3p"));
+    EXPECT_EQ(QRHarbor::PoseMethodName(PoseMethod::Homography), std::string("homography"));
+}
+
+// Views as phones see printed codes: radial distortion, a sheet bowed by a few millimetres and
+// module centres off by 1 to 2 pixels. The strict check of the fourth sample rejects every
+// candidate of many of them; the fit of all samples still lands near the truth: within 4 % of the
+// distance and 8 degrees (a 5 cm code a metre away spans 45 pixels, so 2 pixels of noise tilt it by
+// degrees; an uncorrected lens scales its size), half of them within 2 % and 3 degrees.
+TEST(PlanarPoseTest, DistortedBentAndNoisyViewsTheCandidatesRejectGetAFittedPose) {
+    std::mt19937 rng(4242);
+    std::mt19937 picks(3);
+    auto random = [&](int n) { return static_cast<int>(picks() % static_cast<unsigned>(n)); };
+    // Bends of 1 to 4 % of the code's width: 1 to 4 mm on a 10 cm code.
+    std::uniform_real_distribution<float> k1(-0.25f, 0.25f), bend(0.01f, 0.04f), noise(1.0f, 2.0f);
+    int trials = 0;
+    std::vector<float> positions, angles;
+    for (int trial = 0; trial < 120; ++trial) {
+        auto view = RandomView(rng);
+        view = view.Distorted(k1(rng), bend(rng) * view.width * (rng() % 2 ? 1 : -1));
+        const auto samples = Correspondences(view, CornerModules(view.dimension), noise(rng), &rng);
+        ++trials;
+        const auto pose = CodePoseEstimator::Estimate(samples, view.width, kCamera, Pose::Identity(), random);
+        ASSERT_NE(pose.method, PoseMethod::None) << trial << ": " << pose.problem;
+        if (pose.method != PoseMethod::Homography) continue;
+        ASSERT_EQ(pose.candidates.size(), 1u);
+        const auto e = ErrorOf(pose.candidates[0], view);
+        const float distance = view.code.position.Magnitude();
+        positions.push_back(e.position / distance);
+        angles.push_back(e.angle);
+        EXPECT_LT(e.position, 0.04f * distance) << trial;
+        EXPECT_LT(e.angle, 8.0f) << trial;
+    }
+    ASSERT_GE(positions.size(), 10u) << "the views must show the fault the fit mends";
+    std::sort(positions.begin(), positions.end());
+    std::sort(angles.begin(), angles.end());
+    std::printf("distorted views: %zu of %d had every candidate rejected; the fit's error: median %.2f%% of the "
+                "distance and %.2f deg, worst %.2f%% and %.2f deg\n",
+                positions.size(), trials, 100 * positions[positions.size() / 2], angles[angles.size() / 2],
+                100 * positions.back(), angles.back());
+    EXPECT_LT(positions[positions.size() / 2], 0.02f);
+    EXPECT_LT(angles[angles.size() / 2], 3.0f);
 }
 
 }  // namespace

@@ -444,3 +444,42 @@ TEST_F(ScanAsyncTest, AScanStillRunningAtShutdownIsDroppedQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Photos where one threshold for the frame fails (light falling off across the code, glare, grey
+// paper): the first pass finds nothing, the fallback pass reads the code and measures its samples
+// on its own bits, on the module centres.
+TEST(QRScannerTest, TheFallbackPassReadsWhatOneThresholdMisses) {
+    int fallbacks = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        const auto symbol = QrSymbol::Encode("https://museum.example/qr/F" + std::to_string(seed), 3 + seed % 3, 'M');
+        QrRenderer r(400, 360);
+        const double s = 5 + seed % 3, d = symbol.Dimension();
+        r.Add(symbol, std::make_shared<QrFlatPlacement>(symbol.Dimension(), QrPoint{60.0 + seed * 4, 50},
+                                                        QrPoint{60 + seed * 4 + d * s, 62}, QrPoint{48 + seed * 4 + d * s, 50 + d * s},
+                                                        QrPoint{52, 40 + d * s}));
+        const auto grey = r.RenderGrey({.paper = 140, .gamma = 1.5, .gradient = 0.75, .glare = 70,
+                                        .blurSigma = 0.8, .noiseSigma = 3, .seed = seed});
+        const auto view = eng::GreyView::Packed(grey.Pixels().data(), grey.Width(), grey.Height());
+        const auto first = QRScanner::ScanGrey(view, false, QRHarbor::QRScanPasses::First);
+        const auto report = QRScanner::ScanGrey(view, false);
+        if (!first.results.empty()) {
+            EXPECT_FALSE(report.fallback) << "the fallback runs only where the first pass finds nothing";
+            continue;
+        }
+        EXPECT_EQ(report.fallback, !report.results.empty());
+        if (report.results.empty()) continue;
+        ASSERT_EQ(report.results.size(), 1u);
+        EXPECT_TRUE(report.fallback);
+        ++fallbacks;
+        const auto& code = report.results[0];
+        EXPECT_EQ(code.content, symbol.Text());
+        EXPECT_GE(code.samples.size(), 8u);
+        EXPECT_LT(WorstSampleError(r, 0, code), 1.5);
+    }
+    EXPECT_GE(fallbacks, 3) << "the frames must be ones the first pass misses";
+}
+
+}  // namespace

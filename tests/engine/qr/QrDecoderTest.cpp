@@ -169,3 +169,44 @@ TEST(QrDecoderTest, TwoCodesBothComeBackAndNothingGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QrDecoderTest, TheLocalAveragePassFindsWhatTheDecodersOwnLocalAverageFinds) {
+    // Uneven light and low contrast, where one threshold for the frame fails: our local-average
+    // bits must give the decoder the same codes at the same corners as its own binarizer does.
+    int compared = 0, globalMissed = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        const auto symbol = QrSymbol::Encode("local " + std::to_string(seed), 1 + static_cast<int>(seed % 5), 'M');
+        QrRenderer r(400, 360);
+        const double s = 4.5 + seed % 3, d = symbol.Dimension();
+        r.Add(symbol, Quad(symbol.Dimension(), {40.0 + seed * 5, 50}, {40 + seed * 5 + d * s, 60},
+                           {30 + seed * 5 + d * s, 50 + d * s}, {50, 40 + d * s}));
+        const auto grey = r.RenderGrey({.paper = 140, .gamma = 1.5, .gradient = 0.75, .glare = 70,
+                                        .blurSigma = 0.9, .noiseSigma = 4, .seed = seed});
+        const auto view = eng::GreyView::Packed(grey.Pixels().data(), grey.Width(), grey.Height());
+        const auto ours = eng::QrDecoder::Decode(
+            view, {.binarizer = eng::QrBinarizer::LocalAverage, .tryHarder = true});
+        globalMissed += eng::QrDecoder::Decode(view, {}).codes.empty() ? 1 : 0;
+
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryRotate(false).setTryDownscale(false).setTryHarder(true);
+        hints.setBinarizer(ZXing::Binarizer::LocalAverage);
+        const auto theirs = ZXing::ReadBarcodes(
+            ZXing::ImageView(grey.Pixels().data(), grey.Width(), grey.Height(), ZXing::ImageFormat::Lum), hints);
+        ASSERT_EQ(ours.codes.size(), theirs.size()) << seed;
+        for (std::size_t i = 0; i < theirs.size(); ++i) {
+            EXPECT_EQ(ours.codes[i].text, theirs[i].text());
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(ours.codes[i].corners[k].x, theirs[i].position()[k].x) << seed;
+                EXPECT_EQ(ours.codes[i].corners[k].y, theirs[i].position()[k].y) << seed;
+            }
+            ++compared;
+        }
+    }
+    std::printf("local average: %d codes compared; the global pass missed %d of 12 frames\n", compared, globalMissed);
+    EXPECT_GE(compared, 8);
+    EXPECT_GE(globalMissed, 3) << "the frames must be ones where one threshold fails";
+}
+
+}  // namespace

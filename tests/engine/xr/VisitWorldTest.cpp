@@ -31,7 +31,10 @@ protected:
                               {"t": 2, "position": [0.5, 1.5, 0], "rotation": [0, 0, 0, 1]}]},
           "targets": [{"name": "gate", "picture": "gate.png", "widthM": 0.4, "position": [0, 1.5, 2], "facing": [0, 0, -1]}],
           "distractors": [{"picture": "gate.png", "widthM": 0.3, "position": [1, 1.5, 2], "eulerAngles": [270, 0, 0]}],
-          "posters": [{"picture": "gate.png", "widthM": 0.3, "position": [-1, 1.5, 2], "rotation": [-0.7071068, 0, 0, 0.7071068]}],
+          "posters": [{"picture": "gate.png", "widthM": 0.3, "position": [-1, 1.5, 2], "rotation": [-0.7071068, 0, 0, 0.7071068]},
+                      {"name": "A12", "code": {"text": "https://museum.example/qr/A12", "level": "Q", "ink": [10, 20, 90],
+                                               "paper": [250, 240, 230], "marginM": 0.02},
+                       "widthM": 0.1, "position": [0.5, 1.4, 2], "facing": [0, 0, -1]}],
           "planes": [{"id": "floor", "position": [0, 0, 0], "extents": [6, 4]}],
           "background": {"wall": [10, 20, 30], "clutter": 0.25},
           "light": {"ambient": 3, "gain": 0.9, "gradient": [0.1, -0.2]},
@@ -73,10 +76,36 @@ TEST_F(VisitWorldTest, AValidWorldLoadsEveryPart) {
     EXPECT_TRUE(gate.pose.Right() == eng::Vector3::Right);
     EXPECT_TRUE(gate.Corners()[0] == eng::Vector3(-0.2f, 1.6f, 2)) << "top-left";
     ASSERT_EQ(world->distractors.size(), 1u);
-    ASSERT_EQ(world->posters.size(), 1u);
+    ASSERT_EQ(world->posters.size(), 2u);
     EXPECT_LT(eng::Quaternion::Angle(world->distractors[0].pose.rotation, gate.pose.rotation), 0.05f);
     EXPECT_LT(eng::Quaternion::Angle(world->posters[0].pose.rotation, gate.pose.rotation), 0.05f);
     EXPECT_EQ(world->distractors[0].picture, gate.picture) << "one file is decoded once";
+    EXPECT_FALSE(world->posters[0].code);
+
+    // The printed code: its grid is widthM wide, the quiet zone and the margin come on top.
+    const eng::WorldPicture& code = world->posters[1];
+    ASSERT_TRUE(code.code);
+    EXPECT_EQ(code.name, "A12");
+    EXPECT_EQ(code.code->Text(), "https://museum.example/qr/A12");
+    EXPECT_EQ(code.code->Level(), 'Q');
+    const int d = code.code->Dimension();
+    EXPECT_EQ(d, 17 + 4 * code.code->Version());
+    EXPECT_FLOAT_EQ(code.codeWidthM, 0.1f);
+    const float module = 0.1f / d;
+    // The margin is rounded to whole sheet pixels: within a pixel of a module's share.
+    EXPECT_NEAR(code.widthM, 0.1f + 8 * module + 2 * 0.02f, 2 * module / code.sheet.pixelsPerModule);
+    EXPECT_FLOAT_EQ(code.HeightM(), code.widthM);
+    EXPECT_EQ(code.picture->Width(), code.code->SheetPixels(code.sheet));
+    EXPECT_LE(code.picture->Width(), eng::VisitWorld::kMaxSheetPixels);
+    EXPECT_TRUE(code.sheet.ink == eng::Color32(10, 20, 90, 255));
+    const auto corners = code.CodeCorners();
+    EXPECT_LT(eng::Vector3::Distance(corners[0], {0.45f, 1.45f, 2}), 1e-5f) << "printed top left";
+    EXPECT_LT(eng::Vector3::Distance(corners[2], {0.55f, 1.35f, 2}), 1e-5f) << "printed bottom right";
+    // The sheet's pixels: the top-left finder's corner module in ink, the quiet zone in paper.
+    const eng::Image& sheet = code.picture->levels[0];
+    const int p = code.sheet.pixelsPerModule, origin = (sheet.Width() - d * p) / 2;
+    EXPECT_EQ(sheet.Row(origin + p / 2)[3 * (origin + p / 2) + 2], 90);
+    EXPECT_EQ(sheet.Row(origin - p / 2)[3 * (origin + p / 2) + 2], 230);
 
     ASSERT_EQ(world->planes.size(), 1u);
     EXPECT_EQ(world->planes[0].extents, eng::Vector2(6, 4));
@@ -172,7 +201,37 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"/seed", 1.5, "world.seed: must be a whole number"},
         ErrorCase{"/depth/support", "maybe",
                   "world.depth.support: must be \"supported\", \"unsupported\" or \"never\""},
-        ErrorCase{"/targets", json::object(), "world.targets: must be an array"}));
+        ErrorCase{"/targets", json::object(), "world.targets: must be an array"},
+        ErrorCase{"/posters/1/picture", "gate.png", "world.posters[1]: give picture or code, not both"},
+        ErrorCase{"/posters/1/code", kRemove, "world.posters[1]: needs a picture or a code"},
+        ErrorCase{"/posters/1/code/text", "", "world.posters[1].code.text: (poster \"A12\") must be 1 to 1024 bytes (it is 0)"},
+        ErrorCase{"/posters/1/code/text", std::string(1025, 'x'),
+                  "world.posters[1].code.text: (poster \"A12\") must be 1 to 1024 bytes (it is 1025)"},
+        ErrorCase{"/posters/1/code/text", 12, "world.posters[1].code.text: must be a text"},
+        ErrorCase{"/posters/1/code/version", 1,
+                  "world.posters[1].code.text: (poster \"A12\") does not fit version 1 at level Q (it needs version 3)"},
+        ErrorCase{"/posters/1/code/level", "X", "world.posters[1].code.level: must be \"L\", \"M\", \"Q\" or \"H\""},
+        ErrorCase{"/posters/1/code/version", 41, "world.posters[1].code.version: must be a whole number from 0 to 40"},
+        ErrorCase{"/posters/1/code/marginM", 0.5, "world.posters[1].code.marginM: must be a number from 0 to 0.2"},
+        ErrorCase{"/posters/1/code/ink", json::array({0, 0}), "world.posters[1].code.ink: must be an array of 3 whole numbers 0..255"},
+        ErrorCase{"/posters/1/widthM", -0.1, "world.posters[1].widthM: must be a positive number"}));
+
+TEST_F(VisitWorldTest, CodeTextsAreAnyBytesUpToTheLimit) {
+    // 1024 bytes fit every level (version 40 holds 1273 bytes even at H); NUL and control bytes are
+    // printed as they are.
+    json world = valid;
+    world["posters"][1]["code"]["text"] = std::string(1024, '\x7f');
+    world["posters"][1]["code"]["level"] = "H";
+    std::string error;
+    auto big = Load(world, error);
+    ASSERT_TRUE(big) << error;
+    EXPECT_GE(big->posters[1].code->Version(), 30);
+    EXPECT_LE(big->posters[1].picture->Width(), eng::VisitWorld::kMaxSheetPixels);
+    world["posters"][1]["code"]["text"] = std::string("a\0b\x01", 4);
+    auto loaded = Load(world, error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->posters[1].code->Text(), std::string("a\0b\x01", 4));
+}
 
 TEST_F(VisitWorldTest, AQuaternionCloseToUnitLengthIsNormalised) {
     valid["camera"]["path"][1]["rotation"] = json::array({0, 0, 0, 1.004});

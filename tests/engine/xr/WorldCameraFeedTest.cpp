@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/qr/QrDecoder.h"
 
 namespace {
 
@@ -336,6 +341,64 @@ TEST(WorldCameraFeedTest, DepthIsTheViewAxisDistanceToTheNearestPlaneOrPicture) 
     eng::WorldCameraFeed silent(world);
     EXPECT_EQ(silent.DepthSupportAt(100), eng::DepthSupport::Unknown);
     EXPECT_FALSE(silent.DepthFor(*frame, depth));
+}
+
+}  // namespace
+
+namespace {
+
+// Printed codes on posters are pixels of the frame: the decoder reads each where the ground truth
+// puts its grid, through the light and the lens' faults; a code turned away is not drawn.
+TEST(WorldCameraFeedTest, PrintedCodesDecodeWhereTheGroundTruthPutsThem) {
+    const auto value = nlohmann::json::parse(R"({
+      "camera": {"resolution": [640, 480], "fovY": 60,
+                 "path": [{"t": 0, "position": [0, 1.5, 0], "lookAt": [0, 1.45, 1]}]},
+      "posters": [
+        {"name": "near", "code": {"text": "https://museum.example/qr/A12", "level": "M"},
+         "widthM": 0.12, "position": [-0.15, 1.5, 0.6], "facing": [0.3, 0, -1]},
+        {"name": "tilted", "code": {"text": "B7", "level": "H", "version": 2, "ink": [30, 30, 60], "marginM": 0.01},
+         "widthM": 0.1, "position": [0.18, 1.4, 0.7], "eulerAngles": [240, 20, 10]},
+        {"name": "away", "code": {"text": "hidden"}, "widthM": 0.1, "position": [0, 1.7, 0.8], "facing": [0, 0, 1]}
+      ],
+      "background": {"clutter": 0.6, "textureSize": 256},
+      "light": {"ambient": 5, "gain": 0.9, "gradient": [0.3, -0.2]},
+      "lens": {"blur": 0.6, "noise": 3, "jpegQuality": 85},
+      "seed": 7
+    })");
+    std::string error;
+    auto world = eng::VisitWorld::FromJson(value, ".", error);
+    ASSERT_TRUE(world) << error;
+    eng::WorldCameraFeed feed(std::make_shared<eng::VisitWorld>(std::move(*world)));
+    auto frame = feed.FrameAt(0, error);
+    ASSERT_TRUE(frame) << error;
+    const auto truths = feed.CodesAt(0);
+    ASSERT_EQ(truths.size(), 3u);
+    EXPECT_TRUE(truths[0].fullyInView && truths[1].fullyInView);
+    EXPECT_FALSE(truths[2].facesCamera);
+    EXPECT_EQ(truths[1].version, 2);
+    EXPECT_EQ(truths[1].dimension, 25);
+    EXPECT_EQ(truths[1].poster, 1u);
+    EXPECT_FLOAT_EQ(truths[1].widthM, 0.1f);
+    EXPECT_LT(Vector3::Distance(truths[0].pose.position, {-0.15f, 1.5f, 0.6f}), 1e-6f);
+
+    const eng::Image& image = *frame->image;
+    const eng::GreyView red{image.Pixels().data(), image.Width(), image.Height(), image.Width() * 3, 3};
+    const auto decoded = eng::QrDecoder::Decode(red, {});
+    ASSERT_EQ(decoded.codes.size(), 2u) << "the code turned away is not drawn";
+    for (const auto& truth : {truths[0], truths[1]}) {
+        SCOPED_TRACE(truth.name);
+        const auto found = std::find_if(decoded.codes.begin(), decoded.codes.end(),
+                                        [&](const eng::QrCode& c) { return c.text == truth.text; });
+        ASSERT_NE(found, decoded.codes.end());
+        EXPECT_EQ(found->dimension, truth.dimension);
+        // The decoder's grid corners are rounded to whole pixels (whose centres lie at x + 0.5 for
+        // it, at x here) and come in its own order: each true corner has one within two pixels.
+        for (const Vector2 corner : truth.corners) {
+            double nearest = 1e9;
+            for (const auto& c : found->corners) nearest = std::min(nearest, std::hypot(c.x - corner.x, c.y - corner.y));
+            EXPECT_LT(nearest, 2.0) << corner.x << ", " << corner.y;
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //     auto view = QrCameraView::Facing(camera, 0.5f, 0.1f, symbol.Dimension()).Tilted(30, 0);
 //     renderer.Add(symbol, view.Placement());
 //
-// Image points are continuous, top row first (y down): the screen's y flipped.
+// Image points are continuous, top row first (y down): the screen's y flipped. `code` is the pose
+// of the flat code; a bent one bows away from it.
 
 #include <memory>
 
@@ -21,6 +22,11 @@ struct QrCameraView {
     QRHarbor::Pose code;  // world pose of the code's centre
     float width = 0.1f;   // metres, the grid's side without the quiet zone
     int dimension = 21;
+    // A phone's faults: radial lens distortion (normalised image points scaled by 1 + k1 r^2) and a
+    // sheet bowed along its rows (the printed left and right edges stand off its centre line by
+    // `bendM` toward the viewer, a parabola across the code).
+    float k1 = 0;
+    float bendM = 0;
 
     // The code on the camera's axis at `distance`, facing it upright.
     static QrCameraView Facing(const QRHarbor::PinholeCamera& camera, float distance, float width, int dimension);
@@ -29,12 +35,14 @@ struct QrCameraView {
     QrCameraView Tilted(float pitchDegrees, float rollDegrees) const;
     // Moved by a world offset.
     QrCameraView Moved(eng::Vector3 offset) const;
+    QrCameraView Distorted(float k1, float bendM) const;
 
     // Printed module coordinates: column right, row down, (0, 0) the grid's top-left corner.
     eng::Vector3 ModuleToWorld(double col, double row) const;
     eng::Vector2 ModuleToScreen(double col, double row) const;  // bottom-left origin
     eng::QrPoint ModuleToImage(double col, double row) const;   // top-left origin
-    std::shared_ptr<QrFlatPlacement> Placement() const;
+    // A flat map without distortion or bend; a map through them otherwise.
+    std::shared_ptr<QrPlacement> Placement() const;
 };
 
 }  // namespace test

@@ -4,6 +4,8 @@
 // module (c, r) covers [c, c+1) x [r, r+1)) and image pixels (x right, y down, top row first;
 // pixel (i, j) covers [i, i+1) x [j, j+1)).
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "engine/qr/PerspectiveTransform.h"
@@ -33,6 +35,20 @@ public:
 private:
     eng::PerspectiveTransform toImage;
     eng::PerspectiveTransform toModule;
+};
+
+// Any smooth map from module to image coordinates (a lens, a bent sheet), inverted by Newton's
+// method from the flat map's answer.
+class QrMappedPlacement final : public QrPlacement {
+public:
+    QrMappedPlacement(std::function<eng::QrPoint(eng::QrPoint)> toImage, std::shared_ptr<const QrPlacement> start);
+
+    std::optional<eng::QrPoint> ToModule(eng::QrPoint image) const override;
+    eng::QrPoint ToImage(eng::QrPoint module) const override { return toImage(module); }
+
+private:
+    std::function<eng::QrPoint(eng::QrPoint)> toImage;
+    std::shared_ptr<const QrPlacement> start;
 };
 
 }  // namespace test

@@ -1,0 +1,117 @@
+// The scan and the pose on a seeded set of photos as phones take them (tests/support/qr/QrPhotoSet):
+// every decoded code with samples gets a pose, and the scan reads at least every code that the
+// decoder's own default settings read.
+
+#include <gtest/gtest.h>
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+
+#include "app/qr/CodePoseEstimator.h"
+#include "app/qr/QRScanner.h"
+#include "tests/support/qr/QrPhotoSet.h"
+
+namespace {
+
+using QRHarbor::CodePoseEstimator;
+using QRHarbor::PoseMethod;
+using QRHarbor::Sample;
+
+// Screen points (origin bottom left, pixel centres) and plane points in metres, as guide scan
+// makes them.
+std::vector<Sample> Correspondences(const QRHarbor::QRScanResult& code, int height, double width) {
+    std::vector<Sample> out;
+    const double d = code.position.dimension;
+    for (const auto& s : code.samples)
+        out.push_back({{s.image.x + 0.5, height - (s.image.y + 0.5)},
+                       {s.param.x * width / d - width / 2, s.param.y * width / d - width / 2}});
+    return out;
+}
+
+std::set<std::string> DefaultDecoderTexts(const eng::Image& grey) {
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    std::set<std::string> texts;
+    for (const auto& r : ZXing::ReadBarcodes(
+             ZXing::ImageView(grey.Pixels().data(), grey.Width(), grey.Height(), ZXing::ImageFormat::Lum), hints))
+        if (r.isValid()) texts.insert(r.text());
+    return texts;
+}
+
+TEST(PhotoSetTest, TheScanReadsWhatTheDecodersDefaultsReadAndEveryCodeGetsAPose) {
+    const test::QrPhotoSetOptions options{.count = 64, .seed = 20261225};
+    const auto set = test::MakeQrPhotoSet(options);
+    const auto camera = QRHarbor::PinholeCamera::FromVerticalFov(options.fovDegrees, options.width, options.height,
+                                                                 QRHarbor::Pose::Identity());
+    int byDefaults = 0, byScan = 0, byFirstPass = 0, p3p = 0, homography = 0, standIns = 0;
+    std::map<std::string, std::pair<int, int>> perKind;  // read by the scan, photos
+    std::vector<double> positionErrors, angleErrors;
+    for (const auto& photo : set) {
+        SCOPED_TRACE(photo.kind + " " + photo.text);
+        const auto defaults = DefaultDecoderTexts(photo.grey);
+        const auto grey = eng::GreyView::Packed(photo.grey.Pixels().data(), photo.grey.Width(), photo.grey.Height());
+        const auto report = QRHarbor::QRScanner::ScanGrey(grey, false);
+        const auto first = QRHarbor::QRScanner::ScanGrey(grey, false, QRHarbor::QRScanPasses::First);
+        std::set<std::string> read;
+        for (const auto& code : report.results) read.insert(code.content);
+        for (const auto& text : defaults) EXPECT_TRUE(read.count(text)) << "the decoder's defaults read it, the scan did not";
+        for (const auto& text : read) EXPECT_EQ(text, photo.text) << "nothing else is in the photo";
+        byDefaults += static_cast<int>(defaults.size());
+        byScan += static_cast<int>(read.size());
+        byFirstPass += static_cast<int>(first.results.size());
+        perKind[photo.kind].first += static_cast<int>(read.size());
+        ++perKind[photo.kind].second;
+        EXPECT_EQ(report.fallback, first.results.empty() && !report.results.empty());
+
+        for (const auto& code : report.results) {
+            // Measured samples are whole pixels; the pattern centres that stand in where fewer than
+            // four modules could be measured are not.
+            standIns += std::any_of(code.samples.begin(), code.samples.end(), [](const Sample& s) {
+                return s.image.x != std::floor(s.image.x) || s.image.y != std::floor(s.image.y);
+            });
+            EXPECT_GE(code.samples.size(), QRHarbor::QRScanner::kMinPoseSamples);
+            const auto samples = Correspondences(code, photo.grey.Height(), options.codeWidth);
+            std::mt19937 picks(1);
+            const auto pose = CodePoseEstimator::Estimate(samples, options.codeWidth, camera, QRHarbor::Pose::Identity(),
+                                                          [&](int n) { return static_cast<int>(picks() % n); });
+            if (samples.size() < QRHarbor::PlanarPose::kMinSamples) {
+                EXPECT_EQ(pose.method, PoseMethod::None);
+                EXPECT_NE(pose.problem.find("fewer than 4 samples"), std::string::npos) << pose.problem;
+                continue;
+            }
+            ASSERT_NE(pose.method, PoseMethod::None) << pose.problem;
+            ASSERT_FALSE(pose.candidates.empty());
+            (pose.method == PoseMethod::P3P ? p3p : homography) += 1;
+            eng::Vector3 position, forward, up;
+            for (const auto& c : pose.candidates) {
+                position += c.pose.position * (1.0f / static_cast<float>(pose.candidates.size()));
+                forward += c.pose.Forward(), up += c.pose.Up();
+            }
+            const auto& truth = photo.view.code;
+            positionErrors.push_back(eng::Vector3::Distance(position, truth.position) / truth.position.Magnitude());
+            angleErrors.push_back(std::max(eng::Vector3::Angle(forward, truth.Forward()), eng::Vector3::Angle(up, truth.Up())));
+        }
+    }
+    std::printf("photo set of %zu: the decoder's defaults read %d, the scan %d (%d in its first pass); poses: %d by "
+                "p3p, %d by homography; %d codes with pattern centres standing in for samples\n",
+                set.size(), byDefaults, byScan, byFirstPass, p3p, homography, standIns);
+    for (const auto& [kind, counts] : perKind) std::printf("  %-13s %d of %d\n", kind.c_str(), counts.first, counts.second);
+    ASSERT_FALSE(positionErrors.empty());
+    std::sort(positionErrors.begin(), positionErrors.end());
+    std::sort(angleErrors.begin(), angleErrors.end());
+    const auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
+    std::printf("pose errors: position median %.1f%%, worst %.1f%% of the distance; angle median %.1f, worst %.1f deg\n",
+                100 * median(positionErrors), 100 * positionErrors.back(), median(angleErrors), angleErrors.back());
+    EXPECT_GE(byScan, byDefaults);
+    EXPECT_GE(standIns, 1) << "the set holds codes whose grid, bent by the lens, reads few clean modules";
+    EXPECT_LT(median(positionErrors), 0.03);
+    EXPECT_LT(median(angleErrors), 5.0);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/SuiteSetup.h"
+#include "tests/support/RunFramesUntil.h"
 
 namespace data_test {
 
@@ -48,13 +49,7 @@ protected:
     // Runs frames until `done` or `limit` of wall time; false when it timed out.
     template <class F>
     bool RunUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        eng::FrameRunner runner(*engine, eng::FrameRunnerOptions{});
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            runner.RunFrame();
-        }
-        return true;
+        return test::RunFramesUntil(*engine, std::move(done), limit);
     }
     // Runs frames for `wall` of wall time.
     void RunWall(std::chrono::milliseconds wall) {

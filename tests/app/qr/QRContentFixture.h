@@ -30,6 +30,7 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/SuiteSetup.h"
+#include "tests/support/RunFramesUntil.h"
 
 namespace qr_test {
 
@@ -56,13 +57,7 @@ protected:
 
     template <class F>
     bool RunUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        eng::FrameRunner runner(*engine, eng::FrameRunnerOptions{});
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            runner.RunFrame();
-        }
-        return true;
+        return test::RunFramesUntil(*engine, std::move(done), limit);
     }
 
     // The analytics events written so far.

@@ -183,6 +183,7 @@ TEST_F(GuideScanTest, AQrPosterOfTheVisitWorldScansToItsTruePose) {
     const auto& code = run.lines[0]["codes"][0];
     EXPECT_EQ(code["text"], truth.text);
     EXPECT_EQ(code["dimension"], truth.dimension);
+    EXPECT_LT(code["gridDeviation"].get<double>(), 1.5) << "a flat code through a pinhole lies on the decoder's grid";
     ASSERT_TRUE(code["position"].is_array()) << run.output;
     const eng::Vector3 position{code["position"][0], code["position"][1], code["position"][2]};
     const eng::Vector3 forward{code["forward"][0], code["forward"][1], code["forward"][2]};

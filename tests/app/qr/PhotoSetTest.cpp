@@ -18,6 +18,7 @@
 
 #include "app/qr/CodePoseEstimator.h"
 #include "app/qr/QRScanner.h"
+#include "engine/vision/PlanarTargetDetector.h"
 #include "engine/xr/WorldCameraFeed.h"
 #include "tests/support/qr/QrPhotoSet.h"
 
@@ -126,6 +127,9 @@ namespace {
 // posed in the world (the camera's pose of that frame), and land where the world has them, with
 // the corners in the candidates' order (printed top left, bottom left, bottom right, top right).
 TEST(PhotoSetTest, PostersOfTheVisitWorldArePosedWhereTheWorldHasThem) {
+    // The world's frames are drawn with OpenCV; on one thread, as the host draws them, so that its
+    // own thread pool stays out of a threaded test program.
+    eng::PlanarTargetDetector::SetOpenCvThreads(1);
     const auto value = nlohmann::json::parse(R"({
       "camera": {"resolution": [640, 480], "fovY": 60, "fps": 2,
                  "path": [{"t": 0, "position": [-0.2, 1.5, 0], "lookAt": [0, 1.45, 1]},

@@ -14,6 +14,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "images")
 TARGETS_OUT = os.path.join(HERE, "content-src", "ar", "targets")
+SHARED_OUT = os.path.join(HERE, "content-src", "shared", "pictures")
 
 
 class Canvas:
@@ -573,6 +574,28 @@ def targets():
     }
 
 
+def old_paper():
+    """The default background of a document: aged paper with soft stains, darker toward the edges."""
+    rng = random.Random(1887)
+    w, h = 360, 780
+    tint = (232, 218, 186)
+    c = paper(rng, w, h, tint)
+    for _ in range(25):
+        shade = rng.randint(-24, -8)
+        col = tuple(max(0, min(255, v + shade)) for v in (214, 196, 160)) + (255,)
+        c.circle(rng.uniform(0, w), rng.uniform(0, h), rng.uniform(3, 12), col)
+    for y in range(h):
+        row = c.rows[y]
+        for x in range(w):
+            edge = min(x, w - 1 - x, y, h - 1 - y)
+            if edge < 36:
+                k = 1.0 - 0.22 * (1.0 - edge / 36.0) ** 2
+                i = x * c.c
+                for ch in range(3):
+                    row[i + ch] = int(row[i + ch] * k)
+    return c
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for group in (places(), categories(), documents()):
@@ -583,6 +606,9 @@ def main():
     for name, draw in targets().items():
         draw().png(os.path.join(TARGETS_OUT, name + ".png"))
         print("wrote", "targets/" + name + ".png")
+    os.makedirs(SHARED_OUT, exist_ok=True)
+    old_paper().png(os.path.join(SHARED_OUT, "old_paper.png"))
+    print("wrote", "shared/pictures/old_paper.png")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ cmake --preset default >/dev/null
 # Only what the visits run, on every core.
 cmake --build --preset default --target guide museum-server demo_content --parallel "$(nproc)"
 data_dir="${1:-build/demo-data}"
-for visit in ar-visit map-visit; do
+for visit in ar-visit qr-visit map-visit; do
     echo "== demo visit: $visit"
     rm -rf "$data_dir/$visit"
     mkdir -p "$data_dir/$visit"

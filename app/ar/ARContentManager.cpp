@@ -7,6 +7,7 @@
 #include "app/content/FlexibleContentDelivery.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/foundation/DI.h"
+#include "app/startup/ContextManager.h"
 #include "app/startup/InitManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
@@ -70,8 +71,13 @@ void ARContentManager::OnDisable() {
     changedHandler = 0;
 }
 
+bool ARContentManager::OverlaysAllowScanning() {
+    auto* context = ContextManager::Instance.Get();
+    return !context || context->ARScanningEnabled();
+}
+
 bool ARContentManager::ScanningAllowed() const {
-    return !isScanningTemporarilyUnavailable && (!arScanningEnabled || arScanningEnabled());
+    return !isScanningTemporarilyUnavailable && OverlaysAllowScanning();
 }
 
 int ARContentManager::ContentCount() const {
@@ -201,7 +207,7 @@ void ARContentManager::OnImagesChanged(const eng::ARTrackedImagesChangedEventArg
 }
 
 void ARContentManager::Update() {
-    if (runtimePartialTargets.empty() || (arScanningEnabled && !arScanningEnabled())) return;
+    if (runtimePartialTargets.empty() || !OverlaysAllowScanning()) return;
     auto* m = manager.Get();
     if (!m) return;
     for (const auto& ref : m->trackables()) {

@@ -88,8 +88,6 @@ public:
     std::unordered_map<const ImageTargetInfo*, eng::Ref<eng::ARAnchor>> anchoredObjects;
     std::vector<eng::ARRaycastHit> raycastHits;
 
-    // The overlays' rule for whether scanning may run (the context manager's); unset: it may.
-    std::function<bool()> arScanningEnabled;
     // Where content templates are built when no content streaming manager is there (the editor
     // aid, tests); the streaming manager's library of the downloaded content otherwise.
     eng::PrefabLibrary* fallbackLibrary = nullptr;
@@ -118,6 +116,8 @@ public:
     ImageTargetInfo* ContainsImage(const std::string& name);
 
     bool ScanningAllowed() const;
+    // The context manager lets AR scanning run (no context manager: it may).
+    static bool OverlaysAllowScanning();
     bool CooldownRunning() const { return static_cast<bool>(cooldownTimer); }
     // The live content roots placed for the current targets.
     int ContentCount() const;

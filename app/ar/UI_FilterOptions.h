@@ -1,9 +1,12 @@
 #pragma once
 // The face-filter options: the visitor picks the social app once (kept in the "Filter"
 // preference), and from then on the current face filter's link for that app opens at once.
-// Registers itself at creation.
+// Registers itself at creation. Only http and https links are handed to the system's link handler
+// (an address without a scheme is taken as https); anything else is refused with a log line.
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "app/data/FaceFilter.h"
 #include "app/kit/ui/Page.h"
@@ -12,6 +15,8 @@
 #include "engine/core/Ref.h"
 
 enum class FilterOptions : int { None = 0, Instagram = 1, Facebook = 2 };
+
+std::string_view ToString(FilterOptions option);
 
 class UI_FilterOptions : public eng::Behaviour, public PageWrapping<UI_FilterOptions> {
 public:
@@ -29,4 +34,8 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
+
+private:
+    void LoadOption();
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/l10n/LocalizedAssetReference.h"
@@ -38,6 +39,8 @@ public:
     void SetTime(float t);
     // The position as a fraction of the clip; 0 without a clip or for a clip of length 0.
     float t() const;
+    // The position in seconds; 0 without a clip.
+    double PlaybackTime() const;
     bool isPlaying() const;
     // The clip in the source, or null.
     const eng::AudioClip* Clip() const;
@@ -47,5 +50,10 @@ protected:
     void Update() override;
 
 private:
+    // Puts a downloaded recording into the source, rewound; false (logged) when it is no clip.
+    bool TakeClip(const eng::LoadedAsset& loaded);
+    bool IsCurrentAssignment(int value) const { return assignments == value; }
+
     bool clipFinished = false;
+    int assignments = 0;  // AssignClip calls so far
 };

@@ -25,6 +25,9 @@ public:
     std::string webLink;
     std::string faceFilter;
     PreferenceType preferenceType = PreferenceType::Premium;
+    // The record's content type is one of the known texts (or absent, which means a web page).
+    bool knownType = true;
+    std::string typeText;  // the record's content type as it came
 
     QRContent() = default;
     explicit QRContent(const DB_QRContent& record);

@@ -21,8 +21,9 @@ public:
     explicit QRContentList(const std::vector<DB_QRContent>& records);
 
     // The entry for `clearID`, else (after an error line) the first whose trimmed, lower-cased
-    // clear id equals it, else null.
-    std::shared_ptr<const QRContent> GetContent(const std::string& clearID) const;
+    // clear id equals it, else null. `reportMiss` false leaves the error line out, for callers
+    // that try the text in further ways when it is no clear id.
+    std::shared_ptr<const QRContent> GetContent(const std::string& clearID, bool reportMiss = true) const;
 };
 
 }  // namespace QRHarbor

@@ -6,6 +6,7 @@
 // Content records are matched by clear id (the code text's last non-blank "/" segment); a
 // tolerant search and segment-bounded id matching follow (ContainsContent).
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,10 +57,19 @@ public:
     // The whole text is an address of the own site.
     bool IsOwnSite(const std::string& text) const;
 
+    // Longer code texts are refused.
+    static constexpr std::size_t kMaxCodeTextBytes = 4096;
+
 protected:
+    void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
 private:
+    // A text that may go through matching: no control characters, not too long.
+    static bool AcceptableText(const std::string& text);
+    void OpenWithoutModule(const QRContent& content);
+
     std::map<QRContentType, eng::Ref<QRContentModule>> moduleDict;
 };
 

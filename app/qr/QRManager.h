@@ -29,6 +29,7 @@ public:
     void SetScanning(bool on);
 
 protected:
+    void Awake() override;
     void Update() override;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Vector3.h"
+#include "engine/xr/ARAnchor.h"
 
 namespace QRHarbor {
 
@@ -32,6 +33,8 @@ struct QRMarkerInfo {
     int pointer = 0;                  // the next slot to write
     eng::Ref<eng::SceneObject> object;
     int maxSamples = 0;
+    // The anchor that holds the object while the code is not scanned; its loss removes the code.
+    eng::Ref<eng::ARAnchor> anchor;
 
     QRMarkerInfo() = default;
     // A fresh marker for a decoded text: cleared content, `maxSamples` empty slots.

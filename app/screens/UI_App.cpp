@@ -1,8 +1,11 @@
 #include "app/screens/UI_App.h"
 
 #include "app/ar/ARManager.h"
+#include "app/ar/UI_FilterOptions.h"
 #include "app/data/LocalizationPatcher.h"
 #include "app/kit/ui/Page.h"
+#include "app/screens/UI_AudioPlayer.h"
+#include "app/screens/UI_SettingsPanel.h"
 #include "app/foundation/DI.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -31,5 +34,8 @@ void UI_App::Show() {
 
 void UI_App::VisitFields(eng::FieldVisitor& v) {
     v.Field(Page, "Page");
+    v.Field(UI_SettingsPanel, "UI_SettingsPanel");
+    v.Field(UI_FilterOptions, "UI_FilterOptions");
+    v.Field(UI_AudioPlayer, "UI_AudioPlayer");
     eng::Behaviour::VisitFields(v);
 }

@@ -26,7 +26,8 @@ public:
 
     void VisitFields(eng::FieldVisitor& v) override;
 
-    // `qrCode` is accepted and not used; `callback` runs when the page has faded in.
+    // `qrCode` is accepted and not used; `callback` runs when the page has faded in. A type that
+    // is visible already stays listed once, so that one Hide hides it.
     void Show(UIContextType type, const std::string& qrCode = {}, Callback callback = nullptr);
     // `callback` runs when the page has faded out; nothing happens (and it never runs) when the
     // context is not visible.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/kit/ui/Page.h"
+#include "engine/core/FieldVisitor.h"
 #include "engine/core/Ref.h"
 
 enum class UIContextType : int {
@@ -25,10 +26,14 @@ struct UIContext {
     eng::Ref<Kit::UI::Page> page;
     bool hideStatusBar = false;
     bool ARScanningEnabled = true;
+
+    void VisitFields(eng::FieldVisitor& v);
 };
 
 // Two contexts that may be visible together, in either order.
 struct UIOverride {
     UIContextType type1 = UIContextType::Audio;
     UIContextType type2 = UIContextType::Audio;
+
+    void VisitFields(eng::FieldVisitor& v);
 };

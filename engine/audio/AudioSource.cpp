@@ -1,7 +1,10 @@
 #include "engine/audio/AudioSource.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -25,10 +28,14 @@ void AudioSource::Play() {
         Log::Warning("[AUDIO] {}: no clip to play", Name());
         return;
     }
-    position = 0;
+    if (playing && paused) {
+        paused = false;
+        return;
+    }
+    if (playing || position >= clip->Length()) position = 0;
+    if (position == 0) ++playCount;
     playing = true;
     paused = false;
-    ++playCount;
 }
 
 void AudioSource::Pause() {
@@ -51,13 +58,27 @@ void AudioSource::SetPlaybackTime(double seconds) {
 
 void AudioSource::Update() {
     if (!playing || paused || !clip) return;
-    position += Time::UnscaledDeltaSeconds();
-    double length = clip->Length();
-    if (position < length) return;
-    if (loop && length > 0) {
-        position = std::fmod(position, length);
-    } else {
-        Stop();
+    const double length = clip->Length();
+    double left = Time::UnscaledDeltaSeconds();
+    double start = Time::UnscaledSeconds() - left;  // this frame began here on the unscaled clock
+    auto* mixer = Engine::Current().FindSystem<AudioMixer>();
+    // A looping clip shorter than a frame wraps several times; a bound keeps a clip of almost no
+    // length from spinning.
+    for (int wraps = 0; wraps < 10000; ++wraps) {
+        const double step = std::min(left, length - position);
+        if (mixer && step > 0) mixer->Played(clip, volume, start, position, position + step);
+        position += step;
+        start += step;
+        left -= step;
+        if (position < length) return;
+        if (!loop || length <= 0) {
+            position = length;
+            playing = false;
+            paused = false;
+            return;
+        }
+        position = 0;
+        if (left <= 0) return;
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "engine/content/BundleWavReader.h"
 #include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
+#include "engine/media/AudioDecoder.h"
 
 namespace eng {
 
@@ -55,17 +55,32 @@ BundleAssetPtr BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArch
         error = "the asset type \"" + std::string(type) + "\" is not one the content system loads";
         return nullptr;
     }
-    if (kind == Kind::Video) {
+    if (kind == Kind::Video || kind == Kind::Audio) {
         const BundleEntry* entry = archive->Find(entryName);
         if (!entry) {
             error = "the bundle " + archive->Path().filename().string() + " holds no entry " + std::string(entryName);
             return nullptr;
         }
-        return make(VideoClip{archive->Path(), entry->offset, entry->size, archive});
+        if (kind == Kind::Video) return make(VideoClip{archive->Path(), entry->offset, entry->size, archive});
+        // A clip is decoded from where it lies in the bundle: only its samples take memory.
+        const BundleEntry where = *entry;
+        auto read = [&archive, &where](std::uint64_t at, std::span<std::uint8_t> out) {
+            return archive->Read(where, at, out);
+        };
+        AudioDecodeLimits audio = limits.audio;
+        audio.maxEncodedBytes = limits.maxAudioBytes;
+        auto decoded = AudioDecoder::Decode(where.size, read, audio);
+        if (!decoded.clip) {
+            error = "the audio clip does not decode: " + decoded.error;
+            return nullptr;
+        }
+        for (const auto& warning : decoded.warnings)
+            Log::Warning("[Content] The audio clip {} ({}): {}", key, entryName, warning);
+        decoded.clip->name = std::string(key);
+        return make(std::move(*decoded.clip));
     }
-    std::size_t limit = kind == Kind::Audio     ? limits.maxAudioBytes
-                        : kind == Kind::Texture ? static_cast<std::size_t>(limits.image.maxFileBytes)
-                                                : limits.maxTextBytes;
+    std::size_t limit = kind == Kind::Texture ? static_cast<std::size_t>(limits.image.maxFileBytes)
+                                              : limits.maxTextBytes;
     auto bytes = archive->Read(entryName, error, limit);
     if (!bytes) return nullptr;
     std::string_view text(*bytes);
@@ -89,11 +104,6 @@ BundleAssetPtr BundleAssetDecoder::Decode(const std::shared_ptr<const BundleArch
                 return nullptr;
             }
             return make(std::move(*decoded.image));
-        }
-        case Kind::Audio: {
-            auto clip = BundleWavReader::Read(raw, error);
-            if (!clip) return nullptr;
-            return make(std::move(*clip));
         }
         default:
             return nullptr;

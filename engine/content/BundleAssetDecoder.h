@@ -1,7 +1,8 @@
 #pragma once
 // Turns one entry of a bundle into the asset its catalog type names (BundleAsset.h). The entry is
 // read by offset; nothing else of the bundle is read. Every kind has a size limit, JSON a nesting
-// limit, pictures ImageCodec's pixel limits.
+// limit, pictures ImageCodec's pixel limits,
+// audio clips AudioDecoder's limits; a clip is decoded where it lies (WAV, Ogg Vorbis, MP3, FLAC).
 
 #include <cstddef>
 #include <memory>
@@ -12,13 +13,15 @@
 #include "engine/content/BundleArchive.h"
 #include "engine/content/BundleAsset.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/media/AudioDecoder.h"
 
 namespace eng {
 
 struct BundleAssetLimits {
     std::size_t maxTextBytes = 16 * 1024 * 1024;   // JSON descriptions and text
     int maxJsonDepth = 64;
-    std::size_t maxAudioBytes = 256 * 1024 * 1024;
+    std::size_t maxAudioBytes = 256 * 1024 * 1024;  // encoded, as it lies in the bundle
+    AudioDecodeLimits audio;                         // channels, rate and decoded length
     ImageLimits image{8192, 8192, 8192LL * 8192, 64LL * 1024 * 1024};
 };
 

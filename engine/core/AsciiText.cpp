@@ -39,3 +39,31 @@ std::string_view TrimAsciiEnd(std::string_view text) {
 }
 
 }  // namespace eng
+
+namespace eng {
+
+std::string LogSafe(std::string_view text, std::size_t maxBytes) {
+    std::size_t keep = text.size();
+    if (keep > maxBytes) {
+        keep = maxBytes;
+        // Back up to the start of a UTF-8 sequence so that no character is cut in half.
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    }
+    std::string out;
+    out.reserve(keep + 16);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < keep; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (keep < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+}  // namespace eng

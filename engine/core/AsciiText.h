@@ -4,6 +4,7 @@
 // people is cased and compared by the localization's rules instead. For prefixes and suffixes use
 // std::string_view's starts_with and ends_with.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,14 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Without the ASCII white space at both ends / at the end.
 std::string_view TrimAscii(std::string_view text);
 std::string_view TrimAsciiEnd(std::string_view text);
+
+}  // namespace eng
+
+namespace eng {
+
+// Outside text (a code, a link, a server's answer) made safe for one log line: control bytes and
+// DEL are written as \xNN, and a text longer than `maxBytes` is cut there (on a UTF-8 character
+// boundary) with "... (N bytes)" after it.
+std::string LogSafe(std::string_view text, std::size_t maxBytes = 200);
 
 }  // namespace eng

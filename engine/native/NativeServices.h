@@ -3,8 +3,10 @@
 // implementations by default and setters for the host and tests.
 
 #include <memory>
+#include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
 #include "engine/native/AnalyticsService.h"
 #include "engine/native/DiskSpace.h"
 #include "engine/native/PermissionRequester.h"
@@ -34,6 +36,10 @@ public:
     }
     void SetAnalytics(std::unique_ptr<AnalyticsService> value) { analytics = std::move(value); }
     void SetUrls(std::unique_ptr<UrlOpener> value) { urls = std::move(value); }
+
+    // A link into the app was activated while it runs (the launch link is Platform::LaunchUrl);
+    // the host raises it with the link's text.
+    Event<const std::string&> DeepLinkActivated;
 
     // The app's master audio volume, 0 to 1.
     float MasterVolume() const { return masterVolume; }

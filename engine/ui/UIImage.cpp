@@ -7,6 +7,7 @@ namespace eng {
 void UIImage::VisitFields(FieldVisitor& v) {
     v.Field(sprite, "sprite");
     v.Field(preserveAspect, "preserveAspect");
+    v.Field(pixelsPerUnitMultiplier, "pixelsPerUnitMultiplier");
     Graphic::VisitFields(v);
 }
 

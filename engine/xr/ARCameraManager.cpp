@@ -1,7 +1,9 @@
 #include "engine/xr/ARCameraManager.h"
 
+#include "engine/core/Platform.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
+#include "engine/xr/CameraImageMapping.h"
 #include "engine/xr/XrSystem.h"
 
 namespace eng {
@@ -14,8 +16,13 @@ bool ARCameraManager::TryGetIntrinsics(CameraIntrinsics& out) const {
 
 void ARCameraManager::Apply(const CameraFrame& frame) {
     GetSceneObject().GetTransform().SetPositionAndRotation(frame.pose.position, frame.pose.rotation);
-    if (auto* camera = GetComponent<Camera>(); camera && frame.intrinsics.Valid())
+    if (auto* camera = GetComponent<Camera>(); camera && frame.intrinsics.Valid()) {
         camera->fieldOfView = frame.intrinsics.VerticalFovDegrees();
+        // The screen shows the frame aspect-filled: projections through the camera match it.
+        const auto mapping = CameraImageMapping::AspectFill(Platform::ScreenWidth(), Platform::ScreenHeight(),
+                                                            frame.intrinsics.width, frame.intrinsics.height);
+        camera->screenLens = mapping.Lens(frame.intrinsics);
+    }
     latest = frame;
     frameReceived.Invoke(*latest);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Sits on the AR camera's object: moves it to each frame's camera pose, gives its Camera the
-// frame's field of view and clip planes, and hands the frame to whoever listens.
+// frame's field of view and the lens through which the screen shows the frame (aspect-filled and
+// centred, CameraImageMapping), and hands the frame to whoever listens.
 
 #include <optional>
 

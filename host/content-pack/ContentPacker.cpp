@@ -43,7 +43,7 @@ struct AssetPlan {
 std::string TypeFor(const std::string& file) {
     std::string ext = eng::AsciiLower(fs::path(file).extension().string());
     if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return "Texture2D";
-    if (ext == ".wav") return "AudioClip";
+    if (ext == ".wav" || ext == ".ogg" || ext == ".mp3" || ext == ".flac") return "AudioClip";
     if (ext == ".mp4") return "VideoClip";
     if (ext == ".txt" || ext == ".json") return "TextAsset";
     return "";
@@ -119,7 +119,7 @@ std::optional<std::vector<std::string>> Texts(const ordered_json& object, const 
 // Every regular file under `folder` (relative to `source`), as entry names; links are refused
 // so that nothing outside the content folder ends up in a bundle.
 bool CollectFiles(const fs::path& source, const std::string& folder, std::vector<std::string>& files,
-                  std::string& error) {
+                  std::string& error, bool mayBeMissing = false) {
     if (!eng::BundleArchive::IsSafeEntryName(folder)) {
         error = "the bundle folder \"" + folder + "\" is not a relative path inside the content folder";
         return false;
@@ -127,6 +127,7 @@ bool CollectFiles(const fs::path& source, const std::string& folder, std::vector
     fs::path root = source / folder;
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(root, ec))) {
+        if (mayBeMissing && !fs::exists(fs::symlink_status(root, ec))) return true;
         error = "the bundle folder " + root.string() + " does not exist";
         return false;
     }
@@ -156,6 +157,11 @@ bool CollectFiles(const fs::path& source, const std::string& folder, std::vector
 std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::string& error) {
     ordered_json manifest;
     if (!ReadManifest(options.source / kManifest, manifest, error)) return std::nullopt;
+    // The generated folder's own manifest lists only assets; it need not be there.
+    ordered_json extraManifest = ordered_json::object();
+    if (!options.extra.empty() && fs::exists(options.extra / kManifest) &&
+        !ReadManifest(options.extra / kManifest, extraManifest, error))
+        return std::nullopt;
     if (!eng::BundleArchive::IsSafeEntryName(options.platform) || options.platform.find('/') != std::string::npos) {
         error = "\"" + options.platform + "\" cannot be a platform folder name";
         return std::nullopt;
@@ -176,6 +182,7 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
     // Bundles and the files each one holds.
     std::vector<BundlePlan> bundles;
     std::map<std::string, std::string> bundleOfFile;
+    std::map<std::string, fs::path> rootOfFile;  // the source folder, or the generated one
     if (!manifest.contains("bundles") || !manifest["bundles"].is_array()) {
         error = "content.json has no list \"bundles\"";
         return std::nullopt;
@@ -194,7 +201,21 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
         plan.name = *name;
         plan.folders = *folders;
         for (const auto& folder : plan.folders) {
-            if (!CollectFiles(options.source, folder, plan.files, error)) return std::nullopt;
+            std::vector<std::string> found;
+            if (!CollectFiles(options.source, folder, found, error)) return std::nullopt;
+            for (const auto& file : found) rootOfFile[file] = options.source;
+            if (!options.extra.empty()) {
+                found.clear();
+                if (!CollectFiles(options.extra, folder, found, error, true)) return std::nullopt;
+                for (const auto& file : found) {
+                    if (!rootOfFile.emplace(file, options.extra).second) {
+                        error = file + " is both in " + options.source.string() + " and in " + options.extra.string();
+                        return std::nullopt;
+                    }
+                }
+            }
+            for (const auto& [file, from] : rootOfFile)
+                if (file.starts_with(folder + "/")) plan.files.push_back(file);
         }
         std::sort(plan.files.begin(), plan.files.end());
         plan.files.erase(std::unique(plan.files.begin(), plan.files.end()), plan.files.end());
@@ -213,9 +234,19 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
         error = "content.json has no list \"assets\"";
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < manifest["assets"].size(); ++i) {
-        const auto& item = manifest["assets"][i];
-        std::string where = "assets[" + std::to_string(i) + "]";
+    if (extraManifest.contains("assets") && !extraManifest["assets"].is_array()) {
+        error = (options.extra / kManifest).string() + ": \"assets\" is not a list";
+        return std::nullopt;
+    }
+    std::vector<std::pair<const ordered_json*, std::string>> assetItems;
+    for (std::size_t i = 0; i < manifest["assets"].size(); ++i)
+        assetItems.emplace_back(&manifest["assets"][i], "assets[" + std::to_string(i) + "]");
+    if (extraManifest.contains("assets")) {
+        for (std::size_t i = 0; i < extraManifest["assets"].size(); ++i)
+            assetItems.emplace_back(&extraManifest["assets"][i], "generated assets[" + std::to_string(i) + "]");
+    }
+    for (const auto& [itemPointer, where] : assetItems) {
+        const auto& item = *itemPointer;
         if (!item.is_object()) {
             error = where + " is not an object";
             return std::nullopt;
@@ -261,7 +292,7 @@ std::optional<PackResult> ContentPacker::Pack(const PackOptions& options, std::s
         renames.emplace_back(temp, target);
         eng::BundleWriter writer;
         bool ok = writer.Begin(temp, error);
-        for (const auto& file : plan.files) ok = ok && writer.AddFile(file, options.source / file, error);
+        for (const auto& file : plan.files) ok = ok && writer.AddFile(file, rootOfFile[file] / file, error);
         ok = ok && writer.Finish(error);
         if (!ok) {
             error = plan.name + ": " + error;

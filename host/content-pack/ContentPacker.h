@@ -15,6 +15,10 @@ namespace contentpack {
 struct PackOptions {
     std::filesystem::path source;   // holds content.json
     std::filesystem::path out;      // the platform folder goes under it
+    // Optional: a folder of generated files (the build's spoken commentaries). Its files count as
+    // lying in the source folder, in the bundles of their folders (a name in both is an error);
+    // a content.json in it may list more "assets".
+    std::filesystem::path extra;
     std::string platform = "StandaloneWindows64";
     std::string catalogName;        // empty: the manifest's, else "catalog_muzeum.json"
     std::string loadPath;           // empty: the manifest's, else "{FlexibleContentDelivery.FlexiblePath}"

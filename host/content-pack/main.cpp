@@ -18,6 +18,10 @@ void DescribeOptions(CLI::App& app, contentpack::PackOptions& options) {
     app.get_formatter()->column_width(20);
     hostcommon::AddHelpFlag(app);
     app.add_option("--source", options.source, "the content folder, with content.json (needed)")->type_name("DIR");
+    app.add_option("--extra", options.extra,
+                   "a folder of generated files packed as if they lay in --source; its\n"
+                   "content.json may list more assets")
+        ->type_name("DIR");
     app.add_option("--out", options.out, "the platform folder is made under it (needed)")->type_name("DIR");
     app.add_option("--platform", options.platform, "StandaloneWindows64 (default), Android, iOS or Debug")
         ->type_name("NAME");

@@ -81,6 +81,11 @@ void DescribeOptions(CLI::App& app, HostOptions& options) {
                                 {.low = 1, .high = 100000, .needs = "needs a whole number from 1 to 100000"},
                                 "with --frames, write every Nth AR frame (default: 10)")
         ->type_name("N");
+    app.add_option("--audio-out", options.audioOut,
+                   "write what the app plays to FILE as WAV (16-bit PCM, 48 kHz stereo):\n"
+                   "every source mixed at the master volume, silence where nothing plays,\n"
+                   "as long as the run's virtual time; the file appears when the run ends")
+        ->type_name("FILE");
     app.add_flag("--quiet", options.quiet, "print only warnings and errors to the terminal, no progress bar");
     // A flag of its own rather than one that ends the parse: the rest of the line is still
     // checked, and a wrong argument wins over the help.

@@ -23,6 +23,7 @@ struct HostOptions {
     std::string serverKeyFile;
     std::optional<std::string> framesDir;  // camera frames as PNG, detected outlines drawn
     int framesEvery = 10;                  // every Nth AR frame
+    std::optional<std::string> audioOut;   // what the app plays, as a WAV file
     bool quiet = false;
     bool help = false;
 };

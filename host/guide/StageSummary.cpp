@@ -58,6 +58,9 @@ constexpr std::array kRules{
     StageRule{SceneLoaded, Exact, "Map", "hand-over", "\"Map\" opened"},
     StageRule{Log, Prefix, "[TARGET] ", "target", "{rest}"},
     StageRule{Log, Prefix, "[EXHIBITION] ", "exhibition", "{rest}"},
+    StageRule{Log, Prefix, "[QR] ", "qr", "{rest}"},
+    StageRule{Log, Exact, "Deeplink on start", "deep link", "opened at launch"},
+    StageRule{Log, Prefix, "[Native] Opening the link ", "link", "handed to the browser: {rest}"},
     StageRule{Log, Prefix, "[HOST] stopped ", "host", "stopped {rest}"},
 };
 

@@ -12,12 +12,14 @@
 #include "engine/ui/PointerInput.h"
 #include "host/guide/AppLaunch.h"
 #include "host/guide/ArCameraWiring.h"
+#include "host/guide/AudioRecorder.h"
 #include "host/guide/DetectCommand.h"
 #include "host/guide/DemoServers.h"
 #include "host/guide/ExhibitMonitor.h"
 #include "host/guide/FileLogSink.h"
 #include "host/guide/HostOptions.h"
 #include "host/guide/LaunchMonitor.h"
+#include "host/guide/QrMonitor.h"
 #include "host/guide/ScanCommand.h"
 #include "host/guide/TerminalProgress.h"
 #include "host/guide/VisitPlayer.h"
@@ -115,7 +117,16 @@ int RunApp(const guidehost::HostOptions& options) {
             return 2;
         }
     }
+    guidehost::AudioRecorder audio;
+    if (options.audioOut) {
+        std::string audioError;
+        if (!audio.Start(engine, *options.audioOut, audioError)) {
+            std::fprintf(stderr, "guide: --audio-out: %s\n", audioError.c_str());
+            return 2;
+        }
+    }
     guidehost::ExhibitMonitor exhibits(engine, guidehost::AppExhibitProbe(), std::move(frames));
+    guidehost::QrMonitor codes(engine);
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 
@@ -132,6 +143,7 @@ int RunApp(const guidehost::HostOptions& options) {
     auto stop = runner.Run([&] { return visit && visit->Finished(); });
 
     exhibits.Summarize();
+    codes.Summarize();
     const auto& time = engine.GetTime();
     eng::Log::Info("[HOST] stopped {} after {} frames, {:.6f} s of virtual time",
                    stop == eng::FrameRunnerStop::Quit        ? "because the app quit"
@@ -150,6 +162,10 @@ int RunApp(const guidehost::HostOptions& options) {
                          visit->FailureText().empty() ? "" : ": ", visit->FailureText().c_str());
             status = 1;
         }
+    }
+    if (std::string audioError; !audio.Finish(audioError)) {
+        std::fprintf(stderr, "guide: --audio-out: %s\n", audioError.c_str());
+        status = status == 0 ? 1 : status;
     }
     visit.reset();
     engine.Shutdown();

@@ -10,6 +10,9 @@
 #include <algorithm>
 
 #include "app/content/FlexibleContentDelivery.h"
+#include "app/foundation/DI.h"
+#include "app/scenes/SceneKit.h"
+#include "app/startup/ContextManager.h"
 #include "app/startup/InitManager.h"
 #include "tests/app/ar/ARContentFixture.h"
 
@@ -385,12 +388,20 @@ TEST_F(ARContentManagerTest, PausingDestroysTheContentAndEventsWithinASecondOfRe
 TEST_F(ARContentManagerTest, ScanningSwitchedOffByTheOverlaysIgnoresTheEvents) {
     auto a = Target("a");
     Register({a});
-    bool allowed = false;
-    content->arScanningEnabled = [&] { return allowed; };
+    // An overlay that stops scanning while it is visible, shown by the context manager.
+    auto& ui = scene->CreateRoot("Overlays");
+    ui.SetActive(false);
+    auto& page = SceneKit::AddPage(ui, "Settings");
+    auto& provider = ui.Add<ContextManagerReferenceProvider>();
+    provider.contextUIs.push_back(UIContext{UIContextType::Settings, &page, false, false});
+    DI::AddToRegistry(provider);
+    auto& contexts = ui.Add<ContextManager>();
+    ui.SetActive(true);
+    contexts.Show(UIContextType::Settings);
     Show("a");
     Run(3);
     EXPECT_EQ(ContentOf(*a), nullptr);
-    allowed = true;
+    contexts.Hide(UIContextType::Settings);
     Run();
     EXPECT_NE(ContentOf(*a), nullptr);
 }

@@ -31,4 +31,21 @@ TEST(AsciiTextTest, TrimmingTable) {
     }
 }
 
+TEST(AsciiTextTest, LogSafeEscapesControlBytesAndCutsLongTextsOnACharacterBoundary) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string safe;
+    };
+    const Case cases[] = {
+        {"A12", 200, "A12"},
+        {"a\nb\r\x1b[31m\x7f", 200, "a\\x0Ab\\x0D\\x1B[31m\\x7F"},
+        {"\xC5\xBEi\xC5\xBEkov", 200, "\xC5\xBEi\xC5\xBEkov"},  // UTF-8 stays
+        {"abcdef", 3, "abc... (6 bytes)"},
+        {"a\xC5\xBE", 2, "a... (3 bytes)"},  // never half a character
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eng::LogSafe(c.text, c.max), c.safe) << c.text;
+}
+
 }  // namespace

@@ -26,21 +26,24 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 }
 
 fs::path DemoSource() { return fs::path(museum_test::SourceDir()) / "demo/content-src"; }
+// The spoken commentaries the build made for the demo content.
+fs::path DemoCommentary() { return fs::path(build_paths::kDemoContentDir).parent_path() / "demo-commentary"; }
 
 std::optional<contentpack::PackResult> Pack(const fs::path& source, const fs::path& out, std::string& error,
-                                            const std::string& platform = "Android") {
+                                            const std::string& platform = "Android", const fs::path& extra = {}) {
     contentpack::PackOptions options;
     options.source = source;
     options.out = out;
     options.platform = platform;
+    options.extra = extra;
     return contentpack::ContentPacker::Pack(options, error);
 }
 
 TEST(ContentPackTest, TheSameFolderGivesTheSameBytes) {
     museum_test::ScratchDir dir;
     std::string error;
-    ASSERT_TRUE(Pack(DemoSource(), dir / "one", error)) << error;
-    ASSERT_TRUE(Pack(DemoSource(), dir / "two", error)) << error;
+    ASSERT_TRUE(Pack(DemoSource(), dir / "one", error, "Android", DemoCommentary())) << error;
+    ASSERT_TRUE(Pack(DemoSource(), dir / "two", error, "Android", DemoCommentary())) << error;
     auto one = Tree(dir / "one");
     EXPECT_EQ(one.size(), 4u);  // the catalog and three bundles
     EXPECT_EQ(one, Tree(dir / "two"));
@@ -55,7 +58,7 @@ class PackedDemoTest : public test::EngineFixture {};
 TEST_F(PackedDemoTest, EveryAssetOfTheDemoLoads) {
     museum_test::ScratchDir dir;
     std::string error;
-    auto packed = Pack(DemoSource(), dir / "out", error, "Debug");
+    auto packed = Pack(DemoSource(), dir / "out", error, "Debug", DemoCommentary());
     ASSERT_TRUE(packed) << error;
     auto catalog = eng::ContentCatalog::Parse(ReadTextFile(packed->catalog), "demo", error);
     ASSERT_TRUE(catalog) << error;
@@ -125,6 +128,33 @@ TEST(ContentPackTest, WrongInputWritesNothing) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(Tree(dir / "out"), (std::map<std::string, std::string>{{"Android/catalog_muzeum.json", "earlier"}}));
     }
+}
+
+TEST(ContentPackTest, GeneratedFilesJoinTheBundlesOfTheirFolders) {
+    museum_test::ScratchDir dir;
+    Write(dir / "src/content.json", R"({"bundles":[{"name":"a.bundle","folders":["a"]},{"name":"b.bundle","folders":["b"]}],
+        "assets":[{"key":"X","file":"a/x.txt"}]})");
+    Write(dir / "src/a/x.txt", "x");
+    Write(dir / "src/b/y.txt", "y");
+    Write(dir / "gen/a/made.txt", "made");
+    Write(dir / "gen/speech/ignored.wav", "not in a bundle folder");
+    Write(dir / "gen/content.json", R"({"assets":[{"key":"Made","file":"a/made.txt"}]})");
+    std::string error;
+    auto packed = Pack(dir / "src", dir / "out", error, "Android", dir / "gen");
+    ASSERT_TRUE(packed) << error;
+    EXPECT_EQ(packed->assets, 2u);
+    auto catalog = eng::ContentCatalog::Parse(ReadTextFile(packed->catalog), "x", error);
+    ASSERT_TRUE(catalog) << error;
+    ASSERT_TRUE(catalog->FindAsset("Made"));
+    EXPECT_EQ(catalog->FindAsset("Made")->bundle, "a.bundle");
+    const auto bundle = ReadTextFile(dir / "out/Android/a.bundle");
+    EXPECT_NE(bundle.find("made"), std::string::npos);
+    EXPECT_EQ(bundle.find("ignored"), std::string::npos);
+
+    // A generated file may not stand in for one of the source folder.
+    Write(dir / "gen/b/y.txt", "other");
+    EXPECT_FALSE(Pack(dir / "src", dir / "out2", error, "Android", dir / "gen"));
+    EXPECT_NE(error.find("b/y.txt is both in"), std::string::npos) << error;
 }
 
 test::ProgramRun RunPacker(const std::vector<std::string>& args) {

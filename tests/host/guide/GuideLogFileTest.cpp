@@ -19,22 +19,7 @@ namespace {
 using guide_test::RunGuide;
 using GuideOutput = guide_test::GuideRun;
 
-struct StageLine {
-    double time;
-    std::string stage;
-    std::string text;
-};
-
-std::vector<StageLine> StageLines(const std::string& output) {
-    static const std::regex line(R"(^\[ *([0-9]+\.[0-9]{2}) s\] ([^:]+): (.*)$)");
-    std::vector<StageLine> stages;
-    std::istringstream in(output);
-    for (std::string text; std::getline(in, text);) {
-        std::smatch m;
-        if (std::regex_match(text, m, line)) stages.push_back({std::stod(m[1]), m[2], m[3]});
-    }
-    return stages;
-}
+using guide_test::StageLines;
 
 TEST(GuideLogFileTest, TheARVisitSummarisesItsStagesInOrderAndLogsEverythingToTheFile) {
     museum_test::ScratchDir dir;

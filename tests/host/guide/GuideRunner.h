@@ -2,6 +2,8 @@
 // Runs this build's guide program with a command line and collects what it printed. Its output
 // is a file, so the download progress comes as plain lines.
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,24 @@ struct GuideRun {
 inline GuideRun RunGuide(const std::vector<std::string>& args) {
     test::ProgramRun run = test::RunProgram(build_paths::kGuideHost, args, 300);
     return {run.exitCode, run.output};
+}
+
+// One line of the terminal's stage account: "[   12.88 s] qr: opened Document doc-great-fire".
+struct StageLine {
+    double time;
+    std::string stage;
+    std::string text;
+};
+
+inline std::vector<StageLine> StageLines(const std::string& output) {
+    static const std::regex line(R"(^\[ *([0-9]+\.[0-9]{2}) s\] ([^:]+): (.*)$)");
+    std::vector<StageLine> stages;
+    std::istringstream in(output);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_match(text, m, line)) stages.push_back({std::stod(m[1]), m[2], m[3]});
+    }
+    return stages;
 }
 
 }  // namespace guide_test

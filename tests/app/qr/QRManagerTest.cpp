@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/InstanceManifest.h"
-#include "app/foundation/_P.h"
+#include "app/startup/_P.h"
 #include "app/qr/NewQRCodeTracker.h"
 #include "app/qr/QRManagerTester.h"
 #include "app/qr/UnlockPreferenceModule.h"

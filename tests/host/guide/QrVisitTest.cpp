@@ -114,9 +114,11 @@ TEST(QrVisitTest, CodesInTheCameraPixelsOpenADocumentACommentaryAndALink) {
     for (const char* id : {"doc-great-fire", "doc-founding-charter", "audio-clockmaker"})
         EXPECT_NE(all.find(id), std::string::npos) << id << "\n" << all;
     // The visit reads the charter for two seconds before it closes it.
-    for (const auto& e : byName["qrClosed"])
-        if (e["params"].value("qrContent", "") == "doc-founding-charter")
+    for (const auto& e : byName["qrClosed"]) {
+        if (e["params"].value("qrContent", "") == "doc-founding-charter") {
             EXPECT_NEAR(e["params"].value("qrWatchTime", 0.0), 2.0, 0.5) << e.dump();
+        }
+    }
 
     // The charter's picture came from the museum's server into the picture cache.
     std::size_t pictures = 0;

@@ -1,4 +1,4 @@
-#include "app/foundation/_P.h"
+#include "app/startup/_P.h"
 
 #include "app/qr/QRManager.h"
 

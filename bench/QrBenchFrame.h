@@ -35,6 +35,18 @@ inline Frame LoadFrame(const std::string& fileName) {
     return f;
 }
 
+// The decoder's settings of the scan's first pass: QR only, no extra effort, no rotation, no
+// downscaling, the global histogram.
+inline ZXing::DecodeHints ScanSettings() {
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode)
+        .setTryHarder(false)
+        .setTryRotate(false)
+        .setTryDownscale(false)
+        .setBinarizer(ZXing::Binarizer::GlobalHistogram);
+    return hints;
+}
+
 // zxing-cpp's ReadBarcodes on the grey picture; the frame holds exactly one code.
 inline std::size_t RunZxing(const Frame& f, const ZXing::DecodeHints& hints) {
     const auto results = ZXing::ReadBarcodes(

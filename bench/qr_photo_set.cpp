@@ -19,6 +19,7 @@
 
 #include "app/qr/CodePoseEstimator.h"
 #include "app/qr/QRScanner.h"
+#include "bench/QrBenchFrame.h"
 #include "tests/support/qr/QrPhotoSet.h"
 
 namespace {
@@ -32,15 +33,7 @@ const std::vector<test::QrPhoto>& Set() {
     return set;
 }
 
-ZXing::DecodeHints GuideSettings() {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode)
-        .setTryHarder(false)
-        .setTryRotate(false)
-        .setTryDownscale(false)
-        .setBinarizer(ZXing::Binarizer::GlobalHistogram);
-    return hints;
-}
+ZXing::DecodeHints GuideSettings() { return qr_bench::ScanSettings(); }
 
 ZXing::DecodeHints Defaults() {
     ZXing::DecodeHints hints;

@@ -25,15 +25,7 @@ const Frame& Load() {
     return frame;
 }
 
-ZXing::DecodeHints SameHints() {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode)
-        .setTryHarder(false)
-        .setTryRotate(false)
-        .setTryDownscale(false)
-        .setBinarizer(ZXing::Binarizer::GlobalHistogram);
-    return hints;
-}
+ZXing::DecodeHints SameHints() { return qr_bench::ScanSettings(); }
 
 std::size_t RunScan(const Frame& f) {
     const auto results = QRHarbor::QRScanner::Scan(f.trackerRgb.Pixels().data(), f.trackerRgb.Width(),

@@ -7,7 +7,9 @@
 // The depth order that P3PStabilized guesses from apparent sizes is often wrong for real views,
 // and a wrong guess converges on a false depth. PNPoses therefore takes every solution of each
 // three-point problem (P3PRoots) and keeps the one that puts the fourth sample where it was seen,
-// within a tolerance; an apex with none gives no candidate.
+// within a tolerance; an apex with none gives no candidate. Where lens distortion, a bent sheet or
+// noisy module centres make every apex fail, CodePoseEstimator falls back to one robust fit of all
+// samples (PlanarPose).
 //
 // Samples here are correspondences: `image` a screen point in pixels (origin bottom left), `param`
 // the same point on the code's plane in metres, the code's centre at the origin and the axes those

@@ -5,8 +5,8 @@
 // noise is seeded by the world's seed and the frame's index, so the same time gives the same bytes
 // on every run: a visit replays exactly.
 //
-// It also gives what is true, for tests and the host: where each target lies in the image and in
-// the camera at a time. Depth is ray-cast from the world's planes and pictures.
+// It also gives what is true, for tests and the host: where each target and each printed code of
+// the posters lies in the image and in the camera at a time. Depth is ray-cast from the world's planes and pictures.
 
 #include <array>
 #include <cstdint>

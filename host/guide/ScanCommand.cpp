@@ -1,5 +1,6 @@
 #include "host/guide/ScanCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/qr/QRScanner.h"
 #include "engine/core/JsonReader.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/qr/PerspectiveTransform.h"
 #include "host/common/CommandLine.h"
 
 namespace guidehost {
@@ -90,6 +92,26 @@ std::optional<QRHarbor::Pose> MeanPose(const std::vector<QRHarbor::PoseResult>& 
     return pose;
 }
 
+// The median distance in pixels from the measured module centres to where the decoder's grid puts
+// them: near a pixel for a flat code through a good lens, more where the lens or a bent sheet
+// moves the modules off that grid. Nothing without measured samples.
+std::optional<double> GridDeviation(const QRHarbor::QRScanResult& code) {
+    const double d = code.position.dimension;
+    const auto grid = eng::PerspectiveTransform::QuadrilateralToQuadrilateral(
+        {0, 0}, {0, d}, {d, d}, {d, 0}, code.bounds.topLeft, code.bounds.topRight, code.bounds.alignmentPattern,
+        code.bounds.bottomLeft);
+    std::vector<double> distances;
+    for (const auto& s : code.samples) {
+        // Pattern centres standing in for samples lie on the grid by construction: not measured.
+        if (s.image.x != std::floor(s.image.x) || s.image.y != std::floor(s.image.y)) continue;
+        distances.push_back(eng::Distance({s.image.x + 0.5, s.image.y + 0.5}, grid.Map(s.param)));
+    }
+    if (distances.empty()) return std::nullopt;
+    std::nth_element(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2),
+                     distances.end());
+    return distances[distances.size() / 2];
+}
+
 json PoseOf(const QRHarbor::QRScanResult& code, int width, int height, const ScanOptions& options) {
     const auto camera = QRHarbor::PinholeCamera::FromVerticalFov(static_cast<float>(*options.fovDegrees), width,
                                                                   height, QRHarbor::Pose::Identity());
@@ -145,6 +167,7 @@ json ScanImage(const std::string& path, const ScanOptions& options) {
         c["dimension"] = code.position.dimension;
         c["mirrored"] = code.mirrored;
         c["samples"] = code.samples.size();
+        if (const auto deviation = GridDeviation(code)) c["gridDeviation"] = std::round(*deviation * 100) / 100;
         c["topLeft"] = PointJson(code.position.topLeft);
         c["topRight"] = PointJson(code.position.topRight);
         c["bottomLeft"] = PointJson(code.position.bottomLeft);

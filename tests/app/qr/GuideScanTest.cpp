@@ -11,6 +11,7 @@
 
 #include "BuildPaths.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/vision/PlanarTargetDetector.h"
 #include "engine/xr/WorldCameraFeed.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/qr/QrCameraView.h"
@@ -159,6 +160,7 @@ TEST_F(GuideScanTest, EveryDecodedCodeOfThePhotoSetGetsAPose) {
 // A frame of the visit world with a QR poster, saved as a photo (as a recording keeps its frames):
 // the scan reads the poster and puts it where the world's ground truth has it.
 TEST_F(GuideScanTest, AQrPosterOfTheVisitWorldScansToItsTruePose) {
+    eng::PlanarTargetDetector::SetOpenCvThreads(1);  // the frame is drawn with OpenCV, on one thread
     const auto value = nlohmann::json::parse(R"({
       "camera": {"resolution": [640, 480], "fovY": 60, "path": [{"t": 0, "position": [0, 1.5, 0], "lookAt": [0, 1.4, 1]}]},
       "posters": [{"name": "A12", "code": {"text": "https://museum.example/qr/A12"}, "widthM": 0.12,
@@ -183,6 +185,7 @@ TEST_F(GuideScanTest, AQrPosterOfTheVisitWorldScansToItsTruePose) {
     const auto& code = run.lines[0]["codes"][0];
     EXPECT_EQ(code["text"], truth.text);
     EXPECT_EQ(code["dimension"], truth.dimension);
+    EXPECT_LT(code["gridDeviation"].get<double>(), 1.5) << "a flat code through a pinhole lies on the decoder's grid";
     ASSERT_TRUE(code["position"].is_array()) << run.output;
     const eng::Vector3 position{code["position"][0], code["position"][1], code["position"][2]};
     const eng::Vector3 forward{code["forward"][0], code["forward"][1], code["forward"][2]};

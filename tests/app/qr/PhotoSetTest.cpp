@@ -1,6 +1,7 @@
 // The scan and the pose on a seeded set of photos as phones take them (tests/support/qr/QrPhotoSet):
 // every decoded code with samples gets a pose, and the scan reads at least every code that the
-// decoder's own default settings read.
+// decoder's own default settings read. And the visit world's QR posters, scanned and posed in the
+// world from its camera's frames.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,12 @@
 #include <random>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "app/qr/CodePoseEstimator.h"
 #include "app/qr/QRScanner.h"
+#include "engine/vision/PlanarTargetDetector.h"
+#include "engine/xr/WorldCameraFeed.h"
 #include "tests/support/qr/QrPhotoSet.h"
 
 namespace {
@@ -112,6 +117,77 @@ TEST(PhotoSetTest, TheScanReadsWhatTheDecodersDefaultsReadAndEveryCodeGetsAPose)
     EXPECT_GE(standIns, 1) << "the set holds codes whose grid, bent by the lens, reads few clean modules";
     EXPECT_LT(median(positionErrors), 0.03);
     EXPECT_LT(median(angleErrors), 5.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The visit world's posters seen by its camera along a path: each frame's codes are scanned and
+// posed in the world (the camera's pose of that frame), and land where the world has them, with
+// the corners in the candidates' order (printed top left, bottom left, bottom right, top right).
+TEST(PhotoSetTest, PostersOfTheVisitWorldArePosedWhereTheWorldHasThem) {
+    // The world's frames are drawn with OpenCV; on one thread, as the host draws them, so that its
+    // own thread pool stays out of a threaded test program.
+    eng::PlanarTargetDetector::SetOpenCvThreads(1);
+    const auto value = nlohmann::json::parse(R"({
+      "camera": {"resolution": [640, 480], "fovY": 60, "fps": 2,
+                 "path": [{"t": 0, "position": [-0.2, 1.5, 0], "lookAt": [0, 1.45, 1]},
+                          {"t": 2, "position": [0.25, 1.55, 0.15], "lookAt": [0.05, 1.4, 1]}]},
+      "posters": [
+        {"name": "A12", "code": {"text": "https://museum.example/qr/A12"}, "widthM": 0.15,
+         "position": [-0.12, 1.5, 0.6], "facing": [0.2, 0, -1]},
+        {"name": "B7", "code": {"text": "B7", "level": "H", "version": 3, "marginM": 0.01}, "widthM": 0.13,
+         "position": [0.16, 1.38, 0.65], "eulerAngles": [250, -15, 5]}
+      ],
+      "background": {"clutter": 0.6, "textureSize": 256},
+      "light": {"gain": 0.9, "gradient": [0.3, -0.1]},
+      "lens": {"blur": 0.6, "noise": 2.5, "jpegQuality": 80},
+      "seed": 11
+    })");
+    std::string error;
+    auto world = eng::VisitWorld::FromJson(value, ".", error);
+    ASSERT_TRUE(world) << error;
+    eng::WorldCameraFeed feed(std::make_shared<eng::VisitWorld>(std::move(*world)));
+    int posed = 0;
+    for (double t = 0; t <= 2; t += 0.5) {
+        SCOPED_TRACE(t);
+        const auto frame = feed.FrameAt(t, error);
+        ASSERT_TRUE(frame) << error;
+        const eng::Image& image = *frame->image;
+        const eng::GreyView red{image.Pixels().data(), image.Width(), image.Height(), image.Width() * 3, 3};
+        const auto report = QRHarbor::QRScanner::ScanGrey(red, false);
+        QRHarbor::Pose eye;
+        eye.position = frame->pose.position;
+        eye.rotation = frame->pose.rotation;
+        const auto camera = QRHarbor::PinholeCamera::FromVerticalFov(60, 640, 480, eye);
+        for (const auto& truth : feed.CodesAt(t)) {
+            const auto code = std::find_if(report.results.begin(), report.results.end(),
+                                           [&](const QRHarbor::QRScanResult& r) { return r.content == truth.text; });
+            ASSERT_NE(code, report.results.end()) << truth.name;
+            const auto samples = Correspondences(*code, 480, truth.widthM);
+            const auto pose = CodePoseEstimator::Estimate(samples, truth.widthM, camera, QRHarbor::Pose::Identity());
+            ASSERT_NE(pose.method, PoseMethod::None) << pose.problem;
+            ++posed;
+            eng::Vector3 position, forward, up;
+            std::array<eng::Vector3, 4> corners{};
+            const float n = static_cast<float>(pose.candidates.size());
+            for (const auto& c : pose.candidates) {
+                position += c.pose.position * (1 / n), forward += c.pose.Forward(), up += c.pose.Up();
+                for (int k = 0; k < 4; ++k) corners[k] += c.corners[k] * (1 / n);
+            }
+            const float distance = eng::Vector3::Distance(truth.pose.position, eye.position);
+            EXPECT_LT(eng::Vector3::Distance(position, truth.pose.position), 0.02f * distance) << truth.name;
+            EXPECT_LT(eng::Vector3::Angle(forward, truth.pose.Forward()), 4.0f) << truth.name;
+            EXPECT_LT(eng::Vector3::Angle(up, truth.pose.Up()), 4.0f) << truth.name;
+            // The world's corners go printed top left, top right, bottom right, bottom left.
+            const int order[4] = {0, 3, 2, 1};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_LT(eng::Vector3::Distance(corners[k], truth.worldCorners[order[k]]), 0.03f * distance)
+                    << truth.name << " corner " << k;
+        }
+    }
+    EXPECT_EQ(posed, 10);
 }
 
 }  // namespace

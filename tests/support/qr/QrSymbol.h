@@ -1,6 +1,6 @@
 #pragma once
-// A QR code's modules, made with libqrencode at a chosen version and error-correction level, for
-// rendering test frames. Columns run right and rows down the printed code; (0, 0) is the top-left
+// A QR code's modules at a chosen version and error-correction level (the visit world's
+// eng::PrintedCode, made with libqrencode), for rendering test frames. Columns run right and rows down the printed code; (0, 0) is the top-left
 // module.
 
 #include <string>

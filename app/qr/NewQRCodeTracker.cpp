@@ -13,6 +13,7 @@
 #include "app/qr/QRCodeWidth.h"
 #include "app/qr/PoseSmoothing.h"
 #include "app/qr/QRScanner.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -181,7 +182,7 @@ void NewQRCodeTracker::Update() {
         try {
             continuation();
         } catch (const std::exception& e) {
-            eng::Log::Error("{}The scan result could not be applied: {}", kTag, Helpers::ForLog(e.what()));
+            eng::Log::Error("{}The scan result could not be applied: {}", kTag, eng::LogSafe(e.what(), QRHarbor::kCodeLogBytes));
         }
     }
     if (!scanningEnabled) return;
@@ -248,7 +249,7 @@ void NewQRCodeTracker::RemoveMarker(const std::string& key) {
     const std::uint64_t generation = state->generation;
     if (auto* object = it->second.object.Get()) {
         const std::string content = it->second.content;
-        eng::Log::Info("{}Code lost: {}", kTag, Helpers::ForLog(content));
+        eng::Log::Info("{}Code lost: {}", kTag, eng::LogSafe(content, QRHarbor::kCodeLogBytes));
         onCodeLost.Invoke(content, object);
         if (object->IsAlive()) eng::Destroy(*object);
     }
@@ -322,7 +323,7 @@ void NewQRCodeTracker::StartRound(bool search) {
         if (round.generation != state->generation) return;  // reset since: the result is stale
         if (!result.value) {
             state->scanning = false;
-            eng::Log::Warning("{}The scan failed: {}", kTag, Helpers::ForLog(result.error));
+            eng::Log::Warning("{}The scan failed: {}", kTag, eng::LogSafe(result.error, QRHarbor::kCodeLogBytes));
             return;
         }
         std::string problems;
@@ -341,7 +342,7 @@ std::optional<QRCodeWidth> NewQRCodeTracker::DetermineWidth(std::string& text, c
         {sizeDetermination, codeWidth, &codeWidths, &getWidthDelegate, &getWidthAndOffsetDelegate}, text, problem);
     if (width) return width;
     if (state->reportedCodes.size() < kMaxReportedCodes && state->reportedCodes.insert(key).second)
-        eng::Log::Warning("{}The code {} is skipped: {}", kTag, Helpers::ForLog(text), Helpers::ForLog(problem));
+        eng::Log::Warning("{}The code {} is skipped: {}", kTag, eng::LogSafe(text, QRHarbor::kCodeLogBytes), eng::LogSafe(problem, QRHarbor::kCodeLogBytes));
     return std::nullopt;
 }
 
@@ -368,7 +369,7 @@ void NewQRCodeTracker::Prepare(const Round& round, const std::vector<QRScanResul
         if (round.generation != state->generation) return;
         state->scanning = false;
         if (!result.value) {
-            eng::Log::Warning("{}The poses could not be solved: {}", kTag, Helpers::ForLog(result.error));
+            eng::Log::Warning("{}The poses could not be solved: {}", kTag, eng::LogSafe(result.error, QRHarbor::kCodeLogBytes));
             return;
         }
         state->pending = [this, round, codes = std::move(result.value->codes)] { Continue(round, codes); };
@@ -463,7 +464,7 @@ void NewQRCodeTracker::TrackActively(const std::string& key) {
     marker.ResetSamples();
     if (created) {
         const std::string content = marker.content;
-        eng::Log::Info("{}Code registered: {}", kTag, Helpers::ForLog(content));
+        eng::Log::Info("{}Code registered: {}", kTag, eng::LogSafe(content, QRHarbor::kCodeLogBytes));
         onCodeRegistered.Invoke(content, object);
     }
 }

@@ -8,6 +8,7 @@
 #include "app/qr/PNP.h"
 #include "app/qr/PoseSmoothing.h"
 #include "app/qr/QRCodeWidth.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -96,7 +97,7 @@ void QRCodeTracker::Update() {
         try {
             continuation();
         } catch (const std::exception& e) {
-            eng::Log::Error("{}The scan result could not be applied: {}", kTag, Helpers::ForLog(e.what()));
+            eng::Log::Error("{}The scan result could not be applied: {}", kTag, eng::LogSafe(e.what(), QRHarbor::kCodeLogBytes));
         }
     }
     const double now = eng::Time::Seconds();
@@ -132,7 +133,7 @@ void QRCodeTracker::StartRound() {
                           [this, roundCamera, roundGeometry](eng::WorkerResult<QRScanRound::Output> result) {
                               state->scanning = false;
                               if (!result.value) {
-                                  eng::Log::Warning("{}The scan failed: {}", kTag, Helpers::ForLog(result.error));
+                                  eng::Log::Warning("{}The scan failed: {}", kTag, eng::LogSafe(result.error, QRHarbor::kCodeLogBytes));
                                   return;
                               }
                               state->pending = [this, roundCamera, roundGeometry,
@@ -170,7 +171,7 @@ void QRCodeTracker::Continue(const PinholeCamera& camera, const QRScanGeometry& 
 
 void QRCodeTracker::OnCode(const PinholeCamera& camera, const QRScanGeometry& geometry, const QRScanResult& code) {
     std::string text = code.content;
-    eng::Log::Info("Code found " + Helpers::ForLog(text));
+    eng::Log::Info("Code found " + eng::LogSafe(text, QRHarbor::kCodeLogBytes));
     if (text != lastContent) EmptySamples();
     lastContent = text;
     std::string problem;
@@ -179,7 +180,7 @@ void QRCodeTracker::OnCode(const PinholeCamera& camera, const QRScanGeometry& ge
         {sizeDetermination, codeWidth, &codeWidths, &getWidthDelegate, &getWidthAndOffsetDelegate}, widthText, problem);
     if (!cw) {
         if (state->reportedCodes.size() < kMaxReportedCodes && state->reportedCodes.insert(text).second)
-            eng::Log::Warning("{}The code {} is skipped: {}", kTag, Helpers::ForLog(text), Helpers::ForLog(problem));
+            eng::Log::Warning("{}The code {} is skipped: {}", kTag, eng::LogSafe(text, QRHarbor::kCodeLogBytes), eng::LogSafe(problem, QRHarbor::kCodeLogBytes));
         return;
     }
     width = cw->width;

@@ -42,27 +42,78 @@ std::string_view TrimAsciiEnd(std::string_view text) {
 
 namespace eng {
 
+namespace {
+
+// "\\x1b", "\\u202e": `digits` lower-case hexadecimal digits after the prefix.
+std::string Hex(const char* prefix, unsigned value, int digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(prefix);
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+    return out;
+}
+
+// The length of the well-formed UTF-8 sequence at `i` (a character of 2 to 4 bytes), 0 if none.
+std::size_t Utf8Sequence(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90))
+        return 0;  // overlong, surrogate or beyond U+10FFFF
+    return n;
+}
+
+char32_t CodePoint(std::string_view seq) {
+    const auto b = static_cast<unsigned char>(seq[0]);
+    char32_t cp = seq.size() == 2 ? (b & 0x1F) : seq.size() == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < seq.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(seq[k]) & 0x3F);
+    return cp;
+}
+
+// C1 controls, line and paragraph separators, and the bidirectional overrides, which can hide or
+// reorder what a log line shows.
+bool Invisible(char32_t cp) {
+    return (cp >= 0x80 && cp < 0xA0) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E || cp == 0x200F || cp == 0xFEFF;
+}
+
+}  // namespace
+
 std::string LogSafe(std::string_view text, std::size_t maxBytes) {
-    std::size_t keep = text.size();
-    if (keep > maxBytes) {
-        keep = maxBytes;
-        // Back up to the start of a UTF-8 sequence so that no character is cut in half.
-        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-    }
     std::string out;
-    out.reserve(keep + 16);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < keep; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
+    std::size_t i = 0;
+    while (i < text.size() && i < maxBytes) {
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            const std::size_t n = Utf8Sequence(text, i);
+            if (n == 0) {
+                out += Hex("\\x", u, 2);
+                ++i;
+                continue;
+            }
+            if (i + n > maxBytes) break;  // a character is not split
+            if (const char32_t cp = CodePoint(text.substr(i, n)); Invisible(cp))
+                out += Hex("\\u", static_cast<unsigned>(cp), 4);
+            else
+                out.append(text.substr(i, n));
+            i += n;
+            continue;
         }
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (u < 0x20 || u == 0x7F) out += Hex("\\x", u, 2);
+                else out += c;
+        }
+        ++i;
     }
-    if (keep < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
 }
 

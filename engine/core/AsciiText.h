@@ -27,9 +27,10 @@ std::string_view TrimAsciiEnd(std::string_view text);
 
 namespace eng {
 
-// Outside text (a code, a link, a server's answer) made safe for one log line: control bytes and
-// DEL are written as \xNN, and a text longer than `maxBytes` is cut there (on a UTF-8 character
-// boundary) with "... (N bytes)" after it.
+// Outside text (a code, a link, a server's answer) made safe for one log line: control characters,
+// bytes that are not UTF-8 and the characters that can hide or reorder what a line shows (C1
+// controls, bidirectional overrides, line separators) are escaped ("\n", "\x1b", "\u202e"), and a
+// text longer than `maxBytes` is cut on a character boundary with "... (N bytes)" after it.
 std::string LogSafe(std::string_view text, std::size_t maxBytes = 200);
 
 }  // namespace eng

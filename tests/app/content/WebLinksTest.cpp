@@ -78,7 +78,7 @@ TEST_F(WebManagerTest, OpensWebAddressesWithHttpsForOnesWithoutASchemeAndRefuses
     EXPECT_EQ(urls->Opened(), (std::vector<std::string>{"https://brodec.example/shop", "https://brodec.example/"}));
     EXPECT_TRUE(log->Contains(eng::LogLevel::Warning,
                               "[WebManager] Not opening \"intent://evil\": only http and https links are opened"));
-    EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "[WebManager] Not opening \"javascript:alert(\"\\x1B\")\": only "
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "[WebManager] Not opening \"javascript:alert(\"\\x1b\")\": only "
                                                       "http and https links are opened"));
 }
 

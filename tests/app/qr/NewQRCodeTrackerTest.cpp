@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/qr/Helpers.h"
+#include "engine/core/AsciiText.h"
 #include "engine/image/Image.h"
 #include "tests/app/qr/TrackerRig.h"
 
@@ -491,7 +492,7 @@ TEST_F(NewQRCodeTrackerTest, CodeTextsInLogLinesAreSanitised) {
     Load();
     const std::string key = QRHarbor::Helpers::GetClearContent(hostile);
     ASSERT_TRUE(RunUntil([&] { return HasObject(key); }, 3));
-    const std::string expected = "[QRTracker] Code registered: " + QRHarbor::Helpers::ForLog(key);
+    const std::string expected = "[QRTracker] Code registered: " + eng::LogSafe(key, QRHarbor::kCodeLogBytes);
     EXPECT_TRUE(log->Contains(eng::LogLevel::Info, expected)) << testing::PrintToString(log->Texts());
     EXPECT_NE(expected.find("\\x1b[2J\\r"), std::string::npos);
     for (const auto& line : log->Lines()) {

@@ -216,8 +216,8 @@ TEST_P(BadCodeTextTest, IsRefusedWithASanitisedLogLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BadCodeTextTest,
-    ::testing::Values(BadText{"Newline", "A12\n", "A code text with control characters is not opened: A12\\x0A"},
-                      BadText{"Escape", "https://brodec.example/\x1b[2J", "https://brodec.example/\\x1B[2J"},
+    ::testing::Values(BadText{"Newline", "A12\n", "A code text with control characters is not opened: A12\\n"},
+                      BadText{"Escape", "https://brodec.example/\x1b[2J", "https://brodec.example/\\x1b[2J"},
                       BadText{"Nul", std::string("A1\0x", 4), "A1\\x00x"},
                       BadText{"TooLong", "https://brodec.example/" + std::string(5000, 'a'),
                               "A code text of 5023 bytes is not opened (at most 4096)"}),

@@ -41,28 +41,6 @@ TEST(HelpersTest, ClearContentIsTheLastPieceThatIsNotBlank) {
     for (const auto& c : cases) EXPECT_EQ(Helpers::GetClearContent(c.text), c.cleared) << c.text;
 }
 
-TEST(HelpersTest, LogTextIsEscapedAndCut) {
-    const struct {
-        std::string text;
-        std::string logged;
-    } cases[] = {
-        {"A12", "A12"},
-        {"a\nb\rc\td", "a\\nb\\rc\\td"},
-        {"\x1b[2Jboom", "\\x1b[2Jboom"},
-        {std::string("nul\0x", 5), "nul\\x00x"},
-        {"back\\slash", "back\\\\slash"},
-        {"del\x7f", "del\\x7f"},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},                       // UTF-8 stays
-        {"bad\xff\xc3", "bad\\xff\\xc3"},                    // stray bytes are escaped
-        {"rtl\xe2\x80\xae" "evil", "rtl\\u202eevil"},           // a bidirectional override
-        {"c1\xc2\x9b", "c1\\u009b"},                         // a C1 control
-        {std::string(130, 'Z'), std::string(120, 'Z') + "... (130 bytes)"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Helpers::ForLog(c.text), c.logged) << c.text;
-    // A character is never split by the cut.
-    const std::string euros = std::string(119, 'a') + "\xe2\x82\xac";
-    EXPECT_EQ(Helpers::ForLog(euros), std::string(119, 'a') + "... (122 bytes)");
-}
 
 TEST(AABBTest, ScalingTruncatesEachNumberTowardZero) {
     const AABB box{40, 670, 1040, 1670};

@@ -31,21 +31,27 @@ TEST(AsciiTextTest, TrimmingTable) {
     }
 }
 
-TEST(AsciiTextTest, LogSafeEscapesControlBytesAndCutsLongTextsOnACharacterBoundary) {
-    struct Case {
+TEST(AsciiTextTest, LogSafeEscapesWhatCouldHideOrForgeALogLineAndCutsOnACharacterBoundary) {
+    const struct {
         std::string text;
-        std::size_t max;
-        std::string safe;
+        std::string logged;
+    } cases[] = {
+        {"A12", "A12"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[2Jboom", "\\x1b[2Jboom"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"back\\slash", "back\\\\slash"},
+        {"del\x7f", "del\\x7f"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},                       // UTF-8 stays
+        {"bad\xff\xc3", "bad\\xff\\xc3"},                    // stray bytes are escaped
+        {"rtl\xe2\x80\xae" "evil", "rtl\\u202eevil"},           // a bidirectional override
+        {"c1\xc2\x9b", "c1\\u009b"},                         // a C1 control
+        {std::string(130, 'Z'), std::string(120, 'Z') + "... (130 bytes)"},
     };
-    const Case cases[] = {
-        {"A12", 200, "A12"},
-        {"a\nb\r\x1b[31m\x7f", 200, "a\\x0Ab\\x0D\\x1B[31m\\x7F"},
-        {"\xC5\xBEi\xC5\xBEkov", 200, "\xC5\xBEi\xC5\xBEkov"},  // UTF-8 stays
-        {"abcdef", 3, "abc... (6 bytes)"},
-        {"a\xC5\xBE", 2, "a... (3 bytes)"},  // never half a character
-        {"", 0, ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(eng::LogSafe(c.text, c.max), c.safe) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(eng::LogSafe(c.text, 120), c.logged) << c.text;
+    // A character is never split by the cut.
+    const std::string euros = std::string(119, 'a') + "\xe2\x82\xac";
+    EXPECT_EQ(eng::LogSafe(euros, 120), std::string(119, 'a') + "... (122 bytes)");
 }
 
 }  // namespace

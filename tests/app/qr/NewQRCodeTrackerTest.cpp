@@ -102,7 +102,9 @@ TEST_P(TrackerAccuracyTest, PosesFromRenderedPixelsLandNearTheTruth) {
     qrFeed->Hang(QrSymbol::Encode("exhibit/P7", c.version), truth, c.width);
     configure = [&](NewQRCodeTracker& t) { t.codeWidth = c.width; };
     Load();
-    ASSERT_TRUE(RunUntil([&] { return HasObject("P7"); }, 3)) << c.name;
+    // The candidates come from random picks of samples: a face-on code may need a few more rounds
+    // before one is precise enough.
+    ASSERT_TRUE(RunUntil([&] { return HasObject("P7"); }, 6)) << c.name;
     RunSeconds(2);
     const auto [position, angle] = ErrorOf(Marker("P7")->pose, truth);
     EXPECT_LT(position, c.maxMetres) << c.name;

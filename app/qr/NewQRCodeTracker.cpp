@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "app/qr/CodePoseEstimator.h"
 #include "app/qr/Helpers.h"
 #include "app/qr/PNP.h"
 #include "app/qr/QRCodeWidth.h"
@@ -66,9 +67,13 @@ struct NewQRCodeTracker::PoseJob {
 };
 
 NewQRCodeTracker::PoseJob NewQRCodeTracker::SolvePoses(PoseJob job, std::stop_token) {
+    // The three-point candidates where they are found, else the fit of all samples, so that a code
+    // the strict check rejects (a lens, a bent sheet, noisy module centres) still gets a pose.
     for (auto& code : job.codes)
         if (!code.correspondences.empty())
-            code.candidates = PNP::PNPoses(code.correspondences, code.width.width, job.camera, code.width.offset);
+            code.candidates =
+                CodePoseEstimator::Estimate(code.correspondences, code.width.width, job.camera, code.width.offset)
+                    .candidates;
     return job;
 }
 

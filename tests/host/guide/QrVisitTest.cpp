@@ -51,6 +51,7 @@ TEST(QrVisitTest, CodesInTheCameraPixelsOpenADocumentACommentaryAndALink) {
                          "--log-file", (dir / "guide.log").string(), "--audio-out", wav.string()});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
 
     auto stages = StageLines(run.output);
     // In this order, each after the one before.

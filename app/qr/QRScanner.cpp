@@ -74,9 +74,11 @@ QRScanResult Locate(const eng::QrCode& code, const eng::BitImage& bits) {
                                                    {topRight, {d - 3.5, 3.5}},
                                                    {bottomLeft, {3.5, d - 3.5}},
                                                    {alignment, {d - 6.5, d - 6.5}}};
-        for (const auto& [image, param] : centres) {
+        for (const auto& centre : centres) {
+            const Point& image = centre.first;
+            const Point& param = centre.second;
             const bool measured = std::any_of(result.samples.begin(), result.samples.end(),
-                                              [&](const Sample& s) { return s.param == param; });
+                                              [&param](const Sample& s) { return s.param == param; });
             // Samples are pixel indices; the centres are continuous, a pixel's centre at + 0.5.
             if (!measured) result.samples.push_back({{image.x - 0.5, image.y - 0.5}, param});
         }

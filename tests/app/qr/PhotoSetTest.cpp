@@ -166,7 +166,12 @@ TEST(PhotoSetTest, PostersOfTheVisitWorldArePosedWhereTheWorldHasThem) {
                                            [&](const QRHarbor::QRScanResult& r) { return r.content == truth.text; });
             ASSERT_NE(code, report.results.end()) << truth.name;
             const auto samples = Correspondences(*code, 480, truth.widthM);
-            const auto pose = CodePoseEstimator::Estimate(samples, truth.widthM, camera, QRHarbor::Pose::Identity());
+            // The candidates come from random picks of samples: a fixed seed keeps the check the same on
+            // every run.
+            std::mt19937 picks(static_cast<unsigned>(posed + 1));
+            const auto random = [&picks](int count) { return std::uniform_int_distribution<int>(0, count - 1)(picks); };
+            const auto pose =
+                CodePoseEstimator::Estimate(samples, truth.widthM, camera, QRHarbor::Pose::Identity(), random);
             ASSERT_NE(pose.method, PoseMethod::None) << pose.problem;
             ++posed;
             eng::Vector3 position, forward, up;

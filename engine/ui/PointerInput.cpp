@@ -89,6 +89,21 @@ bool PointerInput::Tap(const SceneObject& object, std::string* error) {
     return true;
 }
 
+bool PointerInput::PressOrRelease(const SceneObject& object, bool down, std::string* error) {
+    auto* rect = object.GetComponent<RectTransform>();
+    if (!rect) {
+        std::string text = "[UI] Cannot press " + object.Name() + ": it has no RectTransform";
+        Log::Error(text);
+        if (error) *error = text;
+        return false;
+    }
+    if (down)
+        Down(rect->WorldCenter());
+    else
+        Up(rect->WorldCenter());
+    return true;
+}
+
 bool PointerInput::TapPath(std::string_view path) {
     auto* object = FindByPath(engine, path);
     if (!object) {

@@ -54,6 +54,8 @@ public:
     // Taps the centre of the object's rectangle; false (with an error line, also given in
     // `error` when asked for) without one.
     bool Tap(const SceneObject& object, std::string* error = nullptr);
+    // Down (or up) at the centre of the object's rectangle: a press held across frames.
+    bool PressOrRelease(const SceneObject& object, bool down, std::string* error = nullptr);
     // Taps the object at "Root/Child/..." (names from a root object of any loaded scene).
     bool TapPath(std::string_view path);
 

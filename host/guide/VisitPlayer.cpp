@@ -177,6 +177,32 @@ bool VisitPlayer::RunStep(const VisitStep& step) {
         }
         return true;
     }
+    if (auto* press = std::get_if<PressStep>(&step.action)) {
+        // Like a tap, a press waits for its target; the release comes `seconds` after the press.
+        eng::SceneObject* o = FindObject(engine, press->path);
+        if (!hooks.press) {
+            Fail(DescribeStep(step) + ": this host has no pointer input");
+            return true;
+        }
+        std::string error;
+        if (pressedAt < 0) {
+            if (!o || !o->ActiveInHierarchy()) return false;
+            if (!hooks.press(*o, true, error)) {
+                Fail(DescribeStep(step) + ": " + error);
+                return true;
+            }
+            pressedAt = now;
+            return false;
+        }
+        if (now - pressedAt < press->seconds) return false;
+        pressedAt = -1;
+        if (!o) {
+            Fail(DescribeStep(step) + ": the object went away while pressed");
+        } else if (!hooks.press(*o, false, error)) {
+            Fail(DescribeStep(step) + ": " + error);
+        }
+        return true;
+    }
     if (auto* p = std::get_if<PermissionStep>(&step.action)) {
         permissions->Script(p->permission, p->answers);
         return true;

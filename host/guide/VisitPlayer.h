@@ -25,6 +25,9 @@ enum class VisitState { Running, Ended, Failed };
 struct VisitHooks {
     // Taps the object at a path; false with `error` when it cannot.
     std::function<bool(eng::SceneObject& target, std::string& error)> tap;
+    // Puts the pointer down on the object's centre (`down`) or lifts it there; false with `error`
+    // when it cannot.
+    std::function<bool(eng::SceneObject& target, bool down, std::string& error)> press;
     // Brings a server role up or down; false with `error` when it cannot.
     std::function<bool(const std::string& role, bool up, std::string& error)> setServer;
     // Replaces the faults a server role injects; false with `error` when it cannot.
@@ -74,6 +77,8 @@ private:
     std::string failure;
     size_t next = 0;
     double stepStarted = -1;
+    // The virtual time the pointer of a running press step went down, or below 0.
+    double pressedAt = -1;
     double started = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonReader.h"
@@ -182,7 +183,7 @@ public:
             Fail(where, "expected an object");
             return step;
         }
-        static const char* const kActions[] = {"wait", "waitForLog", "waitForObject", "tap",
+        static const char* const kActions[] = {"wait", "waitForLog", "waitForObject", "tap", "press",
                                                "permission", "freeDisk", "server", "faults", "end"};
         const char* action = nullptr;
         for (auto it = value.begin(); it != value.end(); ++it) {
@@ -230,6 +231,16 @@ public:
             step.action = s;
         } else if (a == "tap") {
             step.action = TapStep{NonEmpty(arg, at)};
+        } else if (a == "press") {
+            PressStep s;
+            if (!arg.is_object()) {
+                Fail(at, "expected {\"path\": ..., \"seconds\": ...}");
+            } else {
+                OnlyKeys(arg, {"path", "seconds"}, at);
+                s.path = NonEmpty(arg.contains("path") ? arg["path"] : json(), at + ".path");
+                s.seconds = Seconds(arg.contains("seconds") ? arg["seconds"] : json(), at + ".seconds");
+            }
+            step.action = s;
         } else if (a == "permission") {
             PermissionStep s;
             if (!arg.is_object()) {
@@ -391,6 +402,7 @@ std::string DescribeStep(const VisitStep& step) {
             return "wait for " + s.path + (s.active ? " to be active" : " to be inactive or gone");
         }
         std::string operator()(const TapStep& s) const { return "tap " + s.path; }
+        std::string operator()(const PressStep& s) const { return fmt::format("press {} for {} s", s.path, s.seconds); }
         std::string operator()(const PermissionStep& s) const {
             std::string answers;
             for (auto a : s.answers) answers += std::string(answers.empty() ? "" : ", ") + eng::PermissionAnswerName(a);

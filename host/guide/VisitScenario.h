@@ -32,6 +32,11 @@ struct WaitForObjectStep {
 struct TapStep {
     std::string path;
 };
+// Presses the object's centre, holds for `seconds` of virtual time, then releases.
+struct PressStep {
+    std::string path;
+    double seconds = 0;
+};
 struct PermissionStep {
     std::string permission;
     std::vector<eng::PermissionAnswer> answers;
@@ -63,7 +68,7 @@ struct EndStep {
 };
 
 struct VisitStep {
-    using Action = std::variant<WaitStep, WaitForLogStep, WaitForObjectStep, TapStep, PermissionStep, FreeDiskStep,
+    using Action = std::variant<WaitStep, WaitForLogStep, WaitForObjectStep, TapStep, PressStep, PermissionStep, FreeDiskStep,
                                 ServerStep, FaultsStep, EndStep>;
     Action action;
     double timeoutSeconds = 30;  // virtual time a waiting step may take

@@ -20,6 +20,7 @@
 #include "host/guide/HostOptions.h"
 #include "host/guide/LaunchMonitor.h"
 #include "host/guide/QrMonitor.h"
+#include "host/guide/ShellMonitor.h"
 #include "host/guide/ScanCommand.h"
 #include "host/guide/TerminalProgress.h"
 #include "host/guide/VisitPlayer.h"
@@ -101,6 +102,9 @@ int RunApp(const guidehost::HostOptions& options) {
     hooks.tap = [](eng::SceneObject& target, std::string& error) {
         return eng::PointerInput::Get().Tap(target, &error);
     };
+    hooks.press = [](eng::SceneObject& target, bool down, std::string& error) {
+        return eng::PointerInput::Get().PressOrRelease(target, down, &error);
+    };
     if (scenario) {
         std::string cameraError;
         if (!guidehost::WireArCamera(engine, *scenario, cameraError)) {
@@ -127,6 +131,7 @@ int RunApp(const guidehost::HostOptions& options) {
     }
     guidehost::ExhibitMonitor exhibits(engine, guidehost::AppExhibitProbe(), std::move(frames));
     guidehost::QrMonitor codes(engine);
+    guidehost::ShellMonitor shell(engine);
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 

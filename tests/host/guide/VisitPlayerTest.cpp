@@ -107,6 +107,29 @@ TEST_F(VisitPlayerTest, TapsWaitForTheirTargetAndGoThroughTheHostsPointer) {
     EXPECT_EQ(noPointer->FailureText(), "step 1 (tap UI:Canvas/Next): this host has no pointer input");
 }
 
+TEST_F(VisitPlayerTest, APressHoldsThePointerDownForItsSecondsOfVirtualTime) {
+    std::vector<std::pair<bool, double>> presses;  // down or up, at which virtual time
+    VisitHooks hooks;
+    hooks.press = [&](eng::SceneObject&, bool down, std::string&) {
+        presses.emplace_back(down, engine->GetTime().unscaledTime);
+        return true;
+    };
+    auto player = Play(R"({"press": {"path": "UI:Canvas/Intro", "seconds": 1.5}}, {"wait": 10})", hooks);
+    RunFor(1);
+    EXPECT_TRUE(presses.empty()) << "the target is not active yet";
+    Find("UI:Canvas/Intro").SetActive(true);
+    RunFor(3);
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_TRUE(presses[0].first);
+    EXPECT_FALSE(presses[1].first);
+    EXPECT_NEAR(presses[1].second - presses[0].second, 1.5, 2 * kStep);
+    EXPECT_EQ(player->CurrentStep(), 2) << "on to the wait";
+
+    auto noPointer = Play(R"({"press": {"path": "UI:Canvas/Next", "seconds": 1}})");
+    Step();
+    EXPECT_EQ(noPointer->FailureText(), "step 1 (press UI:Canvas/Next for 1 s): this host has no pointer input");
+}
+
 TEST_F(VisitPlayerTest, DeviceStateAndServersFollowTheScenario) {
     std::vector<std::string> serverCalls;
     VisitHooks hooks;

@@ -26,7 +26,8 @@ TEST(VisitScenarioTest, ReadsEveryStepKindAndTheLaunchState) {
         {"permission": {"name": "android.permission.CAMERA", "answers": ["denied", "granted"]}},
         {"freeDisk": 1000},
         {"server": {"role": "local", "up": false}},
-        {"end": "[SHELL] up"})",
+        {"end": "[SHELL] up"},
+        {"press": {"path": "UI:Canvas/App/CaptureButton", "seconds": 1.25}})",
                             R"("launchUrl": "https://example.org/?dev=1", "freeDiskBytes": 5000000000,
                                "permissions": {"default": "denied", "android.permission.CAMERA": "granted"},
                                "servers": {"local": true, "cloud": false}, "timeLimit": 120, )");
@@ -40,7 +41,7 @@ TEST(VisitScenarioTest, ReadsEveryStepKindAndTheLaunchState) {
               std::vector<eng::PermissionAnswer>{eng::PermissionAnswer::Granted});
     EXPECT_EQ(s->servers, (std::map<std::string, bool>{{"local", true}, {"cloud", false}}));
     EXPECT_EQ(s->timeLimitSeconds, 120);
-    ASSERT_EQ(s->steps.size(), 9u);
+    ASSERT_EQ(s->steps.size(), 10u);
     EXPECT_EQ(std::get<WaitStep>(s->steps[0].action).seconds, 1.5);
     EXPECT_EQ(s->steps[1].timeoutSeconds, 5);
     EXPECT_EQ(s->steps[1].note, "splash done");
@@ -51,6 +52,8 @@ TEST(VisitScenarioTest, ReadsEveryStepKindAndTheLaunchState) {
     EXPECT_EQ(std::get<EndStep>(s->steps[8].action).text, "[SHELL] up");
     EXPECT_EQ(s->steps[8].index, 9);
     EXPECT_EQ(DescribeStep(s->steps[4]), "step 5 (tap UI:Canvas/Intro/Next)");
+    EXPECT_EQ(std::get<PressStep>(s->steps[9].action).seconds, 1.25);
+    EXPECT_EQ(DescribeStep(s->steps[9]), "step 10 (press UI:Canvas/App/CaptureButton for 1.25 s)");
 }
 
 TEST(VisitScenarioTest, ReadsFaultsAtLaunchAndInSteps) {
@@ -118,6 +121,9 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
         {Wrap(R"({"timeout": 1})"), "steps[0]: a step needs an action"},
         {Wrap(R"({"wait": -1})"), "steps[0].wait: expected seconds from 0 to 86400"},
         {Wrap(R"({"wait": 1}, {"tap": ""})"), "steps[1].tap: must not be empty"},
+        {Wrap(R"({"press": "UI:A"})"), "steps[0].press: expected {\"path\": ..., \"seconds\": ...}"},
+        {Wrap(R"({"press": {"path": "UI:A"}})"), "steps[0].press.seconds: expected a number of seconds"},
+        {Wrap(R"({"press": {"path": "UI:A", "seconds": 1, "force": 2}})"), "steps[0].press: unknown key \"force\""},
         {Wrap(R"({"freeDisk": -5})"), "steps[0].freeDisk: expected a whole number of bytes"},
         {Wrap(R"({"server": {"role": "moon", "up": true}})"), "steps[0].server.role: expected \"local\" or \"cloud\""},
         {Wrap(R"({"permission": {"name": "x", "answers": ["maybe"]}})"),

@@ -16,6 +16,7 @@
 #include "app/kit/ui/BlockableSmartPageCollectionSwitcher.h"
 #include "app/kit/ui/Page.h"
 #include "app/scenes/AppScenes.h"
+#include "app/scenes/MapScreensScenePart.h"
 #include "app/scenes/ShellScenePart.h"
 #include "app/qr/AudioModuleReferenceProvider.h"
 #include "app/qr/DocumentModuleReferenceProvider.h"
@@ -416,6 +417,7 @@ void BuildUIScene(eng::SceneBuilder& s) {
     references.Add<DependencyFiller>().SCOPE = kUI;
     auto& mapPage = SceneKit::AddPage(canvas, "MapPage");
     SceneKit::AddLabel(mapPage.GetSceneObject(), "Title", SceneKit::kUiTable, "Map_Title");
+    BuildMapScreens(mapPage);
 
     auto& introPage = SceneKit::AddPage(canvas, "Intro");
     auto& introObject = introPage.GetSceneObject();

@@ -85,8 +85,12 @@ void UI_SwitchButtonAnim::OnFaceFilterLost() {
 }
 
 eng::Sequence UI_SwitchButtonAnim::IconStep(std::string sprite, float alpha) {
-    eng::Tween edgeOn = RotateTo(90, kHalfTurnSeconds, eng::Ease::InQuad);
-    co_await eng::Until([edgeOn] { return !edgeOn.IsActive(); });
+    // The flag outlives this step when it is stopped before the turn ends; the wait tests a plain
+    // pointer, kept alive by `edgeOn` for as long as the step waits.
+    auto edgeOn = std::make_shared<bool>(false);
+    RotateTo(90, kHalfTurnSeconds, eng::Ease::InQuad).OnComplete([edgeOn] { *edgeOn = true; });
+    bool* turned = edgeOn.get();
+    co_await eng::Until([turned] { return *turned; });
     if (auto* group = canvasGroup.Get()) group->alpha = alpha;
     if (auto* icon = image.Get()) icon->sprite = sprite;
     RotateTo(180, kHalfTurnSeconds, eng::Ease::OutQuad);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/ar/UI_Reticle.h"
+#include "app/device/PowerSavingManager.h"
 #include "app/foundation/DI.h"
 #include "app/kit/ui/Page.h"
 #include "app/qr/QRContentManager.h"
@@ -39,6 +40,7 @@ void UI_ReticlesManager::VisitFields(eng::FieldVisitor& v) {
     v.Field(AllReticles, "AllReticles");
     v.Promise(QRManager, "QRManager");
     v.Promise(QRContentManager, "QRContentManager");
+    v.Promise(PowerSavingManager, "PowerSavingManager");
     v.Field(MainCamera, "MainCamera");
     eng::Behaviour::VisitFields(v);
 }
@@ -71,8 +73,9 @@ eng::Camera* UI_ReticlesManager::Camera() const {
 void UI_ReticlesManager::Update() {
     auto* contexts = ContextManager::Instance.Get();
     if (!contexts || !QRManager) return;
-    if (!contexts->ARScanningEnabled()) {
-        // A document or an audio page covers the camera view: no reticles under it.
+    auto* saving = PowerSavingManager.Get();
+    if (!contexts->ARScanningEnabled() || (saving && saving->SavingEnabled())) {
+        // A document or an audio page covers the camera view, or AR is stopped: no reticles.
         TurnOffAll();
         return;
     }

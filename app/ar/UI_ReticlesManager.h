@@ -2,7 +2,8 @@
 // The reticles over the QR codes the tracker follows: one reticle per visible code (up to
 // MaxReticles), the one nearest the screen centre active. When the active code changes, the
 // QRCode context (the confirm overlay) is shown with its content, or hidden when there is none or
-// it is already open. Reticles show only while the context manager allows AR scanning.
+// it is already open. Reticles show only while the context manager allows AR scanning and power
+// saving is off.
 //
 // The reticles are objects "Reticle 0", "Reticle 1", ... under ReticleParent; reticle i marks the
 // i-th visible code.
@@ -16,6 +17,7 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Vector3.h"
 
+class PowerSavingManager;
 class UI_Reticle;
 namespace Kit::UI {
 class Page;
@@ -43,6 +45,7 @@ public:
     std::vector<eng::Ref<UI_Reticle>> AllReticles;
     eng::Ref<QRHarbor::QRManager> QRManager;
     eng::Ref<QRHarbor::QRContentManager> QRContentManager;
+    eng::Ref<::PowerSavingManager> PowerSavingManager;  // promise: the AR scene brings it
     // The camera the codes are seen through; the QR manager's main camera when not set.
     eng::Ref<eng::Camera> MainCamera;
     std::optional<QRHarbor::QRMarkerInfo> lastActiveMarker;

@@ -1,6 +1,7 @@
 #include "app/qr/AudioModule.h"
 
 #include "app/device/AudioPlayer.h"
+#include "app/device/PowerSavingManager.h"
 #include "app/foundation/DI.h"
 #include "app/qr/QRContentManager.h"
 #include "app/startup/ContextManager.h"
@@ -21,6 +22,7 @@ struct AudioModule::Cycle {
 void AudioModule::VisitFields(eng::FieldVisitor& v) {
     v.Field(audioPlayer, "audioPlayer");
     v.Inject(refs, "refs");
+    v.Field(PowerSavingManager, "PowerSavingManager");
     QRContentModule::VisitFields(v);
 }
 
@@ -61,6 +63,10 @@ bool AudioModule::ShowContent(std::shared_ptr<const QRContent> content) {
             if (!c || c != cycle) return;
             c->shown = true;
             if (auto* p = c->page.Get()) p->AfterShow.Remove(c->showHandler);
+            if (auto* saving = PowerSavingManager.Get()) {
+                saving->TurnOnPowerSaving(true);
+                saving->SetAboutToEnable(false);
+            }
         });
         current->hideHandler = page->AfterHide.Add(*this, [this, weak] {
             auto c = weak.lock();
@@ -68,8 +74,12 @@ bool AudioModule::ShowContent(std::shared_ptr<const QRContent> content) {
             auto closed = c->content;
             EndCycle();
             if (auto* manager = qrContentManager.Get()) manager->DeselectCurrentContent(this, closed.get());
+            // Another audio page is on its way: it keeps power saving on.
+            if (auto* saving = PowerSavingManager.Get(); saving && !saving->AboutToEnable())
+                saving->TurnOffPowerSaving();
         });
     }
+    if (auto* saving = PowerSavingManager.Get()) saving->SetAboutToEnable(true);
     std::weak_ptr<Cycle> weak = current;
     eng::Ref<AudioModule> self(this);
     player->AssignClip(content->audioClip, [self, weak] {
@@ -89,9 +99,14 @@ void AudioModule::HideContent() {
         page->Hide();
     if (current && !current->shown) {
         // The page never came up for this content (its clip is still loading, or it was fading
-        // in): no hide of this cycle will come, so it closes here.
+        // in): no hide of this cycle will come, so it closes here, and its announcement of power
+        // saving with it.
         EndCycle();
         if (auto* manager = qrContentManager.Get()) manager->DeselectCurrentContent(this, current->content.get());
+        if (auto* saving = PowerSavingManager.Get()) {
+            saving->SetAboutToEnable(false);
+            saving->TurnOffPowerSaving();
+        }
     }
 }
 

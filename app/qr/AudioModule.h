@@ -4,6 +4,10 @@
 //
 // Each show is one cycle of the audio page: a hide that lands before this cycle's page has been
 // shown belongs to the page's previous content and is not taken as this content's close.
+//
+// Power saving: a show announces it (AboutToEnable) at once, switches it on when the page is up
+// and clears the announcement; the page's close switches it off unless another page has
+// announced it meanwhile.
 
 #include <memory>
 
@@ -12,6 +16,7 @@
 #include "engine/core/Ref.h"
 
 class AudioPlayer;
+class PowerSavingManager;
 
 namespace QRHarbor {
 
@@ -19,6 +24,7 @@ class AudioModule : public QRContentModule {
 public:
     eng::Ref<::AudioPlayer> audioPlayer;  // the registered one when unset
     eng::Ref<AudioModuleReferenceProvider> refs;
+    eng::Ref<::PowerSavingManager> PowerSavingManager;
 
     QRContentType ContentType() const override { return QRContentType::Audio; }
     // False for a content without a clip: nothing opens.

@@ -4,6 +4,7 @@
 #include "app/content/UI_CloudImage.h"
 #include "app/content/WebManager.h"
 #include "app/device/AnalyticsManager.h"
+#include "app/device/PowerSavingManager.h"
 #include "app/foundation/DI.h"
 #include "app/qr/AudioModule.h"
 #include "app/qr/DocumentModuleReferenceProvider.h"
@@ -33,6 +34,7 @@ void DocumentModule::VisitFields(eng::FieldVisitor& v) {
     v.Field(contentStreamingManager, "contentStreamingManager");
     v.Field(webManager, "webManager");
     v.Field(audioModule, "audioModule");
+    v.Field(PowerSavingManager, "PowerSavingManager");
     v.Inject(refs, "refs");
     QRContentModule::VisitFields(v);
 }
@@ -119,6 +121,7 @@ void DocumentModule::FinishLoading(std::shared_ptr<const QRContent> content) {
     RebuildLayout();
     shownContent = content;
     if (auto* context = ContextManager::Instance.Get()) context->Show(UIContextType::Document);
+    if (auto* saving = PowerSavingManager.Get()) saving->TurnOnPowerSaving(true);
 }
 
 void DocumentModule::LoadBody(const QRContent& content) {
@@ -220,6 +223,7 @@ void DocumentModule::OnHide() {
     auto closed = std::move(shownContent);
     shownContent.reset();
     if (!closed) return;
+    if (auto* saving = PowerSavingManager.Get()) saving->TurnOffPowerSaving();
     if (auto* manager = qrContentManager.Get()) manager->DeselectCurrentContent(this, closed.get());
 }
 

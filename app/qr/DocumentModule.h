@@ -1,7 +1,8 @@
 #pragma once
 // Opens document contents: background picture, optional cloud picture, the localized text (split
 // at "###" into text and more-info), the title, an optional link button, and the narration
-// through the audio module; then shows the Document context.
+// through the audio module; then shows the Document context and switches power saving on (the
+// page covers the camera view). Closing the page switches it off.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/core/Ref.h"
 
 class ContentStreamingManager;
+class PowerSavingManager;
 class DocumentModuleReferenceProvider;
 class WebManager;
 
@@ -24,6 +26,7 @@ public:
     eng::Ref<::ContentStreamingManager> contentStreamingManager;
     eng::Ref<::WebManager> webManager;
     eng::Ref<AudioModule> audioModule;
+    eng::Ref<::PowerSavingManager> PowerSavingManager;
     eng::Ref<DocumentModuleReferenceProvider> refs;
 
     QRContentType ContentType() const override { return QRContentType::Document; }

@@ -2,8 +2,9 @@
 // image tracking, raycasts, anchors, planes, occlusion with its depth controller, the tracking
 // debugger), the managers that switch it and place the exhibits' content, the commentary player,
 // and the QR codes: the tracker on the AR camera, the content routing with its modules, deep
-// links, the developer mode, the UI contexts and the web opener. The experiences and the capture
-// join it with their issues.
+// links, the developer mode, the UI contexts and the web opener; power saving, which stops AR
+// while a document or a commentary covers the camera view. The experiences and the capture join
+// it with their issues.
 
 #include "app/ar/ARContentManager.h"
 #include "app/ar/ARManager.h"
@@ -11,6 +12,7 @@
 #include "app/ar/TargetDebug.h"
 #include "app/content/ContentStreamingManager.h"
 #include "app/content/WebManager.h"
+#include "app/device/PowerSavingManager.h"
 #include "app/foundation/DependencyFiller.h"
 #include "app/foundation/SingletonRegistry.h"
 #include "app/qr/AudioModule.h"
@@ -117,6 +119,10 @@ void BuildMainScene(eng::SceneBuilder& s) {
     contexts.UIShowExeptions = {{UIContextType::Document, UIContextType::Audio},
                                 {UIContextType::QRCode, UIContextType::Audio}};
     auto& web = root.CreateChild("WebManager").Add<WebManager>();
+    // The shell finds it through the registry.
+    auto& powerSaving = root.CreateChild("PowerSaving").Add<PowerSavingManager>();
+    powerSaving.ARManager = &manager;
+    powerSaving.ContextManager = &contexts;
 
     auto& qrObject = root.CreateChild("QR");
     auto& qrContent = qrObject.Add<QRHarbor::QRContentManager>();
@@ -132,6 +138,8 @@ void BuildMainScene(eng::SceneBuilder& s) {
     documentModule.contentStreamingManager = &streaming;
     documentModule.webManager = &web;
     documentModule.audioModule = &audioModule;
+    audioModule.PowerSavingManager = &powerSaving;
+    documentModule.PowerSavingManager = &powerSaving;
     auto& ghostModule = modules.Add<QRHarbor::GhostContentModule>();
     ghostModule.ghostTemplate = SceneTemplate("qr/ghost", kGhost);
     ghostModule.qrCodeTracker = &tracker;

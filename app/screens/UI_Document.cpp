@@ -16,6 +16,11 @@ void UI_Document::Start() {
     BeforeHide.Add(*this, [this] {
         if (auto* contexts = contextManager.Get()) contexts->Hide(UIContextType::Audio);
     });
+    // However the page went (its close control, another content, another overlay), the module
+    // hears that it has been hidden; after a close it has nothing more to close.
+    AfterHide.Add(*this, [this] {
+        if (auto* module = documentModule.Get()) module->OnHide();
+    });
 }
 
 void UI_Document::Close() {

@@ -2,6 +2,7 @@
 // The document page, the overlay of the Document context: its own start replaces the page
 // start-up, so its opacity group comes from the scene data and CurrentState stays false. A
 // commentary that belongs to the document stops with it: hiding the page hides the Audio context.
+// The document module is told when the page has been hidden.
 
 #include "app/kit/ui/Page.h"
 #include "engine/core/Ref.h"

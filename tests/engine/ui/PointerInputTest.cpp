@@ -9,6 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/PressTrigger.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
@@ -162,6 +163,28 @@ TEST_F(PointerInputTest, ButtonsClickOnlyWhileInteractableAndAThrowingHandlerIsL
     button.interactable = false;
     TapAt({450, 450});
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerInputTest, APressTriggerRaisesThePressAndItsReleaseWhereverThePointerComesUp) {
+    auto& back = *scene->Find("Back");
+    auto& trigger = back.Add<eng::PressTrigger>();
+    Events seen;
+    trigger.onPress.Add([&] { seen.push_back("press"); });
+    trigger.onRelease.Add([&] { seen.push_back("release"); });
+    Input().Down({450, 450});
+    Step();
+    EXPECT_EQ(seen, Events{"press"});
+    EXPECT_TRUE(trigger.IsHeld());
+    Step(30);
+    Input().Up({950, 950});  // over another canvas by now
+    Step();
+    EXPECT_EQ(seen, (Events{"press", "release"}));
+    EXPECT_FALSE(trigger.IsHeld());
+
+    seen.clear();
+    trigger.interactable = false;
+    TapAt({450, 450});
+    EXPECT_TRUE(seen.empty()) << "no press, so no release either";
 }
 
 TEST_F(PointerInputTest, ATogglesTapFlipsItAndEveryChangeIsRaisedOnce) {

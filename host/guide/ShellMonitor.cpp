@@ -4,6 +4,7 @@
 #include "app/device/PowerSavingManager.h"
 #include "app/kit/ui/Page.h"
 #include "app/screens/UI_App.h"
+#include "app/screens/UI_GenericInfoPopup.h"
 #include "app/screens/UI_SettingsPanel.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
@@ -28,6 +29,7 @@ void ShellMonitor::OnFrame() {
     FollowStatusLine();
     FollowSettings();
     FollowPowerSaving();
+    FollowPopup();
 }
 
 void ShellMonitor::FollowStatusLine() {
@@ -67,6 +69,21 @@ void ShellMonitor::FollowPowerSaving() {
         eng::Log::Info("[SHELL] power saving on: AR {}", arRunning ? "still running" : "stopped");
     else
         eng::Log::Info("[SHELL] power saving off: AR {}", arRunning ? "running again" : "starting again");
+}
+
+void ShellMonitor::FollowPopup() {
+    UI_App* app = UI_App::Instance.Get();
+    UI_GenericInfoPopup* popup = app ? app->UI_GenericInfoPopup.Get() : nullptr;
+    bool shown = popup && popup->GetSceneObject().ActiveInHierarchy() && popup->CurrentState();
+    if (shown == popupShown) return;
+    popupShown = shown;
+    if (!shown) {
+        eng::Log::Info("[SHELL] popup closed");
+        return;
+    }
+    // The popup's first text is its message.
+    auto* text = popup->GetSceneObject().GetComponentInChildren<eng::Text>(true);
+    eng::Log::Info("[SHELL] popup shown: {}", eng::LogSafe(text ? text->text : std::string(), 160));
 }
 
 }  // namespace guidehost

@@ -1,7 +1,7 @@
 #pragma once
 // Follows the AR-mode shell as the visitor uses it: one log line per change ("[SHELL] status
 // line: Point the camera at a code", "[SHELL] settings opened", "[SHELL] language: en", "[SHELL]
-// power saving on: AR stopped"), so that a visit can wait for them and the terminal's account of
+// popup shown: <its text>", "[SHELL] power saving on: AR stopped"), so that a visit can wait for them and the terminal's account of
 // the stages shows them. The capture button logs its own decisions ("[UI] Capture: photo").
 
 #include <optional>
@@ -24,6 +24,7 @@ private:
     void FollowStatusLine();
     void FollowSettings();
     void FollowPowerSaving();
+    void FollowPopup();
 
     eng::Engine& engine;
     eng::FrameHookId hook = 0;
@@ -31,6 +32,7 @@ private:
     std::optional<std::string> statusText;  // the shown text; empty optional: the line is not shown
     bool settingsShown = false;
     bool powerSaving = false;
+    bool popupShown = false;
 };
 
 }  // namespace guidehost

@@ -54,6 +54,23 @@ TEST(GuideLogFileTest, TheARVisitSummarisesItsStagesInOrderAndLogsEverythingToTh
         {"target", "vintage-car: found in the camera image"},
         {"target", "city-map: found in the camera image"},
         {"target", "upper-gate-window: tracked again"},
+        // Then the shell: the settings switch the texts to English and back, the first press of
+        // the capture button explains it, a short press asks for a photo, a held one records,
+        // and power saving stops AR and starts it again.
+        {"shell", "settings opened"},
+        {"shell", "language: en"},
+        {"shell", "status line: Look for a QR code by the exhibits"},
+        {"shell", "settings closed"},
+        {"shell", "language: cs"},
+        {"shell", "status line: Hledejte QR kód u exponátů"},
+        {"shell", "popup shown: Klepnutím na spoušť"},
+        {"shell", "popup closed"},
+        {"capture", "photo"},
+        {"capture", "video started"},
+        {"capture", "video stopped"},
+        {"shell", "status line: Úsporný režim"},
+        {"shell", "power saving on: AR stopped"},
+        {"shell", "power saving off: AR running again"},
         {"exhibition", "6 of 6 targets seen"},
         {"host", "stopped when the visit finished"},
     };

@@ -17,6 +17,7 @@
 #include "app/kit/ui/Page.h"
 #include "app/scenes/AppScenes.h"
 #include "app/scenes/MapScreensScenePart.h"
+#include "app/scenes/ShellScenePart.h"
 #include "app/qr/AudioModuleReferenceProvider.h"
 #include "app/qr/DocumentModuleReferenceProvider.h"
 #include "app/scenes/SceneKit.h"
@@ -29,6 +30,7 @@
 #include "app/screens/UI_Intro.h"
 #include "app/screens/UI_IntroErrorBlob.h"
 #include "app/screens/UI_Intro_Background.h"
+#include "app/screens/UI_LanguageSelect.h"
 #include "app/screens/UI_LanguageSelectSettings.h"
 #include "app/screens/UI_SettingsPanel.h"
 #include "app/startup/ContextManagerReferenceProvider.h"
@@ -49,7 +51,7 @@ namespace {
 
 struct Language {
     const char* code;
-    const char* entry;  // the button's label
+    const char* entry;  // the switch's label
 };
 constexpr Language kLanguages[] = {{"cs", "Language_Czech"}, {"en", "Language_English"}};
 
@@ -298,7 +300,7 @@ UI_FilterOptions& BuildFilterOptions(eng::SceneObject& canvas) {
 
 // The mute control of the settings panel: its label names the action, its switch shows the sound
 // on; a tap toggles the sound.
-UI_AudioToggleAnim& BuildMuteControl(eng::SceneObject& settingsPage) {
+UI_AudioToggleAnim& BuildMuteControl(eng::SceneObject& settingsPage, UI_SettingsPanel& settings) {
     auto& row = SceneKit::UiObject(settingsPage, "Sound");
     Place(row, {0.1f, 0.55f}, {0.9f, 0.63f});
     auto& label = SceneKit::AddLabel(row, "Label", SceneKit::kUiTable, "Settings_Mute");
@@ -322,12 +324,9 @@ UI_AudioToggleAnim& BuildMuteControl(eng::SceneObject& settingsPage) {
     speaker.localizeEvent = label.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
     speaker.toggle = &toggle;
     row.Add<eng::UIImage>().color = {0, 0, 0, 0};  // the whole row takes the tap
-    eng::Ref<UI_AudioToggleAnim> speakerRef(&speaker);
-    row.Add<eng::Button>().onClick.Add(speaker, [speakerRef] {
-        auto* s = speakerRef.Get();
-        if (!s) return;
-        if (auto* audio = s->audioManager.Get()) audio->ToggleAudio();
-        s->RenderSpeaker();
+    eng::Ref<UI_SettingsPanel> settingsRef(&settings);
+    row.Add<eng::Button>().onClick.Add(speaker, [settingsRef] {
+        if (auto* s = settingsRef.Get()) s->ToggleAudio();
     });
     return speaker;
 }
@@ -350,11 +349,21 @@ void BuildUIScene(eng::SceneBuilder& s) {
     background.Page = &backgroundPage;
     background.BackgroundRect = &pictureRect;
 
+    // The shell's page, below the settings panel and the overlays that cover it.
+    auto& appPage = SceneKit::AddPage(canvas, "App");
+    SceneKit::AddLabel(appPage.GetSceneObject(), "Title", SceneKit::kUiTable, "App_Title");
+    auto& app = appPage.GetSceneObject().Add<UI_App>();
+    app.Page = &appPage;
+    app.PhotoThreshold = 0.5f;
+    auto& statusText = BuildShellControls(appPage.GetSceneObject(), app);
+
     auto& settingsPage = SceneKit::AddPage(canvas, "Settings");
     auto& settings = settingsPage.GetSceneObject().Add<UI_SettingsPanel>();
     settings.Page = &settingsPage;
+    settings.app = &app;
     auto& languages = SceneKit::UiObject(settingsPage.GetSceneObject(), "Languages");
     auto& languageSettings = languages.Add<UI_LanguageSelectSettings>();
+    eng::Ref<UI_LanguageSelectSettings> languageSettingsRef(&languageSettings);
     int row = 0;
     for (const auto& language : kLanguages) {
         auto& toggleObject = SceneKit::UiObject(languages, std::string("Toggle ") + language.code);
@@ -366,20 +375,22 @@ void BuildUIScene(eng::SceneBuilder& s) {
         auto& toggle = toggleObject.Add<UI_GenericToggle>();
         toggle.graphic = knob.GetComponent<eng::RectTransform>();
         toggle.image = &track;
+        auto& label = SceneKit::AddLabel(toggleObject, "Label", SceneKit::kUiTable, language.entry);
+        Place(label.GetSceneObject(), {0, 0}, {0.7f, 1});
+        Style(label, 40, kLight, eng::TextAnchor::MiddleLeft);
+        // The whole row takes the tap that switches to its language.
+        std::string code = language.code;
+        toggleObject.Add<eng::Button>().onClick.Add(languageSettings, [languageSettingsRef, code] {
+            if (auto* l = languageSettingsRef.Get()) l->SelectLanguage(code);
+        });
         languageSettings.toggles.emplace_back(&toggle);
         languageSettings.languages.emplace_back(language.code);
         ++row;
     }
 
-    settings.UI_AudioToggleAnim = &BuildMuteControl(settingsPage.GetSceneObject());
-
-    auto& appPage = SceneKit::AddPage(canvas, "App");
-    SceneKit::AddLabel(appPage.GetSceneObject(), "Title", SceneKit::kUiTable, "App_Title");
-    auto& app = appPage.GetSceneObject().Add<UI_App>();
-    app.Page = &appPage;
-    auto& statusText = SceneKit::UiObject(appPage.GetSceneObject(), "StatusText");
-    Place(statusText, {0.05f, 0.93f}, {0.95f, 0.97f});
-    Style(statusText.Add<eng::Text>(), 36, kLight, eng::TextAnchor::MiddleCenter).raycastTarget = false;
+    settings.UI_AudioToggleAnim = &BuildMuteControl(settingsPage.GetSceneObject(), settings);
+    // Its buttons and the clear-data popup, drawn above the switches.
+    BuildSettingsControls(settingsPage.GetSceneObject(), settings);
 
     // The AR mode's overlays, above the shell and below the intro. The providers sit on their own
     // object with the scene's filler: the screens above register themselves.
@@ -426,7 +437,7 @@ void BuildUIScene(eng::SceneBuilder& s) {
     };
     const IntroPage pages[] = {
         {&intro.StartPage, "StartPage", "Intro_Start"},
-        {&intro.LanguageSelect, "LanguageSelect", "Intro_Language"},
+        {&intro.LanguageSelect, "LanguageSelect", nullptr},  // titled by the language list
         {&intro.Microphone, "Microphone", "Intro_Microphone"},
         {&intro.Camera, "Camera", "Intro_Camera"},
         {&intro.Loading, "Loading", "Intro_Loading"},
@@ -436,7 +447,7 @@ void BuildUIScene(eng::SceneBuilder& s) {
     };
     for (const auto& p : pages) {
         auto& page = SceneKit::AddPage(introObject, p.name);
-        SceneKit::AddLabel(page.GetSceneObject(), "Title", SceneKit::kUiTable, p.text);
+        if (p.text) SceneKit::AddLabel(page.GetSceneObject(), "Title", SceneKit::kUiTable, p.text);
         *p.slot = &page;
         switcher.Pages.emplace_back(&page);
     }
@@ -446,16 +457,11 @@ void BuildUIScene(eng::SceneBuilder& s) {
                         [introRef] {
                             if (auto* i = introRef.Get()) i->OnStartClicked();
                         });
-    eng::Ref<UI_LanguageSelectSettings> settingsRef(&languageSettings);
-    row = 0;
-    for (const auto& language : kLanguages) {
-        std::string code = language.code;
-        SceneKit::AddButton(intro.LanguageSelect->GetSceneObject(), code, row++, SceneKit::kUiTable, language.entry,
-                            [introRef, settingsRef, code] {
-                                if (auto* l = settingsRef.Get()) l->SelectLanguage(code);
-                                if (auto* i = introRef.Get()) i->OnLanguageSelected();
-                            });
-    }
+    // The language page lists the locales the tables have; a choice lets the intro go on.
+    auto& languageList = BuildLanguageList(*intro.LanguageSelect);
+    languageList.OnLanguageSelected.Add(languageList, [introRef] {
+        if (auto* i = introRef.Get()) i->OnLanguageSelected();
+    });
     SceneKit::AddButton(intro.InMuseumIntroPage->GetSceneObject(), "AR", 1, SceneKit::kUiTable, "Intro_ARButton",
                         [introRef] {
                             if (auto* i = introRef.Get()) i->OnARModeChosen();

@@ -76,6 +76,9 @@ public:
 
     bool IsCaptureButtonPressed() const { return isCaptureButtonPressed; }
     bool IsRecording() const { return isRecording; }
+    // The promised AR manager, or the running one when the promise went to an AR scene that has
+    // been closed since.
+    ARManager* CurrentARManager() const;
 
     void VisitFields(eng::FieldVisitor& v) override;
 
@@ -89,4 +92,8 @@ private:
     bool buttonReleased = false;
     bool isRecording = false;
     float captureStartTime = 0;
+    // The press being timed began as a capture press (not the one that showed the tutorial).
+    bool capturePressStarted = false;
+    // A video was asked for and not stopped yet.
+    bool videoRequested = false;
 };

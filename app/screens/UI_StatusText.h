@@ -5,6 +5,7 @@
 // when the first code is seen; the power-saving message stays while power saving is on.
 // Messages are compared by identity: the stack holds pointers to the message fields below.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 namespace eng {
 class LocalizeStringEvent;
 }
+class ARManager;
 class UI_App;
+namespace QRHarbor {
 class QRManager;
+}
 
 class UI_StatusText : public eng::Behaviour {
 public:
@@ -34,7 +38,7 @@ public:
     StatusTextMessage startRecordingMessage;
     StatusTextMessage stopRecordingMessage;
     StatusTextMessage powerSavingMessage;
-    eng::Ref<QRManager> qrManager;  // promise
+    eng::Ref<QRHarbor::QRManager> qrManager;  // promise
     bool showQRText = true;
 
     void InitMessages();
@@ -56,6 +60,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    eng::Sequence RemoveAfter(StatusTextMessage* s, float seconds);
+    // Follows the camera toggles of `ar` (once per AR manager, however often InitMessages runs).
+    void SubscribeCameraToggled(ARManager* ar);
+
     std::vector<StatusTextMessage*> stack;  // oldest first, each at most once
     std::map<StatusTextMessage*, eng::SequenceHandle> timedMessageCoroutines;
+    eng::Ref<ARManager> cameraToggledSource;
+    std::uint64_t cameraToggledHandler = 0;
 };

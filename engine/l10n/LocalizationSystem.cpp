@@ -96,10 +96,12 @@ void LocalizationSystem::SetSelectedLocale(const Locale* locale) {
             Log::Warning("[Localization] No locale to select; the selection stays empty");
         return;
     }
-    if (selectedCode && *selectedCode == locale->code) return;
     const Locale& selected = *GetLocale(locale->code);
-    selectedCode = selected.code;
+    // Stored even when it is selected already: a choice that matches today's startup locale is
+    // still the visitor's choice when the startup locale changes.
     engine.GetPrefs().SetString(kSelectedLocaleKey, selected.code);
+    if (selectedCode && *selectedCode == selected.code) return;
+    selectedCode = selected.code;
     strings.OnSelectedLocaleChanged(selected.code);
     SelectedLocaleChanged.Invoke(selected);
 }

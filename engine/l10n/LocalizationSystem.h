@@ -12,9 +12,10 @@
 //   locale ("selected-locale" in the preferences) when it is available, else the settings'
 //   startup locale, else the first one. Its status is then Succeeded, or Failed when the settings
 //   could not be read (no locales). WhenInitialized callbacks run then, or at once afterwards.
-// - SetSelectedLocale changes the selection, stores its code under "selected-locale", reloads the
-//   string tables for it and raises SelectedLocaleChanged. Selecting none (null) or the selected
-//   locale again changes nothing and raises nothing; none is logged as a warning.
+// - SetSelectedLocale stores the locale's code under "selected-locale", changes the selection,
+//   reloads the string tables for it and raises SelectedLocaleChanged. Selecting the selected
+//   locale again only stores its code; selecting none (null) changes nothing and raises nothing,
+//   and is logged as a warning.
 // Main thread only; one system per engine.
 
 #include <cstdint>

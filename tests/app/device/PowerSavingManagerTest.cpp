@@ -21,6 +21,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -57,11 +58,14 @@ protected:
             auto& canvas = s.Object("Canvas");
             canvas.Add<eng::Canvas>();
             canvas.Add<eng::RectTransform>();
-            auto& provider = canvas.Add<ContextManagerReferenceProvider>();
+            // The providers on their own object with the filler, as in the app: the shell registers
+            // itself.
+            auto& references = s.Object("UIReferences");
+            auto& provider = references.Add<ContextManagerReferenceProvider>();
             document = &SceneKit::AddPage(canvas, "Document", /*shown=*/true);
             // Scanning on beside it, so that only power saving turns it off.
             provider.contextUIs = {UIContext{UIContextType::Document, document, true, true}};
-            canvas.Add<DependencyFiller>().SCOPE = "UI";
+            references.Add<DependencyFiller>().SCOPE = "UI";
             auto& shell = SceneKit::UiObject(canvas, "App");
             app = &shell.Add<UI_App>();
             auto& button = SceneKit::UiObject(shell, "CaptureButton");
@@ -72,8 +76,11 @@ protected:
             overlayGroup.interactable = false;
             overlayGroup.blocksRaycasts = false;
             app->PowerSavingOverlay = &overlayGroup;
-            status = &SceneKit::UiObject(shell, "StatusText").Add<UI_StatusText>();
+            auto& statusObject = SceneKit::UiObject(shell, "StatusText");
+            status = &statusObject.Add<UI_StatusText>();
             status->app = app;
+            status->localizeEvent = &statusObject.Add<eng::LocalizeStringEvent>();
+            status->defaultMessage = StatusTextMessage(0, {SceneKit::kUiTable, "Status_Default"});
             status->powerSavingMessage = StatusTextMessage(50, {SceneKit::kUiTable, "Status_PowerSaving"});
             app->UI_StatusText = status;
         });
@@ -91,6 +98,7 @@ protected:
         engine->Scenes().LoadScene("Main");
         if (!uiFirst) engine->Scenes().LoadScene("UI");
         Step(2);
+        status->AddToStack(status->defaultMessage);
         contexts->Show(UIContextType::Document);
         RunFor(0.5);
         ASSERT_GT(document->canvasGroup->alpha, 0.99f);
@@ -101,9 +109,13 @@ protected:
         ar->SetInitialized(false);
     }
     void ARReady() { ar->SetInitialized(true); }
+    // On the stack once, and the one the line shows.
     bool MessageShown() const {
         const auto& stack = status->Stack();
-        return std::count(stack.begin(), stack.end(), &status->powerSavingMessage) == 1;
+        bool listed = std::count(stack.begin(), stack.end(), &status->powerSavingMessage) == 1;
+        bool shown = status->localizeEvent->StringReference == status->powerSavingMessage.Text;
+        EXPECT_EQ(listed, shown);
+        return listed;
     }
     void ExpectOff(const char* when) {
         SCOPED_TRACE(when);
@@ -141,7 +153,7 @@ TEST_F(PowerSavingTest, OnItsFirstFrameItIsRegisteredAndFindsTheShellWhicheverSc
         Build(uiFirst);
         EXPECT_EQ(DI::TryGet<PowerSavingManager>(), manager);
         EXPECT_EQ(manager->UI_App.Get(), app);
-        EXPECT_FALSE(log->Contains(eng::LogLevel::Warning, "[DI] Object of type PowerSavingManager already registered!"));
+        EXPECT_TRUE(log->Texts(eng::LogLevel::Warning).empty()) << ::testing::PrintToString(log->Texts());
     }
 }
 
@@ -196,7 +208,7 @@ TEST_F(PowerSavingTest, TwoTogglesBeforeARRunsComeOnOnce) {
     RunFor(0.5);
     ExpectOn("AR ready");
     EXPECT_EQ(log->Count("[PowerSaving] On: AR stopped"), 1);
-    EXPECT_EQ(status->Stack().size(), 1u);
+    EXPECT_EQ(status->Stack().size(), 2u) << "the default message and the power-saving one";
 }
 
 TEST_F(PowerSavingTest, SwitchingOffWhileOffAndARRunsChangesNothing) {

@@ -78,8 +78,9 @@ bool AudioModule::ShowContent(std::shared_ptr<const QRContent> content) {
             if (auto* saving = PowerSavingManager.Get(); saving && !saving->AboutToEnable())
                 saving->TurnOffPowerSaving();
         });
+        // Only a page that will come can announce power saving: its show clears the mark.
+        if (auto* saving = PowerSavingManager.Get()) saving->SetAboutToEnable(true);
     }
-    if (auto* saving = PowerSavingManager.Get()) saving->SetAboutToEnable(true);
     std::weak_ptr<Cycle> weak = current;
     eng::Ref<AudioModule> self(this);
     player->AssignClip(content->audioClip, [self, weak] {

@@ -22,6 +22,12 @@ void UI_GenericPopupPage::VisitFields(eng::FieldVisitor& v) {
     Kit::UI::Page::VisitFields(v);
 }
 
+void UI_GenericPopupPage::Initialize() {
+    Kit::UI::Page::Initialize();
+    auto* panel = PopupTransform.Get();
+    if (panel && IsHiddenOnStart) panel->anchoredPosition.y = -panel->Size().y;
+}
+
 void UI_GenericPopupPage::Show() {
     PopupSlideTo(PopupTransform.Get(), 0, PopupAnimationLenght, Ease);
     Kit::UI::Page::Show();

@@ -1,5 +1,6 @@
 #pragma once
-// A page whose panel slides up from below the screen as it fades in, and down as it fades out.
+// A page whose panel slides up from below the screen as it fades in, and down as it fades out. A
+// popup hidden at start keeps its panel below the screen until it is first shown.
 
 #include "app/kit/ui/Page.h"
 #include "engine/core/Ref.h"
@@ -21,6 +22,7 @@ public:
     void Show(std::optional<float> fadeLength, Callback callback) override;
     void Hide() override;
     void Hide(std::optional<float> fadeLength, Callback callback) override;
+    void Initialize() override;
 
     void VisitFields(eng::FieldVisitor& v) override;
 };

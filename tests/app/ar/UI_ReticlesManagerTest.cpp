@@ -1,6 +1,7 @@
 // The reticles over followed QR codes: one per visible code up to MaxReticles, the active one
 // nearest the screen centre, the QRCode context following the active code, sizes and pixel
-// multipliers, a selected code without a reticle, and taps on a reticle or the confirm overlay.
+// multipliers, a selected code without a reticle, taps on a reticle or the confirm overlay, and no
+// reticles while power saving has stopped AR.
 
 #include "app/ar/UI_ReticlesManager.h"
 
@@ -10,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/ar/ARManager.h"
 #include "app/ar/UI_Reticle.h"
 #include "app/data/DatabaseManager.h"
+#include "app/device/PowerSavingManager.h"
 #include "app/foundation/DI.h"
 #include "app/foundation/DependencyFiller.h"
 #include "app/kit/ui/Page.h"
+#include "app/qr/NewQRCodeTracker.h"
 #include "app/qr/QRContentManager.h"
+#include "app/qr/QRManager.h"
 #include "app/scenes/SceneKit.h"
 #include "app/startup/ContextManager.h"
 #include "engine/core/SceneManager.h"
@@ -235,6 +240,39 @@ TEST_F(ReticlesTest, TappingAReticleOrTheConfirmButtonSelectsItsCode) {
     EXPECT_EQ(selected[1], "https://brodec.example/qr/A1");
     RunFor(0.5);
     EXPECT_LT(confirm->canvasGroup->alpha, 0.01f);
+}
+
+TEST_F(ReticlesTest, EachFrameShowsTheVisibleCodesOnlyWhilePowerSavingIsOff) {
+    Build(2);
+    // The AR scene's tracking and power saving, joining after the UI: both come through the
+    // registry (power saving registers itself on its first frame).
+    auto& root = contents->GetSceneObject().GetScene()->CreateRoot("Tracking");
+    auto& tracker = root.Add<QRHarbor::NewQRCodeTracker>();
+    tracker.SetEnabled(false);  // the test plays the tracker
+    auto& qrManager = root.Add<QRHarbor::QRManager>();
+    qrManager.qrTracker = &tracker;
+    qrManager.MainCamera = camera;
+    DI::AddToRegistry(qrManager);
+    auto& ar = root.Add<ARManager>();
+    auto& saving = root.Add<PowerSavingManager>();
+    saving.ARManager = &ar;  // no context manager: scanning stays allowed, only power saving gates
+    auto& followed = Marker("code-a", {0, 0, 2});
+    followed.pose.position = {0, 0, 2};  // the tracker's pose of the code decides whether it is in view
+    tracker.activeQRCodes["code-a"] = followed;
+    Step(2);
+    ASSERT_EQ(manager->PowerSavingManager.Get(), &saving);
+    EXPECT_TRUE(On(0));
+
+    ar.InitializeAR(false);
+    saving.TurnOnPowerSaving(true);
+    ASSERT_TRUE(saving.SavingEnabled());
+    Step();
+    EXPECT_TRUE(contexts->ARScanningEnabled());
+    EXPECT_FALSE(On(0));
+
+    saving.TurnOffPowerSaving();
+    Step();
+    EXPECT_TRUE(On(0));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Audio commentaries: the clip fetched and the Audio context shown once it has loaded, no
 // "qrOpened" for audio, "qrClosed" with the time since the last document start, a content
-// without a clip, and a late close of the page's previous content.
+// without a clip, a late close of the page's previous content, and power saving around the page.
 
 #include "app/qr/AudioModule.h"
 
@@ -22,6 +22,7 @@ protected:
         BuildAndDownload([this](eng::SceneObject& modules) {
             audioModule = &modules.Add<QRHarbor::AudioModule>();
             audioModule->audioPlayer = player;
+            audioModule->PowerSavingManager = powerSaving;
             auto& documents = modules.Add<QRHarbor::DocumentModule>();
             documents.audioModule = audioModule;
             documents.webManager = web;
@@ -40,6 +41,10 @@ protected:
         contexts->Hide(UIContextType::Audio);
         ASSERT_TRUE(RunUntil([&] { return audioPage->canvasGroup->alpha < 0.01f; }));
     }
+
+    // AR runs, so that power saving can come on.
+    void ARRuns() { ar->InitializeAR(false); }
+    bool Saving() const { return powerSaving->SavingEnabled(); }
 
     QRHarbor::AudioModule* audioModule = nullptr;
 };
@@ -114,6 +119,66 @@ TEST_F(AudioModuleTest, HidingBeforeTheClipHasLoadedClosesAtOnceAndThePageNeverC
     RunFor(1);
     EXPECT_FALSE(contexts->IsVisible(UIContextType::Audio));
     EXPECT_EQ(EventsNamed("qrClosed").size(), 1u);
+}
+
+TEST_F(AudioModuleTest, ACommentaryAnnouncesPowerSavingSwitchesItOnWhenItsPageIsUpAndOffWhenClosed) {
+    ARRuns();
+    qr->SelectText("audio-clock");
+    EXPECT_TRUE(powerSaving->AboutToEnable()) << "announced as the page starts to come";
+    EXPECT_FALSE(Saving());
+    Play("audio-clock", "Clockmaker CZ");
+    EXPECT_TRUE(Saving());
+    EXPECT_FALSE(powerSaving->AboutToEnable());
+    EXPECT_FALSE(ar->Initialized()) << "AR is stopped";
+    EXPECT_FALSE(contexts->ARScanningEnabled());
+    EXPECT_TRUE(contexts->IsVisible(UIContextType::Audio)) << "the overlays are kept";
+
+    ClosePage();
+    EXPECT_FALSE(Saving());
+    EXPECT_TRUE(ar->Initialized()) << "AR runs again";
+    EXPECT_TRUE(log->Contains("audio-clock is deselected"));
+}
+
+TEST_F(AudioModuleTest, AHiddenPageKeepsPowerSavingOnWhileAnotherAudioPageIsAnnounced) {
+    ARRuns();
+    Play("audio-clock", "Clockmaker CZ");
+    ASSERT_TRUE(Saving());
+    powerSaving->SetAboutToEnable(true);  // another audio page is on its way
+    ClosePage();
+    EXPECT_TRUE(log->Contains("audio-clock is deselected"));
+    EXPECT_TRUE(Saving());
+    EXPECT_FALSE(ar->Initialized());
+}
+
+TEST_F(AudioModuleTest, ANextCommentaryKeepsPowerSavingOnUntilItsOwnPageCloses) {
+    ARRuns();
+    Play("audio-clock", "Clockmaker CZ");
+    qr->SelectText("audio-market");
+    EXPECT_TRUE(powerSaving->AboutToEnable());
+    ASSERT_TRUE(RunUntil([&] { return player->Clip() && player->Clip()->name == "Market Day CZ" && PageUp(); }));
+    EXPECT_TRUE(Saving());
+    EXPECT_FALSE(powerSaving->AboutToEnable());
+    EXPECT_EQ(log->Count("[PowerSaving] Off: AR restarted"), 0u) << "no restart between the two";
+    ClosePage();
+    EXPECT_FALSE(Saving());
+    EXPECT_TRUE(ar->Initialized());
+}
+
+TEST_F(AudioModuleTest, ACommentaryClosedBeforeItsPageCameWithdrawsItsAnnouncement) {
+    ARRuns();
+    qr->SelectText("audio-clock");
+    ASSERT_TRUE(powerSaving->AboutToEnable());
+    audioModule->HideContent();
+    EXPECT_FALSE(powerSaving->AboutToEnable());
+    RunFor(1);
+    EXPECT_FALSE(Saving());
+    EXPECT_TRUE(ar->Initialized());
+
+    // A later commentary's close switches power saving off again.
+    Play("audio-market", "Market Day CZ");
+    ASSERT_TRUE(Saving());
+    ClosePage();
+    EXPECT_FALSE(Saving());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Documents: the text split into introduction and details, the English stand-in for an empty
 // translation, the title, the link button and its refusals, the narration through the audio
-// module, the analytics of opening and closing, and documents with nothing to show.
+// module, the analytics of opening and closing, documents with nothing to show, and power saving
+// while the page is up.
 
 #include "app/qr/DocumentModule.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app/qr/AudioModule.h"
 #include "app/screens/UI_Document.h"
@@ -29,6 +32,8 @@ protected:
             documentModule->audioModule = audioModule;
             documentModule->webManager = web;
             documentModule->contentStreamingManager = streaming;
+            audioModule->PowerSavingManager = powerSaving;
+            documentModule->PowerSavingManager = powerSaving;
         });
         documentPage = dynamic_cast<UI_Document*>(pages.at(UIContextType::Document));
         ASSERT_NE(documentPage, nullptr);
@@ -152,6 +157,51 @@ TEST_F(DocumentModuleTest, ANarratedDocumentPlaysItsCommentaryBesideThePage) {
     RunFor(0.5);
     ASSERT_TRUE(qr->CurrentContent);
     EXPECT_EQ(qr->CurrentContent->id, "doc-narrated");
+}
+
+TEST_F(DocumentModuleTest, PowerSavingIsOnWhileTheDocumentIsUpHoweverItsPageGoes) {
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"its close control", [this] { documentPage->Close(); }},
+        // Opening a link hides the document's page through the module.
+        {"another content", [this] { qr->SelectText("ext-shop"); }},
+        {"another overlay", [this] { contexts->Show(UIContextType::QRCode); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ar->InitializeAR(false);
+        Open("A12");
+        ASSERT_TRUE(RunUntil([&] { return powerSaving->SavingEnabled(); }));
+        EXPECT_FALSE(ar->Initialized());
+        EXPECT_FALSE(contexts->ARScanningEnabled());
+        EXPECT_TRUE(contexts->IsVisible(UIContextType::Document));
+
+        c.close();
+        ASSERT_TRUE(RunUntil([&] { return documentPage->canvasGroup->alpha < 0.01f; }));
+        EXPECT_FALSE(powerSaving->SavingEnabled());
+        EXPECT_TRUE(ar->Initialized());
+        EXPECT_FALSE(qr->CurrentContent && qr->CurrentContent->id == "A12") << "the document is deselected";
+    }
+}
+
+TEST_F(DocumentModuleTest, ANarratedDocumentComesOnOnceAndItsCloseSwitchesOff) {
+    ar->InitializeAR(false);
+    Open("doc-narrated");
+    ASSERT_TRUE(RunUntil([&] { return contexts->IsVisible(UIContextType::Audio) && audioPage->canvasGroup->alpha > 0.99f; }));
+    RunFor(0.5);
+    EXPECT_TRUE(powerSaving->SavingEnabled());
+    EXPECT_FALSE(powerSaving->AboutToEnable());
+    EXPECT_EQ(log->Count("[PowerSaving] On: AR stopped"), 1u);
+
+    documentPage->Close();
+    RunFor(1);
+    EXPECT_FALSE(powerSaving->SavingEnabled());
+    EXPECT_TRUE(ar->Initialized());
+    EXPECT_FALSE(contexts->IsVisible(UIContextType::Audio)) << "the commentary closes with its document";
+    EXPECT_EQ(log->Count("[PowerSaving] On: AR stopped"), 1u) << "no switch-on after the close";
 }
 
 }  // namespace

@@ -278,6 +278,8 @@ void QRContentFixture::Build(ModuleSetup modules, const std::string& launchUrl) 
         qr = &qrObject.Add<QRHarbor::QRContentManager>();
         qr->WebManager = web;
         qr->ContentStreamingManager = streaming;
+        powerSaving = &root.CreateChild("PowerSaving").Add<PowerSavingManager>();
+        powerSaving->ContextManager = contexts;
         auto& moduleObject = qrObject.CreateChild("Modules");
         if (modules) modules(moduleObject);
         for (auto* module : moduleObject.GetComponents<QRHarbor::QRContentModule>()) qr->modules.push_back(module);
@@ -286,6 +288,7 @@ void QRContentFixture::Build(ModuleSetup modules, const std::string& launchUrl) 
         session = &root.CreateChild("Session");
         session->SetActive(false);
         ar->arSession = &session->Add<eng::ARSession>();
+        powerSaving->ARManager = ar;
         deepLinks = &qrObject.Add<QRHarbor::DeepLinkManager>();
         deepLinks->arManager = ar;
         deepLinks->qrContentManager = qr;

@@ -3,7 +3,8 @@
 // the content database, analytics written to a file, the localization tables "CloudLocalization"
 // (cs and en) and "Audio", a UI scene with the context pages, the audio page and the document
 // page, and the AR scene's routing part: context manager, web opener, QR content manager with the
-// modules the test asks for, deep links and an AR manager.
+// modules the test asks for, deep links, an AR manager and power saving (which modules use only
+// when the test gives it to them).
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "app/content/ContentStreamingManager.h"
 #include "app/content/WebManager.h"
 #include "app/device/AudioPlayer.h"
+#include "app/device/PowerSavingManager.h"
 #include "app/data/DatabaseManager.h"
 #include "app/device/AnalyticsManager.h"
 #include "app/qr/AudioModuleReferenceProvider.h"
@@ -94,6 +96,8 @@ protected:
     QRHarbor::DeepLinkManager* deepLinks = nullptr;
     ARManager* ar = nullptr;
     eng::SceneObject* session = nullptr;
+    // Made before the modules, so that their set-up can hand it to them.
+    PowerSavingManager* powerSaving = nullptr;
 
     static std::unique_ptr<museum_test::ScratchDir> scratch;
     static std::unique_ptr<museum_test::ServerProcess> server;

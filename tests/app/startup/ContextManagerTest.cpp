@@ -194,6 +194,27 @@ TEST_F(ContextManagerTest, TurningOffKeepsOrHidesTheOverlaysAndTurningOnOnlyAllo
     EXPECT_TRUE(manager->ARScanningEnabled());
 }
 
+// Contexts hidden by TurnOff(false) stay listed: their owners still close them with Hide, and until
+// then a listed context without scanning keeps scanning off at the next recompute.
+TEST_F(ContextManagerTest, ContextsHiddenByTurningOffStayListedUntilTheirOwnersHideThem) {
+    Build({{UIContextType::Settings, UIContextType::QRCode}});
+    manager->Show(UIContextType::Settings);  // scanning off while it is visible
+    Fade();
+    manager->TurnOff(false);
+    manager->TurnOn();
+    ASSERT_TRUE(Hidden(UIContextType::Settings));
+    EXPECT_TRUE(manager->ARScanningEnabled());
+    manager->Show(UIContextType::QRCode);
+    EXPECT_FALSE(manager->ARScanningEnabled()) << "the hidden settings are still listed";
+    EXPECT_TRUE(manager->IsVisible(UIContextType::Settings));
+
+    int closed = 0;
+    manager->Hide(UIContextType::Settings, [&] { ++closed; });
+    EXPECT_EQ(closed, 1) << "its page is hidden already: the callback runs at once";
+    EXPECT_TRUE(manager->ARScanningEnabled());
+    EXPECT_EQ(Active(), std::vector<UIContextType>{UIContextType::QRCode});
+}
+
 TEST_F(ContextManagerTest, ShowingAVisibleTypeAgainListsItOnceSoOneHideHidesIt) {
     Build();
     int callbacks = 0;

@@ -7,7 +7,6 @@
 #include "app/screens/UI_AboutMuseumShareButtons.h"
 #include "app/screens/UI_ButtonsOverlay.h"
 #include "app/screens/UI_ExplanationText.h"
-#include "app/screens/UI_GenericInfoPopup.h"
 #include "engine/core/SceneObject.h"
 #include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/ui/Button.h"
@@ -36,7 +35,6 @@ constexpr const char* kMuseumGoogleMaps = "https://maps.google.example/?q=City+M
 
 constexpr float kMapScreensBarTop = 0.08f;
 constexpr float kMapScreensLineBottom = 0.905f;
-constexpr float kInfoPopupHeight = 720;
 
 eng::RectTransform& MapScreensPlace(eng::SceneObject& object, eng::Vector2 anchorMin, eng::Vector2 anchorMax) {
     auto& rect = *object.GetComponent<eng::RectTransform>();
@@ -175,49 +173,6 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     // The map page opens on the map itself.
     bar.mapButton->interactable = false;
     return bar;
-}
-
-UI_GenericInfoPopup& BuildInfoPopup(eng::SceneObject& parent) {
-    auto& object = SceneKit::UiObject(parent, "InfoPopup");
-    auto& group = object.Add<eng::CanvasGroup>();
-    group.alpha = 0;
-    group.interactable = false;
-    group.blocksRaycasts = false;
-    auto& popup = object.Add<UI_GenericInfoPopup>();
-    popup.canvasGroup = &group;
-    // A dimmed backdrop that takes the taps around the panel.
-    object.Add<eng::UIImage>().color = {0, 0, 0, 0.35f};
-
-    auto& panel = SceneKit::UiObject(object, "Panel");
-    auto& panelRect = *panel.GetComponent<eng::RectTransform>();
-    panelRect.anchorMin = {0, 0};
-    panelRect.anchorMax = {1, 0};
-    panelRect.pivot = {0.5f, 0};
-    panelRect.sizeDelta = {0, kInfoPopupHeight};
-    panelRect.anchoredPosition = {0, -kInfoPopupHeight};  // below the bottom edge until shown
-    panel.Add<eng::UIImage>().color = kMapScreensBar;
-    popup.PopupTransform = &panelRect;
-
-    auto& text = SceneKit::UiObject(panel, "Text");
-    MapScreensPlace(text, {0.08f, 0.3f}, {0.92f, 0.9f});
-    auto& textGraphic = text.Add<eng::Text>();
-    textGraphic.raycastTarget = false;
-    textGraphic.fontSize = 42;
-    textGraphic.color = kMapScreensLight;
-    textGraphic.alignment = eng::TextAnchor::UpperLeft;
-    auto& localized = text.Add<eng::LocalizeStringEvent>();
-    localized.SetTable(SceneKit::kUiTable);
-    eng::Ref<eng::Text> target(&textGraphic);
-    localized.OnUpdateString.Add(textGraphic, [target](const std::string& value) {
-        if (auto* t = target.Get()) t->text = value;
-    });
-    popup.localizeStringEvent = &localized;
-
-    eng::Ref<UI_GenericInfoPopup> ref(&popup);
-    MapScreensButton(panel, "Close", "Popup_Close", {0.3f, 0.07f}, {0.7f, 0.22f}, kMapScreensAccent, 40, [ref] {
-        if (auto* p = ref.Get()) p->Hide();
-    });
-    return popup;
 }
 
 }  // namespace AppScenes

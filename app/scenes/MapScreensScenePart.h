@@ -2,7 +2,6 @@
 // The map mode's screens in the "UI" scene: the tab bar at the bottom of the map page with its
 // five tabs and their pages (about the museum with the social links, favourites, the place list,
 // profile settings, a place's details), and the explanation line that names the current view.
-// And the slide-up info popup, built under whichever page holds it.
 
 namespace Kit::UI {
 class Page;
@@ -11,16 +10,10 @@ namespace eng {
 class SceneObject;
 }
 class UI_ButtonsOverlay;
-class UI_GenericInfoPopup;
 
 namespace AppScenes {
 
 // The tab bar, its pages and the explanation line on `mapPage`; the map tab is the active one.
 UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage);
-
-// An info popup "InfoPopup" under `parent`: hidden, its panel "InfoPopup/Panel" below the bottom
-// edge, with its text "Panel/Text" (UI Text table, entry set by ShowPopup) and the control
-// "Panel/Close" that hides it.
-UI_GenericInfoPopup& BuildInfoPopup(eng::SceneObject& parent);
 
 }  // namespace AppScenes

@@ -161,28 +161,6 @@ void BuildPowerSaving(eng::SceneObject& appPage, UI_App& app) {
     });
 }
 
-// The slide-up popup with one text (the camera tutorial), above every other control of the shell.
-void BuildInfoPopup(eng::SceneObject& appPage, UI_App& app) {
-    auto& popup = ShellHiddenPage<UI_GenericInfoPopup>(appPage, "InfoPopup");
-    auto& object = popup.GetSceneObject();
-    auto& panel = SceneKit::UiObject(object, "Panel");
-    auto& panelRect = ShellAnchor(panel, {0, 0}, {1, 0});
-    panelRect.pivot = {0.5f, 0};
-    panelRect.sizeDelta = {0, 620};
-    auto& plate = panel.Add<eng::UIImage>();
-    plate.color = kShellGlass;
-    plate.raycastTarget = true;  // the panel takes the taps that miss its button
-    auto& text = SceneKit::AddLabel(panel, "Text", SceneKit::kUiTable, UI_App::kCameraTutorialKey);
-    ShellAnchor(text.GetSceneObject(), {0.08f, 0.4f}, {0.92f, 0.9f});
-    ShellInk(text, 44, eng::TextAnchor::MiddleCenter);
-    eng::Ref<UI_GenericInfoPopup> popupRef(&popup);
-    ShellButton(panel, "Close", {0.3f, 0.1f}, {0.7f, 0.3f}, "Popup_Close", kShellShutter, [popupRef] {
-        if (auto* p = popupRef.Get()) p->Hide();
-    });
-    popup.PopupTransform = &panelRect;
-    popup.localizeStringEvent = text.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
-    app.UI_GenericInfoPopup = &popup;
-}
 
 }  // namespace
 
@@ -196,7 +174,8 @@ eng::SceneObject& BuildShellControls(eng::SceneObject& appPage, UI_App& app) {
     BuildCameraSwitch(appPage, app);
     BuildCaptureButton(appPage, app);
     BuildPowerSaving(appPage, app);
-    BuildInfoPopup(appPage, app);
+    // Above every other control of the shell.
+    app.UI_GenericInfoPopup = &BuildInfoPopup(appPage);
     return status.GetSceneObject();
 }
 
@@ -295,6 +274,28 @@ UI_LanguageSelect& BuildLanguageList(Kit::UI::Page& languagePage) {
         return button;
     };
     return list;
+}
+
+UI_GenericInfoPopup& BuildInfoPopup(eng::SceneObject& parent) {
+    auto& popup = ShellHiddenPage<UI_GenericInfoPopup>(parent, "InfoPopup");
+    auto& object = popup.GetSceneObject();
+    auto& panel = SceneKit::UiObject(object, "Panel");
+    auto& panelRect = ShellAnchor(panel, {0, 0}, {1, 0});
+    panelRect.pivot = {0.5f, 0};
+    panelRect.sizeDelta = {0, 620};
+    auto& plate = panel.Add<eng::UIImage>();
+    plate.color = kShellGlass;
+    plate.raycastTarget = true;  // the panel takes the taps that miss its button
+    auto& text = SceneKit::AddLabel(panel, "Text", SceneKit::kUiTable, UI_App::kCameraTutorialKey);
+    ShellAnchor(text.GetSceneObject(), {0.08f, 0.4f}, {0.92f, 0.9f});
+    ShellInk(text, 44, eng::TextAnchor::MiddleCenter);
+    eng::Ref<UI_GenericInfoPopup> popupRef(&popup);
+    ShellButton(panel, "Close", {0.3f, 0.1f}, {0.7f, 0.3f}, "Popup_Close", kShellShutter, [popupRef] {
+        if (auto* p = popupRef.Get()) p->Hide();
+    });
+    popup.PopupTransform = &panelRect;
+    popup.localizeStringEvent = text.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
+    return popup;
 }
 
 }  // namespace AppScenes

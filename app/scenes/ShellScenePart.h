@@ -12,6 +12,7 @@ namespace Kit::UI {
 class Page;
 }
 class UI_App;
+class UI_GenericInfoPopup;
 class UI_LanguageSelect;
 class UI_SettingsPanel;
 
@@ -26,5 +27,8 @@ void BuildSettingsControls(eng::SceneObject& settingsPage, UI_SettingsPanel& set
 // The language list on the intro's language page: the page's own title, and one button per
 // locale spawned on the page once the localization service is ready.
 UI_LanguageSelect& BuildLanguageList(Kit::UI::Page& languagePage);
+// The slide-up popup with one text (the camera tutorial) under `parent`: "InfoPopup" with its
+// "Panel", the panel's "Text" and its "Close" button.
+UI_GenericInfoPopup& BuildInfoPopup(eng::SceneObject& parent);
 
 }  // namespace AppScenes

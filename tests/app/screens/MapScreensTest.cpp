@@ -12,6 +12,7 @@
 
 #include "app/kit/ui/Page.h"
 #include "app/scenes/MapScreensScenePart.h"
+#include "app/scenes/ShellScenePart.h"
 #include "app/scenes/SceneKit.h"
 #include "app/screens/UI_AboutMuseumShareButtons.h"
 #include "app/screens/UI_ButtonsOverlay.h"

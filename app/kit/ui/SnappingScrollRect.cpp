@@ -72,7 +72,12 @@ void SnappingScrollRect::SetContentPosition(float position) {
 }
 
 int SnappingScrollRect::ClosestIndex() const {
-    float position = ContentPosition();
+    if (SnapPoints.empty()) return -1;
+    // Measured from within the items' span: pulled past an end, the end item is the closest (the
+    // favoured current item would otherwise lose to its neighbour once pulled a little way out).
+    float lo = std::min(SnapPoints.front(), SnapPoints.back());
+    float hi = std::max(SnapPoints.front(), SnapPoints.back());
+    float position = std::clamp(ContentPosition(), lo, hi);
     return PickClosest(static_cast<int>(SnapPoints.size()), currentIndex, [&](int i) {
         return std::abs(SnapPoints[static_cast<size_t>(i)] - position);
     });

@@ -10,6 +10,9 @@
 // clamp01(dt / Inertia) while it is at least Tollerance away; with Clamp it is then held between
 // the first and last snap points, and the other axis at 0.
 //
+// The closest item is measured from the content position held within the first and last snap
+// points, so a strip pulled past an end settles on that end.
+//
 // CurrentIndex accepts only indices of measured items. An index outside them (Next() on the last
 // item, Previous() on the first) keeps both the index and the destination: the strip stays put.
 

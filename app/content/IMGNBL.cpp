@@ -198,24 +198,31 @@ void IMGNBL::BuildMipChain() {
 }
 
 std::vector<std::uint8_t> IMGNBL::GetImageData() const {
-    std::vector<std::uint8_t> out;
     const eng::Image& level0 = *image;
     if (level0.Width() > 0xffff || level0.Height() > 0xffff) {
         eng::Log::Error("[IMGNBL] A {}x{} texture does not fit the file (sides of at most 65535)", level0.Width(),
                         level0.Height());
-        return out;
+        return {};
     }
-    std::size_t total = kHeaderBytes + level0.Pixels().size();
-    for (auto& m : mipmaps) total += m.Pixels().size();
-    out.reserve(total);
-    out.insert(out.end(), FORMAT_HEADER, FORMAT_HEADER + kMagicBytes);
+    std::vector<std::uint8_t> out;
+    out.reserve(kHeaderBytes);
+    for (std::size_t i = 0; i < kMagicBytes; ++i) out.push_back(static_cast<std::uint8_t>(FORMAT_HEADER[i]));
     out.push_back(FORMAT_VERSION);
     NblWriteI32(out, FormatCode(level0.Format()));
     NblWriteU16(out, static_cast<std::uint16_t>(level0.Width()));
     NblWriteU16(out, static_cast<std::uint16_t>(level0.Height()));
     NblWriteI32(out, MipmapCount());
-    out.insert(out.end(), level0.Pixels().begin(), level0.Pixels().end());
-    for (auto& m : mipmaps) out.insert(out.end(), m.Pixels().begin(), m.Pixels().end());
+    std::size_t total = kHeaderBytes + level0.Pixels().size();
+    for (auto& m : mipmaps) total += m.Pixels().size();
+    out.resize(total);
+    std::size_t at = kHeaderBytes;
+    auto append = [&](const eng::Image& level) {
+        if (level.Pixels().empty()) return;
+        std::memcpy(out.data() + at, level.Pixels().data(), level.Pixels().size());
+        at += level.Pixels().size();
+    };
+    append(level0);
+    for (auto& m : mipmaps) append(m);
     return out;
 }
 

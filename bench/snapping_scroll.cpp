@@ -82,44 +82,22 @@ void Retarget(Kit::UI::SnappingScroll& view, int64_t frame, int items) {
     if (frame % 20 == 0) view.SetIndex((frame / 20) % 2 == 0 ? items - 1 : 0);
 }
 
-void BM_CarouselFrame(benchmark::State& state) {
+// A whole engine frame (Step) of the view, or the carousel's own work alone (Tick).
+void BM_ViewFrame(benchmark::State& state, bool cylinder, bool tickOnly) {
     auto capture = eng::LogCapture::Install();
     int items = static_cast<int>(state.range(0));
-    ScrollScene scene(items, true);
-    if (!scene.Ready(items)) state.SkipWithError("the carousel did not take its items");
+    ScrollScene scene(items, cylinder);
+    if (!scene.Ready(items)) state.SkipWithError("the view did not take its items");
     int64_t frame = 0;
     for (auto _ : state) {
         Retarget(*scene.view, frame++, items);
-        scene.engine.Step(1.0 / 60.0);
+        if (tickOnly) scene.carousel->Tick();
+        else scene.engine.Step(1.0 / 60.0);
     }
 }
-BENCHMARK(BM_CarouselFrame)->Arg(100)->Unit(benchmark::kMicrosecond);
-
-void BM_CarouselTick(benchmark::State& state) {
-    auto capture = eng::LogCapture::Install();
-    int items = static_cast<int>(state.range(0));
-    ScrollScene scene(items, true);
-    if (!scene.Ready(items)) state.SkipWithError("the carousel did not take its items");
-    int64_t frame = 0;
-    for (auto _ : state) {
-        Retarget(*scene.view, frame++, items);
-        scene.carousel->Tick();
-    }
-}
-BENCHMARK(BM_CarouselTick)->Arg(100)->Unit(benchmark::kMicrosecond);
-
-void BM_StripFrame(benchmark::State& state) {
-    auto capture = eng::LogCapture::Install();
-    int items = static_cast<int>(state.range(0));
-    ScrollScene scene(items, false);
-    if (!scene.Ready(items)) state.SkipWithError("the strip did not measure its items");
-    int64_t frame = 0;
-    for (auto _ : state) {
-        Retarget(*scene.view, frame++, items);
-        scene.engine.Step(1.0 / 60.0);
-    }
-}
-BENCHMARK(BM_StripFrame)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ViewFrame, Carousel, true, false)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ViewFrame, CarouselTickOnly, true, true)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ViewFrame, Strip, false, false)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // A frame in which the pointer drags the strip by 12 pixels (closest item of 100 found again).
 void BM_StripDragFrame(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/ComponentTypeCache.h"
 
 namespace eng {
 
@@ -12,7 +13,7 @@ void Canvas::VisitFields(FieldVisitor& v) {
 
 bool Canvas::IsRootCanvas() const {
     for (auto* o = GetSceneObject().Parent(); o; o = o->Parent())
-        if (o->GetComponent<Canvas>()) return false;
+        if (ComponentTypeCache<Canvas>::Find(*o)) return false;
     return true;
 }
 

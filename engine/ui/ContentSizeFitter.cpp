@@ -1,6 +1,7 @@
 #include "engine/ui/ContentSizeFitter.h"
 
 #include "engine/core/FieldVisitor.h"
+#include "engine/ui/ComponentTypeCache.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
@@ -14,7 +15,7 @@ void ContentSizeFitter::VisitFields(FieldVisitor& v) {
 
 void ContentSizeFitter::SetLayout(int axis) {
     FitMode mode = axis == 0 ? horizontalFit : verticalFit;
-    auto* rect = GetComponent<RectTransform>();
+    auto* rect = ComponentTypeCache<RectTransform>::Find(GetSceneObject());
     if (mode == FitMode::Unconstrained || !rect) return;
     float size = mode == FitMode::MinSize ? HorizontalOrVerticalLayoutGroup::MinSizeOf(*rect, axis)
                                           : HorizontalOrVerticalLayoutGroup::PreferredSizeOf(*rect, axis);

@@ -4,20 +4,61 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/ComponentTypeCache.h"
 #include "engine/ui/LayoutElement.h"
 
 namespace eng {
 
 namespace {
 const LayoutElement* ElementOf(const RectTransform& rect) {
-    auto* e = rect.GetComponent<LayoutElement>();
+    auto* e = ComponentTypeCache<LayoutElement>::Find(rect.GetSceneObject());
     return e && e->IsEnabled() ? e : nullptr;
 }
 const HorizontalOrVerticalLayoutGroup* GroupOf(const RectTransform& rect) {
-    auto* g = rect.GetComponent<HorizontalOrVerticalLayoutGroup>();
+    auto* g = ComponentTypeCache<HorizontalOrVerticalLayoutGroup>::Find(rect.GetSceneObject());
     return g && g->IsEnabled() ? g : nullptr;
 }
+
+// The sizes a rectangle asks for, from its layout element and layout group (either may be null).
+float LayoutMinSize(const LayoutElement* e, const HorizontalOrVerticalLayoutGroup* g, int axis) {
+    if (e) {
+        float m = axis == 0 ? e->minWidth : e->minHeight;
+        if (m >= 0) return m;
+    }
+    if (g) return g->MinSize(axis);
+    return 0;
+}
+
+float LayoutPreferredSize(const RectTransform& rect, const LayoutElement* e, const HorizontalOrVerticalLayoutGroup* g,
+                          int axis) {
+    float minimum = LayoutMinSize(e, g, axis);
+    if (e) {
+        float p = axis == 0 ? e->preferredWidth : e->preferredHeight;
+        if (p >= 0) return std::max(p, minimum);
+    }
+    if (g) return std::max(g->PreferredSize(axis), minimum);
+    return std::max(rect.Size()[axis], minimum);
+}
+
+float LayoutFlexibleSize(const LayoutElement* e, int axis) {
+    if (e) {
+        float f = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
+        if (f >= 0) return f;
+    }
+    return 0;
+}
 }  // namespace
+
+// A child taking part in the layout, with the components its sizes come from.
+struct HorizontalOrVerticalLayoutGroup::Child {
+    RectTransform* rect;
+    const LayoutElement* element;
+    const HorizontalOrVerticalLayoutGroup* group;
+
+    float Min(int axis) const { return LayoutMinSize(element, group, axis); }
+    float Preferred(int axis) const { return LayoutPreferredSize(*rect, element, group, axis); }
+    float Flexible(int axis) const { return LayoutFlexibleSize(element, axis); }
+};
 
 void RectOffset::VisitFields(FieldVisitor& v) {
     v.Field(left, "left");
@@ -38,42 +79,30 @@ void HorizontalOrVerticalLayoutGroup::VisitFields(FieldVisitor& v) {
 }
 
 float HorizontalOrVerticalLayoutGroup::MinSizeOf(const RectTransform& rect, int axis) {
-    if (auto* e = ElementOf(rect)) {
-        float m = axis == 0 ? e->minWidth : e->minHeight;
-        if (m >= 0) return m;
-    }
-    if (auto* g = GroupOf(rect)) return g->MinSize(axis);
-    return 0;
+    return LayoutMinSize(ElementOf(rect), GroupOf(rect), axis);
 }
 
 float HorizontalOrVerticalLayoutGroup::PreferredSizeOf(const RectTransform& rect, int axis) {
-    float minimum = MinSizeOf(rect, axis);
-    if (auto* e = ElementOf(rect)) {
-        float p = axis == 0 ? e->preferredWidth : e->preferredHeight;
-        if (p >= 0) return std::max(p, minimum);
-    }
-    if (auto* g = GroupOf(rect)) return std::max(g->PreferredSize(axis), minimum);
-    return std::max(rect.Size()[axis], minimum);
+    return LayoutPreferredSize(rect, ElementOf(rect), GroupOf(rect), axis);
 }
 
 float HorizontalOrVerticalLayoutGroup::FlexibleSizeOf(const RectTransform& rect, int axis) {
-    if (auto* e = ElementOf(rect)) {
-        float f = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
-        if (f >= 0) return f;
-    }
-    return 0;
+    return LayoutFlexibleSize(ElementOf(rect), axis);
 }
 
-std::vector<RectTransform*> HorizontalOrVerticalLayoutGroup::LayoutChildren() const {
-    std::vector<RectTransform*> out;
+std::vector<HorizontalOrVerticalLayoutGroup::Child> HorizontalOrVerticalLayoutGroup::LayoutChildren() const {
+    std::vector<Child> out;
     auto& self = GetSceneObject();
+    out.reserve(self.ChildCount());
     for (size_t i = 0; i < self.ChildCount(); ++i) {
         auto& child = self.Child(i);
         if (!child.ActiveInHierarchy()) continue;
-        auto* rect = child.GetComponent<RectTransform>();
+        auto [rect, element, group] =
+            ComponentTypeCache<RectTransform, LayoutElement, HorizontalOrVerticalLayoutGroup>::FindAll(child);
         if (!rect) continue;
-        if (auto* e = ElementOf(*rect); e && e->ignoreLayout) continue;
-        out.push_back(rect);
+        const LayoutElement* e = element && element->IsEnabled() ? element : nullptr;
+        if (e && e->ignoreLayout) continue;
+        out.push_back({rect, e, group && group->IsEnabled() ? group : nullptr});
     }
     return out;
 }
@@ -82,8 +111,8 @@ float HorizontalOrVerticalLayoutGroup::Total(int axis, bool preferred) const {
     auto children = LayoutChildren();
     bool main = (axis == 1) == vertical;
     float total = 0;
-    for (auto* c : children) {
-        float size = !ControlsSize(axis) ? c->Size()[axis] : (preferred ? PreferredSizeOf(*c, axis) : MinSizeOf(*c, axis));
+    for (auto& c : children) {
+        float size = !ControlsSize(axis) ? c.rect->Size()[axis] : (preferred ? c.Preferred(axis) : c.Min(axis));
         total = main ? total + size : std::max(total, size);
     }
     if (main && children.size() > 1) total += spacing * static_cast<float>(children.size() - 1);
@@ -116,7 +145,7 @@ void PlaceOnAxis(RectTransform& child, int axis, float position, float size) {
 void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     auto children = LayoutChildren();
     if (children.empty()) return;
-    auto* own = GetComponent<RectTransform>();
+    auto* own = ComponentTypeCache<RectTransform>::Find(GetSceneObject());
     if (!own) return;
     float inner = own->Size()[axis] - PaddingTotal(axis);
     bool control = ControlsSize(axis);
@@ -125,24 +154,28 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     bool main = (axis == 1) == vertical;
 
     if (!main) {
-        for (auto* c : children) {
-            float size = c->Size()[axis];
+        for (auto& c : children) {
+            float size;
             if (control) {
-                float flexible = std::max(FlexibleSizeOf(*c, axis), expand ? 1.0f : 0.0f);
-                float preferred = PreferredSizeOf(*c, axis);
-                size = std::max(MinSizeOf(*c, axis), flexible > 0 ? inner : std::min(inner, preferred));
+                float flexible = std::max(c.Flexible(axis), expand ? 1.0f : 0.0f);
+                float preferred = c.Preferred(axis);
+                size = std::max(c.Min(axis), flexible > 0 ? inner : std::min(inner, preferred));
+            } else {
+                size = c.rect->Size()[axis];
             }
-            PlaceOnAxis(*c, axis, PaddingStart(axis) + (inner - size) * align, size);
+            PlaceOnAxis(*c.rect, axis, PaddingStart(axis) + (inner - size) * align, size);
         }
         return;
     }
 
     std::vector<float> sizes, flex;
+    sizes.reserve(children.size());
+    flex.reserve(children.size());
     float total = spacing * static_cast<float>(children.size() - 1);
     float flexTotal = 0;
-    for (auto* c : children) {
-        float size = control ? PreferredSizeOf(*c, axis) : c->Size()[axis];
-        float f = std::max(control ? FlexibleSizeOf(*c, axis) : 0.0f, expand ? 1.0f : 0.0f);
+    for (auto& c : children) {
+        float size = control ? c.Preferred(axis) : c.rect->Size()[axis];
+        float f = std::max(control ? c.Flexible(axis) : 0.0f, expand ? 1.0f : 0.0f);
         sizes.push_back(size);
         flex.push_back(f);
         total += size;
@@ -155,7 +188,7 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
         float slot = sizes[i];
         if (surplus > 0 && flexTotal > 0) slot += surplus * flex[i] / flexTotal;
         float size = control ? slot : sizes[i];
-        PlaceOnAxis(*children[i], axis, position + (slot - size) * align, size);
+        PlaceOnAxis(*children[i].rect, axis, position + (slot - size) * align, size);
         position += slot + spacing;
     }
 }

@@ -74,7 +74,8 @@ protected:
     explicit HorizontalOrVerticalLayoutGroup(bool verticalIn) : vertical(verticalIn) {}
 
 private:
-    std::vector<RectTransform*> LayoutChildren() const;
+    struct Child;
+    std::vector<Child> LayoutChildren() const;
     float Total(int axis, bool preferred) const;
     bool ControlsSize(int axis) const { return axis == 0 ? childControlWidth : childControlHeight; }
     bool ForceExpands(int axis) const { return axis == 0 ? childForceExpandWidth : childForceExpandHeight; }

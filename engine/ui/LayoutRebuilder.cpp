@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/ui/ComponentTypeCache.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/LayoutGroup.h"
 
@@ -10,14 +11,15 @@ namespace eng {
 
 namespace {
 HorizontalOrVerticalLayoutGroup* GroupOn(const SceneObject& o) {
-    auto* g = o.GetComponent<HorizontalOrVerticalLayoutGroup>();
+    auto* g = ComponentTypeCache<HorizontalOrVerticalLayoutGroup>::Find(o);
     return g && g->IsEnabled() ? g : nullptr;
 }
 
 void ApplyAxis(SceneObject& object, int axis) {
     if (!object.ActiveInHierarchy()) return;
-    if (auto* fitter = object.GetComponent<ContentSizeFitter>(); fitter && fitter->IsEnabled()) fitter->SetLayout(axis);
-    if (auto* group = GroupOn(object)) group->SetLayout(axis);
+    auto [fitter, group] = ComponentTypeCache<ContentSizeFitter, HorizontalOrVerticalLayoutGroup>::FindAll(object);
+    if (fitter && fitter->IsEnabled()) fitter->SetLayout(axis);
+    if (group && group->IsEnabled()) group->SetLayout(axis);
     for (size_t i = 0; i < object.ChildCount(); ++i) ApplyAxis(object.Child(i), axis);
 }
 }  // namespace
@@ -47,7 +49,7 @@ void LayoutRebuilder::RebuildNow(RectTransform& rect) {
 void LayoutRebuilder::Mark(RectTransform& rect) {
     RectTransform* root = &rect;
     for (auto* parent = rect.GetSceneObject().Parent(); parent && GroupOn(*parent); parent = parent->Parent())
-        if (auto* r = parent->GetComponent<RectTransform>()) root = r;
+        if (auto* r = ComponentTypeCache<RectTransform>::Find(*parent)) root = r;
     if (!IsMarked(*root)) pending.emplace_back(root);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentTypeCache.h"
 
 namespace eng {
 
@@ -21,13 +22,13 @@ void RectTransform::VisitFields(FieldVisitor& v) {
 }
 
 bool RectTransform::IsScreenRoot() const {
-    auto* canvas = GetComponent<Canvas>();
+    auto* canvas = ComponentTypeCache<Canvas>::Find(GetSceneObject());
     return canvas && canvas->IsRootCanvas();
 }
 
 RectTransform* RectTransform::ParentRect() const {
     auto* parent = GetSceneObject().Parent();
-    return parent ? parent->GetComponent<RectTransform>() : nullptr;
+    return parent ? ComponentTypeCache<RectTransform>::Find(*parent) : nullptr;
 }
 
 void RectTransform::Resolve(Rect& rect, Vector2& pivotInParent, Matrix4x4* localToWorld) const {

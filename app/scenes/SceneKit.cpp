@@ -1,6 +1,7 @@
 #include "app/scenes/SceneKit.h"
 
 #include "app/kit/ui/Page.h"
+#include "app/scenes/UiStyle.h"
 #include "engine/core/SceneObject.h"
 #include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/ui/Button.h"
@@ -34,6 +35,7 @@ eng::Text& AddLabel(eng::SceneObject& parent, const std::string& name, const std
                     const std::string& entry) {
     auto& object = UiObject(parent, name);
     auto& text = object.Add<eng::Text>();
+    UiStyle::Style(text, UiStyle::kBodySize, UiStyle::kInk, eng::TextAnchor::MiddleCenter);
     text.raycastTarget = false;
     auto& localized = object.Add<eng::LocalizeStringEvent>();
     eng::Ref<eng::Text> target(&text);
@@ -56,6 +58,7 @@ eng::Button& AddButton(eng::SceneObject& parent, const std::string& name, int ro
     auto& button = object.Add<eng::Button>();
     button.onClick.Add(button, std::move(onClick));
     AddLabel(object, "Label", table, entry);
+    UiStyle::ButtonLook(button, UiStyle::kAccent);
     return button;
 }
 

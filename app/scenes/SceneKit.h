@@ -21,10 +21,10 @@ namespace SceneKit {
 eng::SceneObject& UiObject(eng::SceneObject& parent, const std::string& name);
 // A page: placement, opacity group and Kit::UI::Page, hidden at start unless `shown`.
 Kit::UI::Page& AddPage(eng::SceneObject& parent, const std::string& name, bool shown = false);
-// A text showing the entry `entry` of the string table `table` in the selected language.
+// A text in the body style showing the entry `entry` of the string table `table` in the selected language.
 eng::Text& AddLabel(eng::SceneObject& parent, const std::string& name, const std::string& table,
                     const std::string& entry);
-// A button with a label in row `row` of its parent (rows from the bottom, so that buttons of one
+// A button (a brass pill, UiStyle) with a label in row `row` of its parent (rows from the bottom, so that buttons of one
 // page never overlap); a click runs `onClick`.
 eng::Button& AddButton(eng::SceneObject& parent, const std::string& name, int row, const std::string& table,
                        const std::string& entry, std::function<void()> onClick);

@@ -21,6 +21,7 @@
 #include "app/qr/AudioModuleReferenceProvider.h"
 #include "app/qr/DocumentModuleReferenceProvider.h"
 #include "app/scenes/SceneKit.h"
+#include "app/scenes/UiStyle.h"
 #include "app/screens/UI_App.h"
 #include "app/screens/UI_AudioPlayer.h"
 #include "app/screens/UI_AudioToggleAnim.h"
@@ -55,28 +56,14 @@ struct Language {
 };
 constexpr Language kLanguages[] = {{"cs", "Language_Czech"}, {"en", "Language_English"}};
 
-// Calm colours for the overlays: dark glass panels with light text over the camera view, and a
-// paper-coloured document.
-constexpr eng::Color kPanel{0.08f, 0.09f, 0.11f, 0.86f};
-constexpr eng::Color kPaper{0.94f, 0.91f, 0.84f, 1.0f};
-constexpr eng::Color kInk{0.16f, 0.14f, 0.12f, 1.0f};
-constexpr eng::Color kLight{0.96f, 0.96f, 0.94f, 1.0f};
-constexpr eng::Color kAccent{0.85f, 0.62f, 0.25f, 1.0f};
-
-eng::RectTransform& Place(eng::SceneObject& object, eng::Vector2 anchorMin, eng::Vector2 anchorMax) {
-    auto& rect = *object.GetComponent<eng::RectTransform>();
-    rect.anchorMin = anchorMin;
-    rect.anchorMax = anchorMax;
-    rect.sizeDelta = {0, 0};
-    return rect;
-}
-
-eng::Text& Style(eng::Text& text, int fontSize, eng::Color color, eng::TextAnchor alignment) {
-    text.fontSize = fontSize;
-    text.color = color;
-    text.alignment = alignment;
-    return text;
-}
+// The look (palette, type scale, styling helpers) lives in UiStyle.
+using UiStyle::kAccent;
+using UiStyle::kInk;
+using UiStyle::kLight;
+using UiStyle::kPanel;
+using UiStyle::kPaper;
+using UiStyle::Place;
+using UiStyle::Style;
 
 // A page of a class derived from Kit::UI::Page, hidden by its scene data until its context shows it.
 template <class P>
@@ -98,8 +85,7 @@ eng::Button& PlacedButton(eng::SceneObject& parent, const std::string& name, eng
     auto& button = SceneKit::AddButton(parent, name, 0, SceneKit::kUiTable, entry, std::move(onClick));
     auto& object = button.GetSceneObject();
     Place(object, anchorMin, anchorMax);
-    object.GetComponent<eng::UIImage>()->color = background;
-    if (auto* label = object.GetComponentInChildren<eng::Text>(true)) Style(*label, 40, kLight, eng::TextAnchor::MiddleCenter);
+    UiStyle::ButtonLook(button, background);
     return button;
 }
 
@@ -132,7 +118,7 @@ UI_Document& BuildDocumentPage(eng::SceneObject& canvas, DocumentModuleReference
     auto& titleContainer = SceneKit::UiObject(content, "TitleContainer");
     auto& titleContainerRect = Place(titleContainer, {0, 0.89f}, {1, 1});
     auto& title = SceneKit::UiObject(titleContainer, "Title");
-    auto& titleText = Style(title.Add<eng::Text>(), 64, kInk, eng::TextAnchor::MiddleCenter);
+    auto& titleText = UiStyle::Title(title.Add<eng::Text>(), UiStyle::kTitleSize, kInk, eng::TextAnchor::MiddleCenter);
     titleText.raycastTarget = false;
     auto& titleString = title.Add<eng::LocalizeStringEvent>();
     eng::Ref<eng::Text> titleTarget(&titleText);
@@ -206,13 +192,15 @@ UI_AudioPlayer& BuildAudioPage(eng::SceneObject& canvas) {
     auto toggle = [playerRef] {
         if (auto* p = playerRef.Get()) p->TogglePlay();
     };
-    auto& play = PlacedButton(page, "Play", {0.04f, 0.25f}, {0.24f, 0.75f}, "Audio_Play", kAccent, toggle);
-    auto& pause = PlacedButton(page, "Pause", {0.04f, 0.25f}, {0.24f, 0.75f}, "Audio_Pause", kAccent, toggle);
+    auto& play = PlacedButton(page, "Play", {0.04f, 0.28f}, {0.32f, 0.72f}, "Audio_Play", kAccent, toggle);
+    auto& pause = PlacedButton(page, "Pause", {0.04f, 0.28f}, {0.32f, 0.72f}, "Audio_Pause", kAccent, toggle);
     play.GetSceneObject().SetActive(false);
 
     auto& sliderObject = SceneKit::UiObject(page, "Slider");
-    Place(sliderObject, {0.3f, 0.42f}, {0.78f, 0.58f});
-    sliderObject.Add<eng::UIImage>().color = {0.6f, 0.6f, 0.6f, 1};
+    Place(sliderObject, {0.36f, 0.46f}, {0.78f, 0.54f});
+    auto& sliderTrack = sliderObject.Add<eng::UIImage>();
+    sliderTrack.sprite = UiStyle::kButtonSprite;
+    sliderTrack.color = UiStyle::kAccentSoft;
     auto& slider = sliderObject.Add<eng::Slider>();
     slider.onPointerDown.Add(player, [playerRef] {
         if (auto* p = playerRef.Get()) p->SliderMouseDown();
@@ -338,17 +326,6 @@ void BuildUIScene(eng::SceneBuilder& s) {
     canvas.Add<eng::Canvas>();
     canvas.Add<eng::RectTransform>();
 
-    auto& backgroundPage = SceneKit::AddPage(canvas, "Background");
-    auto& picture = SceneKit::UiObject(backgroundPage.GetSceneObject(), "Picture");
-    auto& pictureRect = *picture.GetComponent<eng::RectTransform>();
-    pictureRect.anchorMin = {0.5f, 0};
-    pictureRect.anchorMax = {0.5f, 1};
-    pictureRect.sizeDelta = {2160, 0};
-    picture.Add<eng::UIImage>().raycastTarget = false;
-    auto& background = backgroundPage.GetSceneObject().Add<UI_Intro_Background>();
-    background.Page = &backgroundPage;
-    background.BackgroundRect = &pictureRect;
-
     // The shell's page, below the settings panel and the overlays that cover it.
     auto& appPage = SceneKit::AddPage(canvas, "App");
     SceneKit::AddLabel(appPage.GetSceneObject(), "Title", SceneKit::kUiTable, "App_Title");
@@ -421,6 +398,20 @@ void BuildUIScene(eng::SceneBuilder& s) {
 
     auto& introPage = SceneKit::AddPage(canvas, "Intro");
     auto& introObject = introPage.GetSceneObject();
+    // The background slides behind the intro's pages and goes with the intro: the shell shows
+    // the camera's view.
+    auto& backgroundPage = SceneKit::AddPage(introObject, "Background");
+    auto& picture = SceneKit::UiObject(backgroundPage.GetSceneObject(), "Picture");
+    auto& pictureRect = *picture.GetComponent<eng::RectTransform>();
+    pictureRect.anchorMin = {0.5f, 0};
+    pictureRect.anchorMax = {0.5f, 1};
+    pictureRect.sizeDelta = {2160, 0};
+    auto& pictureImage = picture.Add<eng::UIImage>();
+    pictureImage.raycastTarget = false;
+    pictureImage.color = UiStyle::kBackdrop;
+    auto& background = backgroundPage.GetSceneObject().Add<UI_Intro_Background>();
+    background.Page = &backgroundPage;
+    background.BackgroundRect = &pictureRect;
     auto& switcher = introObject.Add<Kit::UI::BlockableSmartPageCollectionSwitcher>();
     switcher.Page = &introPage;
     auto& intro = introObject.Add<UI_Intro>();
@@ -447,7 +438,10 @@ void BuildUIScene(eng::SceneBuilder& s) {
     };
     for (const auto& p : pages) {
         auto& page = SceneKit::AddPage(introObject, p.name);
-        if (p.text) SceneKit::AddLabel(page.GetSceneObject(), "Title", SceneKit::kUiTable, p.text);
+        if (p.text) {
+            auto& title = SceneKit::AddLabel(page.GetSceneObject(), "Title", SceneKit::kUiTable, p.text);
+            UiStyle::IntroTitle(title);
+        }
         *p.slot = &page;
         switcher.Pages.emplace_back(&page);
     }
@@ -474,11 +468,15 @@ void BuildUIScene(eng::SceneBuilder& s) {
     auto& loading = *intro.Loading;
     auto& progress = SceneKit::UiObject(loading.GetSceneObject(), "Progress");
     auto& progressText = progress.Add<eng::Text>();
+    Place(progress, {0.1f, 0.4f}, {0.9f, 0.5f});
+    Style(progressText, UiStyle::kHeadingSize, UiStyle::kAccent, eng::TextAnchor::MiddleCenter);
     progressText.raycastTarget = false;
     intro.ProgressText = &progressText;
 
     auto& blobObject = SceneKit::UiObject(intro.ErrorBlobPage->GetSceneObject(), "Blob");
     auto& errorText = blobObject.Add<eng::Text>();
+    Place(blobObject, {0.1f, 0.3f}, {0.9f, 0.55f});
+    Style(errorText, UiStyle::kBodySize, kInk, eng::TextAnchor::UpperCenter);
     errorText.raycastTarget = false;
     auto& errorString = blobObject.Add<eng::LocalizeStringEvent>();
     eng::Ref<eng::Text> errorTarget(&errorText);

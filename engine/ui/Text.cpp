@@ -8,6 +8,9 @@ void Text::VisitFields(FieldVisitor& v) {
     v.Field(text, "text");
     v.Field(fontSize, "fontSize");
     v.Field(alignment, "alignment");
+    v.Field(font, "font");
+    v.Field(fontStyle, "fontStyle");
+    v.Field(lineSpacing, "lineSpacing");
     Graphic::VisitFields(v);
 }
 

@@ -1,5 +1,8 @@
 #include "host/guide/HostOptions.h"
 
+#include <cstdio>
+
+#include "engine/render/ScreenRenderer.h"
 #include "host/common/CommandLine.h"
 
 namespace guidehost {
@@ -86,6 +89,27 @@ void DescribeOptions(CLI::App& app, HostOptions& options) {
                    "every source mixed at the master volume, silence where nothing plays,\n"
                    "as long as the run's virtual time; the file appears when the run ends")
         ->type_name("FILE");
+    app.add_option("--screens", options.screensDir,
+                   "write the screen as a phone shows it to DIR as PNG whenever a page has\n"
+                   "come into view and at each snapshot step of the visit, named by virtual\n"
+                   "time and page (\"0012.85-Document.png\")")
+        ->type_name("DIR");
+    app.add_option_function<std::string>(
+           "--screen-size",
+           [&options](const std::string& text) {
+               int w = 0, h = 0;
+               char x = 0, rest = 0;
+               if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x')
+                   throw CLI::ValidationError("--screen-size needs WIDTHxHEIGHT in pixels, not \"" +
+                                              text.substr(0, 64) + "\"");
+               if (auto error = eng::ScreenRenderer::CheckSize(w, h); !error.empty())
+                   throw CLI::ValidationError("--screen-size: " + error);
+               options.screenWidth = w;
+               options.screenHeight = h;
+           },
+           "the phone's screen in pixels, which the UI is laid out for (default:\n1080x2340)")
+        ->type_name("WxH")
+        ->trigger_on_parse();
     app.add_flag("--quiet", options.quiet, "print only warnings and errors to the terminal, no progress bar");
     // A flag of its own rather than one that ends the parse: the rest of the line is still
     // checked, and a wrong argument wins over the help.

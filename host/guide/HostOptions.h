@@ -24,6 +24,9 @@ struct HostOptions {
     std::optional<std::string> framesDir;  // camera frames as PNG, detected outlines drawn
     int framesEvery = 10;                  // every Nth AR frame
     std::optional<std::string> audioOut;   // what the app plays, as a WAV file
+    std::optional<std::string> screensDir;  // the screens as PNG, each time a page shows and at snapshots
+    int screenWidth = 1080;                 // the UI's screen, in pixels
+    int screenHeight = 2340;
     bool quiet = false;
     bool help = false;
 };

@@ -230,6 +230,16 @@ bool VisitPlayer::RunStep(const VisitStep& step) {
         }
         return true;
     }
+    if (auto* snap = std::get_if<SnapshotStep>(&step.action)) {
+        std::string error;
+        if (!hooks.snapshot) {
+            // Without --screens there is no picture to take: the visit goes on.
+            eng::Log::Info("[VISIT] {}: no screens are written (see --screens)", DescribeStep(step));
+        } else if (!hooks.snapshot(snap->name, error)) {
+            Fail(DescribeStep(step) + ": " + error);
+        }
+        return true;
+    }
     Fail(DescribeStep(step) + ": this step kind is not played by this host");
     return true;
 }

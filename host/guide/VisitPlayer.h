@@ -32,6 +32,8 @@ struct VisitHooks {
     std::function<bool(const std::string& role, bool up, std::string& error)> setServer;
     // Replaces the faults a server role injects; false with `error` when it cannot.
     std::function<bool(const std::string& role, const std::vector<ServerFault>& faults, std::string& error)> setFaults;
+    // Asks for a picture of the screen; false with `error` when it cannot be taken.
+    std::function<bool(const std::string& name, std::string& error)> snapshot;
 };
 
 class VisitPlayer {

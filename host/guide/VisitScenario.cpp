@@ -184,7 +184,7 @@ public:
             return step;
         }
         static const char* const kActions[] = {"wait", "waitForLog", "waitForObject", "tap", "press",
-                                               "permission", "freeDisk", "server", "faults", "end"};
+                                               "permission", "freeDisk", "server", "faults", "snapshot", "end"};
         const char* action = nullptr;
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (it.key() == "timeout") {
@@ -265,6 +265,11 @@ public:
             step.action = s;
         } else if (a == "faults") {
             step.action = FaultsStep{Faults(arg, at)};
+        } else if (a == "snapshot") {
+            std::string name = NonEmpty(arg, at);
+            if (!Failed() && !IsSnapshotName(name))
+                Fail(at, "a snapshot's name is 1 to 64 letters, digits, \"-\", \"_\" or \".\", not starting with \".\"");
+            step.action = SnapshotStep{name};
         } else {
             step.action = EndStep{NonEmpty(arg, at)};
         }
@@ -421,6 +426,7 @@ std::string DescribeStep(const VisitStep& step) {
                          (list.empty() ? "clears its faults" : "takes " + std::to_string(list.size()) + " fault(s)");
             return roles;
         }
+        std::string operator()(const SnapshotStep& s) const { return "snapshot " + s.name; }
         std::string operator()(const EndStep& s) const { return "end at the log line \"" + s.text + "\""; }
         static std::string Num(double v) {
             std::ostringstream o;
@@ -429,6 +435,16 @@ std::string DescribeStep(const VisitStep& step) {
         }
     };
     return "step " + std::to_string(step.index) + " (" + std::visit(Describe{}, step.action) + ")";
+}
+
+bool IsSnapshotName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                     c == '-' || c == '.';
+        if (!plain) return false;
+    }
+    return true;
 }
 
 std::set<std::string> FaultRoles(const VisitScenario& scenario) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -63,13 +64,17 @@ using ServerFaults = std::map<std::string, std::vector<ServerFault>>;  // role -
 struct FaultsStep {
     ServerFaults faults;  // replaces the faults of the roles it names
 };
+// Asks the host for a picture of the screen (guide --screens), named `name` after its time.
+struct SnapshotStep {
+    std::string name;
+};
 struct EndStep {
     std::string text;  // the log line that marks the scripted end
 };
 
 struct VisitStep {
-    using Action = std::variant<WaitStep, WaitForLogStep, WaitForObjectStep, TapStep, PressStep, PermissionStep, FreeDiskStep,
-                                ServerStep, FaultsStep, EndStep>;
+    using Action = std::variant<WaitStep, WaitForLogStep, WaitForObjectStep, TapStep, PressStep, PermissionStep,
+                                FreeDiskStep, ServerStep, FaultsStep, SnapshotStep, EndStep>;
     Action action;
     double timeoutSeconds = 30;  // virtual time a waiting step may take
     std::string note;
@@ -112,6 +117,10 @@ std::optional<VisitScenario> LoadVisitScenario(const std::string& path, std::str
 // The roles whose faults the scenario sets, at launch or in a step: their servers must run with
 // fault hooks from the start.
 std::set<std::string> FaultRoles(const VisitScenario& scenario);
+
+// A snapshot's name becomes part of a file name: 1 to 64 letters, digits, "-", "_" and ".", not
+// starting with ".".
+bool IsSnapshotName(std::string_view name);
 
 // A short human text for a step, for progress and failure lines.
 std::string DescribeStep(const VisitStep& step);

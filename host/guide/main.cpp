@@ -22,6 +22,7 @@
 #include "host/guide/QrMonitor.h"
 #include "host/guide/ShellMonitor.h"
 #include "host/guide/ScanCommand.h"
+#include "host/guide/ScreenWriter.h"
 #include "host/guide/TerminalProgress.h"
 #include "host/guide/VisitPlayer.h"
 
@@ -73,6 +74,8 @@ int RunApp(const guidehost::HostOptions& options) {
     guidehost::AppFolders folders{options.dataDir, options.cacheDir, options.platform, options.launchUrl};
     if (scenario && scenario->launchUrl) folders.launchUrl = scenario->launchUrl;
     guidehost::ConfigurePlatform(engine, folders);
+    engine.GetPlatform().screenWidth = options.screenWidth;
+    engine.GetPlatform().screenHeight = options.screenHeight;
 
     std::unique_ptr<guidehost::DemoServers> servers;
     guidehost::VisitHooks hooks;
@@ -129,6 +132,18 @@ int RunApp(const guidehost::HostOptions& options) {
             return 2;
         }
     }
+    std::unique_ptr<guidehost::ScreenWriter> screens;
+    if (options.screensDir) {
+        screens = std::make_unique<guidehost::ScreenWriter>(engine, *options.screensDir);
+        std::string screensError;
+        if (!screens->Prepare(screensError)) {
+            std::fprintf(stderr, "guide: --screens: %s\n", screensError.c_str());
+            return 2;
+        }
+        hooks.snapshot = [&screens](const std::string& name, std::string& error) {
+            return screens->Snapshot(name, error);
+        };
+    }
     guidehost::ExhibitMonitor exhibits(engine, guidehost::AppExhibitProbe(), std::move(frames));
     guidehost::QrMonitor codes(engine);
     guidehost::ShellMonitor shell(engine);
@@ -172,7 +187,9 @@ int RunApp(const guidehost::HostOptions& options) {
         std::fprintf(stderr, "guide: --audio-out: %s\n", audioError.c_str());
         status = status == 0 ? 1 : status;
     }
+    if (screens) eng::Log::Info("[HOST] {} screens written to {}", screens->Written(), screens->Folder().string());
     visit.reset();
+    screens.reset();
     engine.Shutdown();
     servers.reset();
     if (file) eng::Log::RemoveSink(file);

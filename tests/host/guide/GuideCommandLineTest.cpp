@@ -33,7 +33,8 @@ TEST(GuideCommandLineTest, HelpListsEveryOptionWithItsValueAndDefault) {
     for (const char* option :
          {"--data-dir DIR", "--cache-dir DIR", "--run-for SECONDS", "--real-time", "--step SECONDS",
           "--launch-url URL", "--platform NAME", "--log-file FILE", "--visit FILE", "--demo-dir DIR",
-          "--content-dir DIR", "--server-bin FILE", "--server-key-file F", "--quiet", "-h,--help", "guide scan"})
+          "--content-dir DIR", "--server-bin FILE", "--server-key-file F", "--screens DIR", "--screen-size WxH",
+          "--quiet", "-h,--help", "guide scan"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
     for (const char* fallback : {"(default: guide-data)", "(default: 0.016667, 60 frames a second)", "(default: demo)"})
         EXPECT_NE(help.output.find(fallback), std::string::npos) << fallback << "\n" << help.output;
@@ -57,6 +58,14 @@ TEST(GuideCommandLineTest, BadSecondsAreRefusedWithTheTextGiven) {
     cases.push_back({{"--step", "2", "--run-for", "x"}, "guide: --step needs a number of seconds above 0 and at most 1, not \"2\""});
     cases.push_back({{"--fly", "--step", "2"}, "guide: unknown option \"--fly\" (see --help)"});
     cases.push_back({{"--quiet=yes"}, "guide: unknown option \"--quiet=yes\" (see --help)"});
+    for (const char* text : {"1080", "1080x", "x2340", "abc", "1080x2340x3", "1080*2340", ""})
+        cases.push_back({{"--screen-size", text},
+                         std::string("guide: --screen-size needs WIDTHxHEIGHT in pixels, not \"") + text + "\""});
+    cases.push_back({{"--screen-size", "0x0"},
+                     "guide: --screen-size: the screen size 0x0 is out of the limits: each side 16 to 8192 pixels"});
+    cases.push_back({{"--screen-size", "100000x100000"},
+                     "guide: --screen-size: the screen size 100000x100000 is out of the limits: each side 16 to 8192 "
+                     "pixels"});
     cases.push_back({{"--platform", "Linux"}, "guide: --platform must be StandaloneWindows64, Android or iOS, not \"Linux\""});
     ExpectRefused(cases);
 }

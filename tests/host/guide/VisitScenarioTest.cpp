@@ -154,12 +154,28 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
         {Wrap(R"({"waitForObject": {"path": "UI:A", "active": false, "shown": false}})"),
          "steps[0].waitForObject: \"shown\" asks about an active object"},
         {Wrap(R"({"waitForObject": {"path": "UI:A", "shown": 1}})"), "steps[0].waitForObject.shown: expected true or false"},
+        {Wrap(R"({"snapshot": "../settings"})"), "steps[0].snapshot: a snapshot's name is 1 to 64 letters"},
+        {Wrap(R"({"snapshot": ".hidden"})"), "steps[0].snapshot: a snapshot's name is 1 to 64 letters"},
+        {Wrap(R"({"snapshot": ")" + std::string(65, 'a') + R"("})"), "steps[0].snapshot: a snapshot's name is 1 to 64"},
+        {Wrap(R"({"snapshot": ""})"), "steps[0].snapshot: must not be empty"},
+        {Wrap(R"({"snapshot": 3})"), "steps[0].snapshot: expected"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(ParseVisitScenario(c.text, error)) << c.text.substr(0, 80);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
     }
+}
+
+TEST(VisitScenarioTest, ASnapshotStepNamesItsPicture) {
+    std::string error;
+    auto scenario = ParseVisitScenario(Wrap(R"({"snapshot": "shell-settings_2.en"})"), error);
+    ASSERT_TRUE(scenario) << error;
+    ASSERT_EQ(scenario->steps.size(), 1u);
+    auto* step = std::get_if<SnapshotStep>(&scenario->steps[0].action);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->name, "shell-settings_2.en");
+    EXPECT_EQ(DescribeStep(scenario->steps[0]), "step 1 (snapshot shell-settings_2.en)");
 }
 
 TEST(VisitScenarioTest, EnforcesTheSizeAndStepLimits) {

@@ -5,6 +5,7 @@
 
 #include "app/kit/ui/Page.h"
 #include "app/scenes/SceneKit.h"
+#include "app/scenes/UiStyle.h"
 #include "app/screens/UI_App.h"
 #include "app/screens/UI_GenericInfoPopup.h"
 #include "app/screens/UI_LanguageButton.h"
@@ -27,10 +28,11 @@ namespace AppScenes {
 
 namespace {
 
-// The shell's own tones over the camera view: dark glass, light ink, and the red of the shutter.
-constexpr eng::Color kShellGlass{0.07f, 0.08f, 0.10f, 0.82f};
-constexpr eng::Color kShellInk{0.97f, 0.96f, 0.93f, 1.0f};
-constexpr eng::Color kShellShutter{0.86f, 0.22f, 0.20f, 1.0f};
+// Over the camera view: the house style's dark glass and light ink; the shutter is the light
+// ring of a camera's release, and the resting view is dimmed almost to black.
+constexpr eng::Color kShellGlass = UiStyle::kPanel;
+constexpr eng::Color kShellInk = UiStyle::kLight;
+constexpr eng::Color kShellShutter = UiStyle::kAccent;
 constexpr eng::Color kShellDim{0.02f, 0.02f, 0.03f, 0.78f};
 
 eng::RectTransform& ShellAnchor(eng::SceneObject& object, eng::Vector2 low, eng::Vector2 high) {
@@ -72,13 +74,16 @@ P& ShellHiddenPage(eng::SceneObject& parent, const std::string& name) {
 
 // The status line: one localized text, its messages with their priorities.
 UI_StatusText& BuildStatusLine(eng::SceneObject& appPage, UI_App& app) {
-    auto& text = SceneKit::AddLabel(appPage, "StatusText", SceneKit::kUiTable, "Status_Default");
-    auto& object = text.GetSceneObject();
-    ShellAnchor(object, {0.05f, 0.93f}, {0.95f, 0.97f});
-    ShellInk(text, 36, eng::TextAnchor::MiddleCenter);
+    // A glass pill at the top, so that the line stays legible over any camera picture.
+    auto& object = SceneKit::UiObject(appPage, "StatusText");
+    ShellAnchor(object, {0.08f, 0.935f}, {0.92f, 0.975f});
+    UiStyle::Panel(object.Add<eng::UIImage>(), kShellGlass).raycastTarget = false;
+    auto& text = SceneKit::AddLabel(object, "Text", SceneKit::kUiTable, "Status_Default");
+    ShellAnchor(text.GetSceneObject(), {0.04f, 0}, {0.96f, 1});
+    ShellInk(text, 36, eng::TextAnchor::MiddleCenter).raycastTarget = false;
     auto& status = object.Add<UI_StatusText>();
     status.app = &app;
-    status.localizeEvent = object.GetComponent<eng::LocalizeStringEvent>();
+    status.localizeEvent = text.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
     auto message = [&status](int priority, const char* entry) {
         return StatusTextMessage(priority, {status.table, entry});
     };
@@ -128,9 +133,16 @@ void BuildCaptureButton(eng::SceneObject& appPage, UI_App& app) {
     auto& object = SceneKit::UiObject(appPage, "CaptureButton");
     auto& rect = ShellAnchor(object, {0.5f, 0.085f}, {0.5f, 0.085f});
     rect.sizeDelta = {200, 200};
+    // A light ring around a brass release.
     auto& ring = object.Add<eng::UIImage>();
-    ring.sprite = "capture_button";
-    ring.color = kShellShutter;
+    ring.sprite = UiStyle::kRoundSprite;
+    ring.color = kShellInk;
+    auto& core = SceneKit::UiObject(object, "Release");
+    ShellAnchor(core, {0.12f, 0.12f}, {0.88f, 0.88f});
+    auto& coreImage = core.Add<eng::UIImage>();
+    coreImage.sprite = UiStyle::kRoundSprite;
+    coreImage.color = kShellShutter;
+    coreImage.raycastTarget = false;
     app.CameraButton = &object.Add<eng::CanvasGroup>();
     auto& trigger = object.Add<eng::PressTrigger>();
     eng::Ref<UI_App> appRef(&app);
@@ -180,13 +192,13 @@ eng::SceneObject& BuildShellControls(eng::SceneObject& appPage, UI_App& app) {
 }
 
 void BuildSettingsControls(eng::SceneObject& settingsPage, UI_SettingsPanel& settings) {
-    // The panel covers the shell: its taps stay on the panel.
+    // The panel is a sheet of paper over the shell: its taps stay on it.
     auto& backdrop = settingsPage.Add<eng::UIImage>();
-    backdrop.color = kShellGlass;
+    backdrop.color = UiStyle::kBackdrop;
     backdrop.raycastTarget = true;
     auto& title = SceneKit::AddLabel(settingsPage, "Title", SceneKit::kUiTable, "Settings_Title");
-    ShellAnchor(title.GetSceneObject(), {0.08f, 0.9f}, {0.7f, 0.96f});
-    ShellInk(title, 60, eng::TextAnchor::MiddleLeft);
+    ShellAnchor(title.GetSceneObject(), {0.1f, 0.86f}, {0.68f, 0.93f});
+    UiStyle::Title(title, UiStyle::kTitleSize, UiStyle::kInk, eng::TextAnchor::MiddleLeft);
 
     eng::Ref<UI_SettingsPanel> panel(&settings);
     auto call = [panel](void (UI_SettingsPanel::*action)()) {
@@ -194,13 +206,13 @@ void BuildSettingsControls(eng::SceneObject& settingsPage, UI_SettingsPanel& set
             if (auto* p = panel.Get()) (p->*action)();
         };
     };
-    ShellButton(settingsPage, "Close", {0.72f, 0.9f}, {0.94f, 0.96f}, "Settings_Close", kShellGlass,
+    ShellButton(settingsPage, "Close", {0.7f, 0.865f}, {0.9f, 0.925f}, "Settings_Close", kShellShutter,
                 call(&UI_SettingsPanel::Hide));
-    ShellButton(settingsPage, "Gallery", {0.1f, 0.66f}, {0.9f, 0.72f}, "Settings_Gallery", kShellGlass,
+    ShellButton(settingsPage, "Gallery", {0.1f, 0.74f}, {0.9f, 0.8f}, "Settings_Gallery", kShellShutter,
                 call(&UI_SettingsPanel::OpenGallery));
-    ShellButton(settingsPage, "About", {0.1f, 0.74f}, {0.9f, 0.8f}, "Settings_About", kShellGlass,
+    ShellButton(settingsPage, "About", {0.1f, 0.2f}, {0.9f, 0.26f}, "Settings_About", UiStyle::kQuiet,
                 call(&UI_SettingsPanel::OpenAboutApp));
-    ShellButton(settingsPage, "ClearData", {0.1f, 0.82f}, {0.9f, 0.88f}, "Settings_ClearData", kShellGlass,
+    ShellButton(settingsPage, "ClearData", {0.1f, 0.12f}, {0.9f, 0.18f}, "Settings_ClearData", UiStyle::kQuiet,
                 call(&UI_SettingsPanel::OpenClearDataPopup));
     settings.aboutAppUrl = "https://guide.example.org/about";
 
@@ -283,8 +295,9 @@ UI_GenericInfoPopup& BuildInfoPopup(eng::SceneObject& parent) {
     auto& panelRect = ShellAnchor(panel, {0, 0}, {1, 0});
     panelRect.pivot = {0.5f, 0};
     panelRect.sizeDelta = {0, 620};
+    // Opaque, so that the controls it slides over do not show through its text.
     auto& plate = panel.Add<eng::UIImage>();
-    plate.color = kShellGlass;
+    plate.color = {kShellGlass.r, kShellGlass.g, kShellGlass.b, 1.0f};
     plate.raycastTarget = true;  // the panel takes the taps that miss its button
     auto& text = SceneKit::AddLabel(panel, "Text", SceneKit::kUiTable, UI_App::kCameraTutorialKey);
     ShellAnchor(text.GetSceneObject(), {0.08f, 0.4f}, {0.92f, 0.9f});

@@ -286,30 +286,61 @@ UI_FilterOptions& BuildFilterOptions(eng::SceneObject& canvas) {
     return options;
 }
 
-// The mute control of the settings panel: its label names the action, its switch shows the sound
-// on; a tap toggles the sound.
-UI_AudioToggleAnim& BuildMuteControl(eng::SceneObject& settingsPage, UI_SettingsPanel& settings) {
-    auto& row = SceneKit::UiObject(settingsPage, "Sound");
-    Place(row, {0.1f, 0.55f}, {0.9f, 0.63f});
-    auto& label = SceneKit::AddLabel(row, "Label", SceneKit::kUiTable, "Settings_Mute");
-    Place(label.GetSceneObject(), {0, 0}, {0.7f, 1});
-    Style(label, 40, kLight, eng::TextAnchor::MiddleLeft);
+// A switch at the right end of a settings row: a pill track that takes the accent when on, and a
+// round knob that slides across it.
+UI_GenericToggle& BuildSwitch(eng::SceneObject& row) {
     auto& switchObject = SceneKit::UiObject(row, "Switch");
-    auto& switchRect = Place(switchObject, {0.75f, 0.2f}, {1, 0.8f});
-    (void)switchRect;
+    auto& switchRect = *switchObject.GetComponent<eng::RectTransform>();
+    switchRect.anchorMin = switchRect.anchorMax = {1, 0.5f};
+    switchRect.pivot = {1, 0.5f};
+    switchRect.sizeDelta = {128, 68};
     auto& track = switchObject.Add<eng::UIImage>();
+    track.sprite = UiStyle::kButtonSprite;
+    track.raycastTarget = false;
     auto& knob = SceneKit::UiObject(switchObject, "Knob");
     auto& knobRect = *knob.GetComponent<eng::RectTransform>();
     knobRect.anchorMin = knobRect.anchorMax = {0.5f, 0.5f};
-    knobRect.sizeDelta = {36, 36};
-    knob.Add<eng::UIImage>().raycastTarget = false;
+    knobRect.sizeDelta = {54, 54};
+    auto& knobImage = knob.Add<eng::UIImage>();
+    knobImage.sprite = UiStyle::kRoundSprite;
+    knobImage.color = UiStyle::kLight;
+    knobImage.raycastTarget = false;
     auto& toggle = switchObject.Add<UI_GenericToggle>();
     toggle.graphic = &knobRect;
     toggle.image = &track;
+    toggle.OnColor = UiStyle::kAccent;
+    toggle.OffColor = UiStyle::kAccentSoft;
+    toggle.togglePosition = 30;
+    return toggle;
+}
+
+// A row of the settings panel between two heights: its label on the left in ink, a switch on the
+// right, and the whole row taking the tap.
+eng::SceneObject& BuildSettingsRow(eng::SceneObject& settingsPage, const std::string& name, float bottom, float top,
+                                   const std::string& entry) {
+    auto& row = SceneKit::UiObject(settingsPage, name);
+    Place(row, {0.1f, bottom}, {0.9f, top});
+    auto& label = SceneKit::AddLabel(row, "Label", SceneKit::kUiTable, entry);
+    Place(label.GetSceneObject(), {0, 0}, {0.75f, 1});
+    Style(label, UiStyle::kBodySize, kInk, eng::TextAnchor::MiddleLeft);
+    auto& divider = SceneKit::UiObject(row, "Divider");
+    Place(divider, {0, 0}, {1, 0});
+    divider.GetComponent<eng::RectTransform>()->sizeDelta = {0, 2};
+    auto& line = divider.Add<eng::UIImage>();
+    line.color = UiStyle::kAccentSoft;
+    line.raycastTarget = false;
+    return row;
+}
+
+// The mute control of the settings panel: its label names the action, its switch shows the sound
+// on; a tap toggles the sound.
+UI_AudioToggleAnim& BuildMuteControl(eng::SceneObject& settingsPage, UI_SettingsPanel& settings) {
+    auto& row = BuildSettingsRow(settingsPage, "Sound", 0.64f, 0.71f, "Settings_Mute");
+    auto& toggle = BuildSwitch(row);
     auto& speaker = row.Add<UI_AudioToggleAnim>();
     speaker.mutedText = {SceneKit::kUiTable, "Settings_Mute"};
     speaker.unmutedText = {SceneKit::kUiTable, "Settings_Unmute"};
-    speaker.localizeEvent = label.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
+    speaker.localizeEvent = row.FindChild("Label")->GetComponent<eng::LocalizeStringEvent>();
     speaker.toggle = &toggle;
     row.Add<eng::UIImage>().color = {0, 0, 0, 0};  // the whole row takes the tap
     eng::Ref<UI_SettingsPanel> settingsRef(&settings);
@@ -328,7 +359,6 @@ void BuildUIScene(eng::SceneBuilder& s) {
 
     // The shell's page, below the settings panel and the overlays that cover it.
     auto& appPage = SceneKit::AddPage(canvas, "App");
-    SceneKit::AddLabel(appPage.GetSceneObject(), "Title", SceneKit::kUiTable, "App_Title");
     auto& app = appPage.GetSceneObject().Add<UI_App>();
     app.Page = &appPage;
     app.PhotoThreshold = 0.5f;
@@ -341,21 +371,17 @@ void BuildUIScene(eng::SceneBuilder& s) {
     auto& languages = SceneKit::UiObject(settingsPage.GetSceneObject(), "Languages");
     auto& languageSettings = languages.Add<UI_LanguageSelectSettings>();
     eng::Ref<UI_LanguageSelectSettings> languageSettingsRef(&languageSettings);
+    auto& languageHeading = SceneKit::AddLabel(languages, "Heading", SceneKit::kUiTable, "Settings_Language");
+    Place(languageHeading.GetSceneObject(), {0.1f, 0.555f}, {0.9f, 0.6f});
+    Style(languageHeading, UiStyle::kCaptionSize, UiStyle::kInkSoft, eng::TextAnchor::LowerLeft);
+    // One row per language, each named in its own language, the current one switched on.
     int row = 0;
     for (const auto& language : kLanguages) {
-        auto& toggleObject = SceneKit::UiObject(languages, std::string("Toggle ") + language.code);
-        auto& toggleRect = *toggleObject.GetComponent<eng::RectTransform>();
-        toggleRect.anchorMin = {0.1f, 0.1f + 0.15f * static_cast<float>(row)};
-        toggleRect.anchorMax = {0.9f, 0.2f + 0.15f * static_cast<float>(row)};
-        auto& track = toggleObject.Add<eng::UIImage>();
-        auto& knob = SceneKit::UiObject(toggleObject, "Knob");
-        auto& toggle = toggleObject.Add<UI_GenericToggle>();
-        toggle.graphic = knob.GetComponent<eng::RectTransform>();
-        toggle.image = &track;
-        auto& label = SceneKit::AddLabel(toggleObject, "Label", SceneKit::kUiTable, language.entry);
-        Place(label.GetSceneObject(), {0, 0}, {0.7f, 1});
-        Style(label, 40, kLight, eng::TextAnchor::MiddleLeft);
-        // The whole row takes the tap that switches to its language.
+        const float top = 0.54f - 0.08f * static_cast<float>(row);
+        auto& toggleObject = BuildSettingsRow(languages, std::string("Toggle ") + language.code, top - 0.07f, top,
+                                              language.entry);
+        auto& toggle = BuildSwitch(toggleObject);
+        toggleObject.Add<eng::UIImage>().color = {0, 0, 0, 0};  // the whole row takes the tap
         std::string code = language.code;
         toggleObject.Add<eng::Button>().onClick.Add(languageSettings, [languageSettingsRef, code] {
             if (auto* l = languageSettingsRef.Get()) l->SelectLanguage(code);

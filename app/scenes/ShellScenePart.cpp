@@ -240,31 +240,27 @@ void BuildSettingsControls(eng::SceneObject& settingsPage, UI_SettingsPanel& set
 
 UI_LanguageSelect& BuildLanguageList(Kit::UI::Page& languagePage) {
     auto& page = languagePage.GetSceneObject();
-    // The title is the page's own text: every child of the page is a language button.
-    auto& title = ShellInk(page.Add<eng::Text>(), 64, eng::TextAnchor::UpperCenter);
-    title.raycastTarget = false;
-    auto& titleString = page.Add<eng::LocalizeStringEvent>();
-    eng::Ref<eng::Text> titleTarget(&title);
-    titleString.OnUpdateString.Add(title, [titleTarget](const std::string& value) {
-        if (auto* t = titleTarget.Get()) t->text = value;
-    });
-    titleString.SetTable(SceneKit::kUiTable);
-    titleString.SetEntry("Intro_Language");
-
-    auto& column = page.Add<eng::VerticalLayoutGroup>();
-    column.padding = {120, 120, 900, 200};
+    // The serif title in ink on the intro's parchment, as the other intro pages have it, above
+    // the list: the list replaces every child of its own object.
+    auto& title = SceneKit::AddLabel(page, "Title", SceneKit::kUiTable, "Intro_Language");
+    UiStyle::IntroTitle(title);
+    auto& languages = SceneKit::UiObject(page, "Languages");
+    ShellAnchor(languages, {0, 0.1f}, {1, 0.5f});
+    auto& column = languages.Add<eng::VerticalLayoutGroup>();
+    column.padding = {120, 120, 0, 0};
     column.spacing = 48;
     column.childForceExpandHeight = false;
 
     auto& list = page.Add<UI_LanguageSelect>();
     list.Page = &languagePage;
-    list.Parent = &page;
-    list.FlagsByCode = {{"cs", "flag_cs"}, {"en", "flag_en"}};
-    list.DefaultFlag = "flag_unknown";
+    list.Parent = &languages;
+    list.FlagsByCode = {{"cs", UiStyle::kCzechFlagSprite}, {"en", UiStyle::kBritishFlagSprite}};
+    list.DefaultFlag = UiStyle::kPlainFlagSprite;
     list.LanguagePrefab = [](eng::SceneObject& parent) -> UI_LanguageButton& {
         auto& object = SceneKit::UiObject(parent, "Language");
         object.Add<eng::LayoutElement>().preferredHeight = 160;
-        object.Add<eng::UIImage>().color = kShellGlass;
+        // A card of paper with the flag and the language's own name in ink.
+        UiStyle::Panel(object.Add<eng::UIImage>(), UiStyle::kPaper);
         auto& flagObject = SceneKit::UiObject(object, "Flag");
         auto& flagRect = ShellAnchor(flagObject, {0.06f, 0.5f}, {0.06f, 0.5f});
         flagRect.pivot = {0, 0.5f};
@@ -273,7 +269,7 @@ UI_LanguageSelect& BuildLanguageList(Kit::UI::Page& languagePage) {
         flag.raycastTarget = false;
         auto& labelObject = SceneKit::UiObject(object, "Label");
         ShellAnchor(labelObject, {0.28f, 0}, {0.94f, 1});
-        auto& label = ShellInk(labelObject.Add<eng::Text>(), 48, eng::TextAnchor::MiddleLeft);
+        auto& label = UiStyle::Style(labelObject.Add<eng::Text>(), 48, UiStyle::kInk, eng::TextAnchor::MiddleLeft);
         label.raycastTarget = false;
         auto& button = object.Add<UI_LanguageButton>();
         button.FlagImage = &flag;

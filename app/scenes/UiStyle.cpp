@@ -1,5 +1,9 @@
 #include "app/scenes/UiStyle.h"
 
+#include <memory>
+
+#include "app/scenes/FlagPictures.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Button.h"
@@ -16,6 +20,10 @@ void RegisterSprites(eng::SpriteLibrary& sprites) {
     sprites.AddShape(kRoundSprite, {Kind::Ellipse, 0, 0});
     sprites.AddShape(kReticleSprite, {Kind::CornerBrackets, 24, 6});
     sprites.AddShape(kPaperSprite, {Kind::RoundedRect, 28, 0});
+    // The language list's flags, at twice their size on the screen.
+    sprites.Add(kCzechFlagSprite, std::make_shared<eng::Image>(FlagPictures::Czech(300, 200)));
+    sprites.Add(kBritishFlagSprite, std::make_shared<eng::Image>(FlagPictures::British(300, 150)));
+    sprites.Add(kPlainFlagSprite, std::make_shared<eng::Image>(FlagPictures::Plain(300, 200)));
 }
 
 eng::RectTransform& Place(eng::SceneObject& object, eng::Vector2 anchorMin, eng::Vector2 anchorMax) {

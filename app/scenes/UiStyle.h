@@ -50,6 +50,9 @@ inline const std::string kButtonSprite = "ui_button";  // a pill
 inline const std::string kRoundSprite = "ui_round";    // a circle: knobs, round buttons
 inline const std::string kReticleSprite = "reticle_frame";
 inline const std::string kPaperSprite = "background_old_paper_texture";  // the paper until the content's arrives
+inline const std::string kCzechFlagSprite = "flag_cs";
+inline const std::string kBritishFlagSprite = "flag_en";
+inline const std::string kPlainFlagSprite = "flag_unknown";  // a language without a flag
 
 // Registers the shapes above with the renderer's sprites.
 void RegisterSprites(eng::SpriteLibrary& sprites);

@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(LanguageSelectTest, OneButtonPerLocaleInOrderWithItsNameAndFlag) {
-    auto& page = *Find("Canvas/Intro/LanguageSelect");
+    auto& page = *Find("Canvas/Intro/LanguageSelect/Languages");
     struct Expected {
         const char* code;
         const char* label;
@@ -53,7 +53,7 @@ TEST_F(LanguageSelectTest, OneButtonPerLocaleInOrderWithItsNameAndFlag) {
     for (size_t i = 0; i < std::size(expected); ++i) {
         const auto& e = expected[i];
         EXPECT_EQ(page.Child(i).Name(), e.code);
-        auto* button = Find(std::string("Canvas/Intro/LanguageSelect/") + e.code)->GetComponent<UI_LanguageButton>();
+        auto* button = Find(std::string("Canvas/Intro/LanguageSelect/Languages/") + e.code)->GetComponent<UI_LanguageButton>();
         ASSERT_NE(button, nullptr) << e.code;
         EXPECT_EQ(button->LanguageCode(), e.code);
         EXPECT_EQ(button->Text->text, e.label);
@@ -76,7 +76,7 @@ TEST_F(LanguageSelectTest, AChoiceIsRememberedSelectedAndAnnounced) {
     int announced = 0;
     List().OnLanguageSelected.Add([&] { ++announced; });
     ASSERT_EQ(LocalizationHelper::GetCurrentLocale(), "en");
-    Find("Canvas/Intro/LanguageSelect/de")->GetComponent<UI_LanguageButton>()->OnButtonClicked();
+    Find("Canvas/Intro/LanguageSelect/Languages/de")->GetComponent<UI_LanguageButton>()->OnButtonClicked();
     EXPECT_EQ(LocalizationHelper::GetCurrentLocale(), "de");
     EXPECT_EQ(eng::Prefs::GetInt("Language"), 1);
     EXPECT_EQ(announced, 1);
@@ -90,7 +90,7 @@ TEST_F(LanguageSelectTest, TheIntroGoesOnFromTheLanguagePage) {
     auto* languagePage = Find("Canvas/Intro/LanguageSelect")->GetComponent<Kit::UI::Page>();
     ASSERT_TRUE(languagePage->CurrentState());
     RunFor(0.5);
-    ASSERT_TRUE(eng::PointerInput::Get().TapPath("Canvas/Intro/LanguageSelect/cs"));
+    ASSERT_TRUE(eng::PointerInput::Get().TapPath("Canvas/Intro/LanguageSelect/Languages/cs"));
     Step();
     EXPECT_EQ(LocalizationHelper::GetCurrentLocale(), "cs");
     RunFor(0.5);
@@ -130,7 +130,7 @@ TEST_F(LanguageChoiceAcrossRunsTest, AChoiceThatMatchedTheStartupLocaleOutlivesI
     const std::vector<Case> cases = {
         {"the intro's list",
          [&](eng::Engine& e) {
-             find(e, "Canvas/Intro/LanguageSelect/cs")->GetComponent<UI_LanguageButton>()->OnButtonClicked();
+             find(e, "Canvas/Intro/LanguageSelect/Languages/cs")->GetComponent<UI_LanguageButton>()->OnButtonClicked();
          },
          "cs"},
         {"the settings' switches",

@@ -233,7 +233,7 @@ TEST_F(ShellTest, TheShellsObjectsHaveStablePaths) {
     // The overlay is hidden and lets taps through until power saving shows it.
     EXPECT_FLOAT_EQ(app->PowerSavingOverlay->alpha, 0.0f);
     EXPECT_FALSE(app->PowerSavingOverlay->blocksRaycasts);
-    EXPECT_EQ(app->AppStatusText.Get(), Find("Canvas/App/StatusText")->GetComponent<eng::Text>());
+    EXPECT_EQ(app->AppStatusText.Get(), Find("Canvas/App/StatusText/Text")->GetComponent<eng::Text>());
 }
 
 }  // namespace

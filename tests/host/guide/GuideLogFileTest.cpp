@@ -127,7 +127,7 @@ TEST(GuideLogFileTest, EveryPermissionAnswerAndAFailedDownloadReachTheSummary) {
         "permissions": {"default": "granted", "android.permission.RECORD_AUDIO": ["denied", "ask"]},
         "timeLimit": 120,
         "steps": [{"waitForLog": "[INIT] Init process done successfully", "timeout": 60},
-                  {"tap": "UI:Canvas/Intro/StartPage/Start"}, {"tap": "UI:Canvas/Intro/LanguageSelect/en"},
+                  {"tap": "UI:Canvas/Intro/StartPage/Start"}, {"tap": "UI:Canvas/Intro/LanguageSelect/Languages/en"},
                   {"end": "[UI] The app shell is shown", "timeout": 60}]})");
     struct Case {
         std::string visit;

@@ -33,7 +33,7 @@ struct DetectOptions {
     std::vector<std::string> images;
 };
 
-void DescribeOptions(CLI::App& app, DetectOptions& options) {
+void DescribeDetectOptions(CLI::App& app, DetectOptions& options) {
     hostcommon::PrepareCommandLine(app);
     app.description(
         "Finds image targets in PNG or JPEG photos with the app's planar detector and prints one JSON\n"
@@ -93,9 +93,9 @@ std::optional<TargetArgument> ParseTarget(const std::string& text, std::string& 
 }
 
 // Reads `args`; with an error, `error` says what.
-hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std::string>& args,
-                                            const DetectOptions& options, std::vector<TargetArgument>& givenTargets,
-                                            std::string& error) {
+hostcommon::ParsedCommandLine::Status ParseDetect(CLI::App& app, const std::vector<std::string>& args,
+                                                  const DetectOptions& options,
+                                                  std::vector<TargetArgument>& givenTargets, std::string& error) {
     using Status = hostcommon::ParsedCommandLine::Status;
     const auto parsed = hostcommon::ParseCommandLine(app, args);
     if (parsed.status == Status::Error) {
@@ -150,8 +150,10 @@ std::vector<eng::PlanarTarget> LoadTargets(const std::vector<TargetArgument>& gi
 
 // To `perUnit` steps a unit, dividing last so that the double printed is the short decimal.
 double Rounded(double value, double perUnit) { return std::round(value * perUnit) / perUnit; }
-json PointJson(eng::Vector2 p) { return json::array({Rounded(p.x, 100), Rounded(p.y, 100)}); }
-json VectorJson(eng::Vector3 v) { return json::array({Rounded(v.x, 1e4), Rounded(v.y, 1e4), Rounded(v.z, 1e4)}); }
+json RoundedPointJson(eng::Vector2 p) { return json::array({Rounded(p.x, 100), Rounded(p.y, 100)}); }
+json RoundedVectorJson(eng::Vector3 v) {
+    return json::array({Rounded(v.x, 1e4), Rounded(v.y, 1e4), Rounded(v.z, 1e4)});
+}
 
 json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detector, const DetectOptions& options) {
     json line;
@@ -174,12 +176,12 @@ json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detec
         json t;
         t["name"] = target.name;
         t["corners"] = json::array();
-        for (auto c : target.corners) t["corners"].push_back(PointJson(c));
+        for (auto c : target.corners) t["corners"].push_back(RoundedPointJson(c));
         t["inliers"] = target.inliers;
         if (target.poseInCamera) {
-            t["position"] = VectorJson(target.poseInCamera->position);
-            t["forward"] = VectorJson(target.poseInCamera->Forward());
-            t["up"] = VectorJson(target.poseInCamera->Up());
+            t["position"] = RoundedVectorJson(target.poseInCamera->position);
+            t["forward"] = RoundedVectorJson(target.poseInCamera->Forward());
+            t["up"] = RoundedVectorJson(target.poseInCamera->Up());
         }
         line["targets"].push_back(std::move(t));
     }
@@ -191,10 +193,10 @@ json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detec
 int RunDetectCommand(const std::vector<std::string>& args) {
     DetectOptions options;
     CLI::App app("", "guide detect");
-    DescribeOptions(app, options);
+    DescribeDetectOptions(app, options);
     std::string error;
     std::vector<TargetArgument> givenTargets;
-    switch (Parse(app, args, options, givenTargets, error)) {
+    switch (ParseDetect(app, args, options, givenTargets, error)) {
         case hostcommon::ParsedCommandLine::Status::Help:
             std::fputs(app.help().c_str(), stdout);
             return 0;

@@ -30,7 +30,7 @@ struct ScanOptions {
 };
 
 // The scan command's line, read into `options`.
-void DescribeOptions(CLI::App& app, ScanOptions& options) {
+void DescribeScanOptions(CLI::App& app, ScanOptions& options) {
     hostcommon::PrepareCommandLine(app);
     app.description(
         "Finds the QR codes of PNG or JPEG photos with the app's locator and prints one JSON object a\n"
@@ -54,8 +54,8 @@ void DescribeOptions(CLI::App& app, ScanOptions& options) {
 }
 
 // Reads `args` into the options `app` was described with; with an error, `error` says what.
-hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std::string>& args,
-                                            const ScanOptions& options, std::string& error) {
+hostcommon::ParsedCommandLine::Status ParseScan(CLI::App& app, const std::vector<std::string>& args,
+                                                const ScanOptions& options, std::string& error) {
     using Status = hostcommon::ParsedCommandLine::Status;
     const auto parsed = hostcommon::ParseCommandLine(app, args);
     if (parsed.status == Status::Error) {
@@ -186,9 +186,9 @@ json ScanImage(const std::string& path, const ScanOptions& options) {
 int RunScanCommand(const std::vector<std::string>& args) {
     ScanOptions options;
     CLI::App app("", "guide scan");
-    DescribeOptions(app, options);
+    DescribeScanOptions(app, options);
     std::string error;
-    switch (Parse(app, args, options, error)) {
+    switch (ParseScan(app, args, options, error)) {
         case hostcommon::ParsedCommandLine::Status::Help:
             std::fputs(app.help().c_str(), stdout);
             return 0;

@@ -19,7 +19,7 @@ namespace guidehost {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 
 struct TargetArgument {
     std::string name;
@@ -150,13 +150,13 @@ std::vector<eng::PlanarTarget> LoadTargets(const std::vector<TargetArgument>& gi
 
 // To `perUnit` steps a unit, dividing last so that the double printed is the short decimal.
 double Rounded(double value, double perUnit) { return std::round(value * perUnit) / perUnit; }
-json RoundedPointJson(eng::Vector2 p) { return json::array({Rounded(p.x, 100), Rounded(p.y, 100)}); }
-json RoundedVectorJson(eng::Vector3 v) {
-    return json::array({Rounded(v.x, 1e4), Rounded(v.y, 1e4), Rounded(v.z, 1e4)});
+ordered_json RoundedPointJson(eng::Vector2 p) { return ordered_json::array({Rounded(p.x, 100), Rounded(p.y, 100)}); }
+ordered_json RoundedVectorJson(eng::Vector3 v) {
+    return ordered_json::array({Rounded(v.x, 1e4), Rounded(v.y, 1e4), Rounded(v.z, 1e4)});
 }
 
-json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detector, const DetectOptions& options) {
-    json line;
+ordered_json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detector, const DetectOptions& options) {
+    ordered_json line;
     line["image"] = path;
     auto decoded = eng::ImageCodec::DecodeFile(path, eng::PixelFormat::Grey8);
     if (!decoded.image) {
@@ -171,11 +171,11 @@ json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detec
     const auto found = detector.Detect(grey, intrinsics ? &*intrinsics : nullptr);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     line["ms"] = Rounded(ms, 1000);
-    line["targets"] = json::array();
+    line["targets"] = ordered_json::array();
     for (const auto& target : found) {
-        json t;
+        ordered_json t;
         t["name"] = target.name;
-        t["corners"] = json::array();
+        t["corners"] = ordered_json::array();
         for (auto c : target.corners) t["corners"].push_back(RoundedPointJson(c));
         t["inliers"] = target.inliers;
         if (target.poseInCamera) {
@@ -217,7 +217,7 @@ int RunDetectCommand(const std::vector<std::string>& args) {
     const eng::PlanarTargetDetector detector(std::move(targets));
     int status = 0;
     for (const auto& path : options.images) {
-        const json line = DetectImage(path, detector, options);
+        const ordered_json line = DetectImage(path, detector, options);
         if (line.contains("error")) status = 1;
         std::puts(eng::JsonText(line).c_str());
         std::fflush(stdout);

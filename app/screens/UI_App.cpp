@@ -19,6 +19,9 @@ void UI_App::Awake() {
     LocalizationPatcher::SetPageRebuilder("UI_App", *this, [this] { RebuildWrappedPage(); });
 }
 
+// The capture button is evaluated once per frame.
+void UI_App::Update() {}
+
 void UI_App::OnDestroy() { LocalizationPatcher::ClearPageRebuilder("UI_App", *this); }
 
 void UI_App::Show() {

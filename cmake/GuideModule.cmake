@@ -22,6 +22,17 @@ function(guide_add_test_dir dir)
     # Tests start in a folder of the build tree that holds nothing: they find the programs and the
     # data of this build through BuildPaths.h, never through the folder they are started from.
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-work")
-    gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/test-work"
+    set(visits ${GUIDE_VISIT_TESTS_${name}})
+    if(NOT visits)
+        gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/test-work"
+            PROPERTIES ${labels} DISCOVERY_TIMEOUT 60)
+        return()
+    endif()
+    # The program's whole visits (GUIDE_VISIT_TESTS_<program>) are found on their own: they are
+    # labelled "visit" instead of "threads", and their cost has ctest start them first.
+    list(JOIN visits ":" visit_filter)
+    gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/test-work" TEST_FILTER "-${visit_filter}"
         PROPERTIES ${labels} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/test-work" TEST_FILTER "${visit_filter}"
+        PROPERTIES LABELS visit COST 1000 DISCOVERY_TIMEOUT 60)
 endfunction()

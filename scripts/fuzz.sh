@@ -8,8 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
 mkdir -p "$build/artifacts"
+# A unity build (as the asan and tsan presets): the project is compiled here a third time.
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >"$build/configure.log" 2>&1 \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >"$build/configure.log" 2>&1 \
     || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" --target fuzz_all -j"${FUZZ_JOBS:-4}"
 

@@ -15,7 +15,7 @@ namespace Kit::UI {
 
 namespace {
 
-bool IsBlank(const std::string& text) {
+bool IsAllSpace(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
@@ -58,7 +58,7 @@ void LocalizationText::UpdateText() {
         shown = *translation;
         ScheduleSizeSettled();
     } else {
-        shown = "<color=#f0f>\"" + (IsBlank(key) ? std::string("<none>") : key) + "\"</color>";
+        shown = "<color=#f0f>\"" + (IsAllSpace(key) ? std::string("<none>") : key) + "\"</color>";
         eng::Log::Info("[TRANS] - missing key / language - {} ({})", key, GetSceneObject().Name());
     }
     if (auto* element = text.Get()) {

@@ -70,23 +70,23 @@ void AnalyticsManager::Record(const std::string& name, const eng::AnalyticsParam
 
 namespace {
 float Volume() { return eng::NativeServices::Get().MasterVolume(); }
-std::string Model() { return eng::Platform::DeviceModel(); }
+std::string DeviceModel() { return eng::Platform::DeviceModel(); }
 }  // namespace
 
 void AnalyticsManager::LogARCamPhoto() {
     if (!Ready()) return;
-    Record("arCamPhoto", {{"deviceModel", Model()}});
+    Record("arCamPhoto", {{"deviceModel", DeviceModel()}});
 }
 
 void AnalyticsManager::LogARCamVideo(float videoLength) {
     if (!Ready()) return;
-    Record("arCamVideo", {{"deviceModel", Model()}, {"videoLength", videoLength}});
+    Record("arCamVideo", {{"deviceModel", DeviceModel()}, {"videoLength", videoLength}});
 }
 
 void AnalyticsManager::LogARExperienceScanned(const std::string& arExperienceType) {
     auto* m = Ready();
     if (!m) return;
-    Record("arExperienceScanned", {{"deviceModel", Model()},
+    Record("arExperienceScanned", {{"deviceModel", DeviceModel()},
                                    {"arExperienceType", arExperienceType},
                                    {"usedLocalServer", m->UsedLocalServer()},
                                    {"deviceVolume", Volume()},
@@ -96,7 +96,7 @@ void AnalyticsManager::LogARExperienceScanned(const std::string& arExperienceTyp
 
 void AnalyticsManager::LogFaceFilterOpen(const std::string& socialsUsed) {
     if (!Ready()) return;
-    Record("faceFilterOpen", {{"deviceModel", Model()},
+    Record("faceFilterOpen", {{"deviceModel", DeviceModel()},
                               {"faceFilter", ContentStreamingManager::CurrentFaceFilterName()},
                               {"socialsUsed", socialsUsed}});
 }
@@ -118,7 +118,7 @@ void AnalyticsManager::LogQRClosed(const std::string& qrContent, float qrWatchTi
     if (!m) return;
     Record("qrClosed", {{"qrContent", qrContent},
                         {"qrWatchTime", qrWatchTime},
-                        {"deviceModel", Model()},
+                        {"deviceModel", DeviceModel()},
                         {"deviceVolume", Volume()},
                         {"selectedLocale", LocalizationHelper::GetCurrentLocale()},
                         {"usedLocalServer", m->UsedLocalServer()}});
@@ -128,7 +128,7 @@ void AnalyticsManager::LogQROpened(const std::string& qrContent) {
     auto* m = Ready();
     if (!m) return;
     Record("qrOpened", {{"qrContent", qrContent},
-                        {"deviceModel", Model()},
+                        {"deviceModel", DeviceModel()},
                         {"deviceVolume", Volume()},
                         {"selectedLocale", LocalizationHelper::GetCurrentLocale()},
                         {"usedLocalServer", m->UsedLocalServer()}});

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kEnglish = "ENG";
+constexpr const char* kEnglishSuffix = "ENG";
 // How far before the end a seek to the end lands, so that the end is still heard being reached.
 constexpr double kEndMargin = 0.01;
 
@@ -47,7 +47,7 @@ std::string AudioPlayer::SuffixFor(const std::string& localeCode) {
     }};
     for (const auto& [code, suffix] : kSuffixes)
         if (localeCode == code) return suffix;
-    return kEnglish;
+    return kEnglishSuffix;
 }
 
 void AudioPlayer::AssignClip(const eng::LocalizedAssetReference& clip, std::function<void()> onComplete) {
@@ -75,8 +75,8 @@ void AudioPlayer::AssignClip(const eng::LocalizedAssetReference& clip, std::func
     std::function<void()> onFail;
     // The English recording is the fallback; when it is the one that failed there is nothing to
     // fall back to.
-    if (suffix != kEnglish) {
-        onFail = [self, take, key, english = *name + " " + kEnglish, onComplete] {
+    if (suffix != kEnglishSuffix) {
+        onFail = [self, take, key, english = *name + " " + kEnglishSuffix, onComplete] {
             eng::Log::Error("Failed to download audio clip " + Printable(key));
             eng::Log::Info("Trying to play English version");
             auto* player = self.Get();

@@ -19,7 +19,7 @@ public:
     std::vector<std::shared_ptr<DI::PromiseFieldArgs>> lateInjectList;
 };
 
-DIState& State() { return eng::Engine::Current().System<DIState>(); }
+DIState& CurrentDIState() { return eng::Engine::Current().System<DIState>(); }
 
 eng::TypeKey KeyOf(const eng::Component& component) { return eng::TypeKey::OfType(typeid(component)); }
 
@@ -44,7 +44,7 @@ void DropDeadPromises(DIState& state) {
 // Offers every pending promise to the registry, in the order they were recorded.
 void ResolvePromises() {
     // A snapshot: filling removes entries, and a fill callback may register more components.
-    auto& state = State();
+    auto& state = CurrentDIState();
     std::vector<std::shared_ptr<DI::PromiseFieldArgs>> snapshot = state.lateInjectList;
     for (auto& args : snapshot) {
         // Already filled (or dropped) by a pass that a callback of this one started.
@@ -79,7 +79,7 @@ private:
 }  // namespace
 
 void DI::AddToRegistry(eng::Component& component) {
-    auto& state = State();
+    auto& state = CurrentDIState();
     const eng::TypeKey key = KeyOf(component);
     auto it = state.registry.find(key);
     if (it == state.registry.end()) {
@@ -97,7 +97,7 @@ void DI::AddToRegistry(eng::Component& component) {
     ResolvePromises();
 }
 
-void DI::RemoveFromRegistry(const eng::Component& component) { State().registry.erase(KeyOf(component)); }
+void DI::RemoveFromRegistry(const eng::Component& component) { CurrentDIState().registry.erase(KeyOf(component)); }
 
 eng::Component& DI::Get(const eng::TypeKey& type) {
     if (auto* found = TryGet(type)) return *found;
@@ -105,7 +105,7 @@ eng::Component& DI::Get(const eng::TypeKey& type) {
 }
 
 eng::Component* DI::TryGet(const eng::TypeKey& type) {
-    auto& registry = State().registry;
+    auto& registry = CurrentDIState().registry;
     auto it = registry.find(type);
     return it == registry.end() ? nullptr : it->second.Get();
 }
@@ -118,7 +118,7 @@ eng::Component& DI::Resolve(eng::Component& dependant, PromiseFilledCallback onP
 
 void DI::InjectPromise(const std::shared_ptr<PromiseFieldArgs>& args) {
     if (!args) return;
-    auto& state = State();
+    auto& state = CurrentDIState();
     eng::Component* dependant = args->dependant.Get();
     if (!dependant) {
         // The component waiting for the value is gone: its field no longer exists.
@@ -140,7 +140,7 @@ void DI::InjectPromise(const std::shared_ptr<PromiseFieldArgs>& args) {
 }
 
 std::size_t DI::PendingPromiseCount() {
-    auto& list = State().lateInjectList;
+    auto& list = CurrentDIState().lateInjectList;
     return static_cast<std::size_t>(
         std::count_if(list.begin(), list.end(), [](const auto& args) { return static_cast<bool>(args->dependant); }));
 }

@@ -18,13 +18,13 @@ public:
     std::unordered_map<std::type_index, eng::Ref<eng::Object>> instances;
 };
 
-ManifestState& State() { return eng::Engine::Current().System<ManifestState>(); }
+ManifestState& CurrentManifestState() { return eng::Engine::Current().System<ManifestState>(); }
 
 }  // namespace
 
 void InstanceManifest::Register(eng::Object& instance) {
     const std::type_info& type = typeid(instance);
-    auto& slot = State().instances[std::type_index(type)];
+    auto& slot = CurrentManifestState().instances[std::type_index(type)];
     if (slot) {
         eng::Log::Warning("[REG] instance of type {} is already registered. Skipping registration.",
                           eng::SimpleTypeName(type));
@@ -35,7 +35,7 @@ void InstanceManifest::Register(eng::Object& instance) {
 }
 
 eng::Object* InstanceManifest::GetInstance(const std::type_info& type) {
-    auto& instances = State().instances;
+    auto& instances = CurrentManifestState().instances;
     auto it = instances.find(std::type_index(type));
     return it == instances.end() ? nullptr : it->second.Get();
 }

@@ -19,7 +19,7 @@ namespace QRHarbor {
 
 namespace {
 
-constexpr const char* kEnglish = "en";
+constexpr const char* kEnglishLocale = "en";
 
 bool IsBlank(std::string_view text) { return eng::TrimAscii(text).empty(); }
 
@@ -145,18 +145,18 @@ void DocumentModule::LoadBody(const QRContent& content) {
             eng::Log::Error("Failed to load localized string");
             return;
         }
-        if (!IsBlank(result.value) || reference.LocaleOverride == kEnglish) {
+        if (!IsBlank(result.value) || reference.LocaleOverride == kEnglishLocale) {
             module->ApplyBody(result.value);
             return;
         }
         // No translation in the selected language: the English text stands in.
         auto* provider = module->refs.Get();
         if (auto* body = provider ? provider->documentLocalizedText.Get() : nullptr) {
-            body->StringReference.LocaleOverride = kEnglish;
+            body->StringReference.LocaleOverride = kEnglishLocale;
             body->RefreshString();
         }
         eng::LocalizedString english = reference;
-        english.LocaleOverride = kEnglish;
+        english.LocaleOverride = kEnglishLocale;
         english.GetLocalizedStringAsync(module, [self, show](const eng::LocalizedString::Result& en) {
             auto* m = self.Get();
             if (!m || m->loading != show) return;
@@ -204,7 +204,7 @@ void DocumentModule::LoadTitle(const QRContent& content) {
         if (!IsBlank(result.value)) return;
         auto* provider = module->refs.Get();
         if (auto* element = provider ? provider->documentTitle.Get() : nullptr) {
-            element->StringReference.LocaleOverride = kEnglish;
+            element->StringReference.LocaleOverride = kEnglishLocale;
             element->RefreshString();
         }
     });

@@ -9,6 +9,8 @@ namespace QRHarbor {
 
 // How much of a code's text goes into a log line (through eng::LogSafe).
 inline constexpr std::size_t kCodeLogBytes = 120;
+// A tracker reports a code's width problem once, for at most this many codes until it is reset.
+inline constexpr std::size_t kMaxReportedCodes = 256;
 
 class Helpers {
 public:

@@ -30,9 +30,7 @@ namespace QRHarbor {
 
 namespace {
 
-constexpr const char* kTag = "[QRTracker] ";
-// Codes whose width problem was reported, kept until Reset; beyond this many no more are added.
-constexpr std::size_t kMaxReportedCodes = 256;
+constexpr const char* kTrackerTag = "[QRTracker] ";
 
 template <class T>
 T* FindInScenes(eng::Scene* own) {
@@ -187,7 +185,8 @@ void NewQRCodeTracker::Update() {
         try {
             continuation();
         } catch (const std::exception& e) {
-            eng::Log::Error("{}The scan result could not be applied: {}", kTag, eng::LogSafe(e.what(), QRHarbor::kCodeLogBytes));
+            eng::Log::Error("{}The scan result could not be applied: {}", kTrackerTag,
+                            eng::LogSafe(e.what(), QRHarbor::kCodeLogBytes));
         }
     }
     if (!scanningEnabled) return;
@@ -254,7 +253,7 @@ void NewQRCodeTracker::RemoveMarker(const std::string& key) {
     const std::uint64_t generation = state->generation;
     if (auto* object = it->second.object.Get()) {
         const std::string content = it->second.content;
-        eng::Log::Info("{}Code lost: {}", kTag, eng::LogSafe(content, QRHarbor::kCodeLogBytes));
+        eng::Log::Info("{}Code lost: {}", kTrackerTag, eng::LogSafe(content, QRHarbor::kCodeLogBytes));
         onCodeLost.Invoke(content, object);
         if (object->IsAlive()) eng::Destroy(*object);
     }
@@ -305,7 +304,7 @@ void NewQRCodeTracker::StartRound(bool search) {
                                  problem);
     if (geometry) scanPixelWidth = width;
     if (!geometry) {
-        if (problem != state->reportedSettings) eng::Log::Warning("{}No scan: {}", kTag, problem);
+        if (problem != state->reportedSettings) eng::Log::Warning("{}No scan: {}", kTrackerTag, problem);
         state->reportedSettings = problem;
         return;
     }
@@ -328,7 +327,8 @@ void NewQRCodeTracker::StartRound(bool search) {
         if (round.generation != state->generation) return;  // reset since: the result is stale
         if (!result.value) {
             state->scanning = false;
-            eng::Log::Warning("{}The scan failed: {}", kTag, eng::LogSafe(result.error, QRHarbor::kCodeLogBytes));
+            eng::Log::Warning("{}The scan failed: {}", kTrackerTag,
+                              eng::LogSafe(result.error, QRHarbor::kCodeLogBytes));
             return;
         }
         std::string problems;
@@ -347,7 +347,8 @@ std::optional<QRCodeWidth> NewQRCodeTracker::DetermineWidth(std::string& text, c
         {sizeDetermination, codeWidth, &codeWidths, &getWidthDelegate, &getWidthAndOffsetDelegate}, text, problem);
     if (width) return width;
     if (state->reportedCodes.size() < kMaxReportedCodes && state->reportedCodes.insert(key).second)
-        eng::Log::Warning("{}The code {} is skipped: {}", kTag, eng::LogSafe(text, QRHarbor::kCodeLogBytes), eng::LogSafe(problem, QRHarbor::kCodeLogBytes));
+        eng::Log::Warning("{}The code {} is skipped: {}", kTrackerTag, eng::LogSafe(text, QRHarbor::kCodeLogBytes),
+                          eng::LogSafe(problem, QRHarbor::kCodeLogBytes));
     return std::nullopt;
 }
 
@@ -374,7 +375,8 @@ void NewQRCodeTracker::Prepare(const Round& round, const std::vector<QRScanResul
         if (round.generation != state->generation) return;
         state->scanning = false;
         if (!result.value) {
-            eng::Log::Warning("{}The poses could not be solved: {}", kTag, eng::LogSafe(result.error, QRHarbor::kCodeLogBytes));
+            eng::Log::Warning("{}The poses could not be solved: {}", kTrackerTag,
+                              eng::LogSafe(result.error, QRHarbor::kCodeLogBytes));
             return;
         }
         state->pending = [this, round, codes = std::move(result.value->codes)] { Continue(round, codes); };
@@ -456,7 +458,7 @@ void NewQRCodeTracker::TrackActively(const std::string& key) {
         if (codeTemplate) {
             eng::PrefabLibrary& library = templateLibrary ? *templateLibrary : state->templates;
             object = library.Instantiate(codeTemplate, GetSceneObject()).root;
-            if (!object) eng::Log::Warning("{}The code template made no object; an empty one is used", kTag);
+            if (!object) eng::Log::Warning("{}The code template made no object; an empty one is used", kTrackerTag);
         }
         if (!object) object = &GetSceneObject().CreateChild("QRCode");
         marker.object = object;
@@ -469,7 +471,7 @@ void NewQRCodeTracker::TrackActively(const std::string& key) {
     marker.ResetSamples();
     if (created) {
         const std::string content = marker.content;
-        eng::Log::Info("{}Code registered: {}", kTag, eng::LogSafe(content, QRHarbor::kCodeLogBytes));
+        eng::Log::Info("{}Code registered: {}", kTrackerTag, eng::LogSafe(content, QRHarbor::kCodeLogBytes));
         onCodeRegistered.Invoke(content, object);
     }
 }

@@ -37,7 +37,7 @@ float Scale(Vector2 screenA, Vector2 screenB, Vector2 planeA, Vector2 planeB) {
     return (screenA - screenB).Magnitude() / (planeA - planeB).Magnitude();
 }
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FiniteVector(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The point of the plane through C, L, R that the plane point p maps to.
 Vector3 Lift(Vector2 p, Vector3 C, Vector3 L, Vector3 R, Vector2 c, Vector2 l, Vector2 r) {
@@ -131,7 +131,7 @@ std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float w
             Vector3 C, L, R;
             for (const Vector3 t : P3PRoots(camera, sa, sn, sp, pa, pn, pp)) {
                 // A solve that found nothing (0) or ran off (non-finite) gives no candidate.
-                if (!(t.x > 0 && t.y > 0 && t.z > 0) || !Finite(t)) continue;
+                if (!(t.x > 0 && t.y > 0 && t.z > 0) || !FiniteVector(t)) continue;
                 const Vector3 c = rayA.GetPoint(t.x), l = rayN.GetPoint(t.y), r = rayP.GetPoint(t.z);
                 if (Vector3::Cross(l - c, r - c).Magnitude() <= 0.00001f) continue;
                 if ((Lift({-1, 0}, c, l, r, pa, pn, pp) - Lift({0, 0}, c, l, r, pa, pn, pp)).Magnitude() <= 0.00001f)
@@ -142,7 +142,7 @@ std::vector<PoseResult> PNP::PNPoses(const std::vector<Sample>& samples, float w
                 const float error = (*seenO - so).Magnitude();
                 if (!(error <= bestError)) continue;
                 PoseResult candidate = CalcPose(c, l, r, pa, pn, pp, po, width);
-                if (!Finite(candidate.pose.position)) continue;
+                if (!FiniteVector(candidate.pose.position)) continue;
                 found = candidate;
                 bestError = error;
                 C = c, L = l, R = r;

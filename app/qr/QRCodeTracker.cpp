@@ -23,7 +23,6 @@ namespace QRHarbor {
 
 namespace {
 constexpr const char* kTag = "[QRCodeTracker] ";
-constexpr std::size_t kMaxReportedCodes = 256;
 constexpr float kEase = 0.2f;  // of the way to the accepted pose, each frame
 }  // namespace
 

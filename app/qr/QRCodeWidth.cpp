@@ -10,7 +10,7 @@ namespace QRHarbor {
 
 namespace {
 
-bool Finite(const Pose& p) {
+bool FinitePose(const Pose& p) {
     const auto& v = p.position;
     const auto& q = p.rotation;
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(q.x) &&
@@ -49,7 +49,7 @@ std::optional<QRCodeWidth> QRCodeWidth::Determine(const Settings& s, std::string
                     result.width = w.width;
                     result.offset = w.pose;
                     text = std::to_string(w.anchorId);
-                    if (!Finite(result.offset)) problem = "the offset pose is not finite";
+                    if (!FinitePose(result.offset)) problem = "the offset pose is not finite";
                 } else {
                     problem = "no width and offset delegate is set";
                 }

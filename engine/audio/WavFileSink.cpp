@@ -16,7 +16,7 @@ void Put16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Header(std::uint8_t (&h)[44], const AudioFormat& format, std::uint32_t dataBytes) {
+void FillHeader(std::uint8_t (&h)[44], const AudioFormat& format, std::uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
     Put32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -51,7 +51,7 @@ bool WavFileSink::Open(std::string& error) {
         return false;
     }
     std::uint8_t h[44];
-    Header(h, format, 0);
+    FillHeader(h, format, 0);
     if (std::fwrite(h, 1, sizeof h, out) != sizeof h) failure = "cannot write " + part.string();
     return true;
 }
@@ -77,7 +77,7 @@ bool WavFileSink::Finish(std::string& error) {
         return false;
     }
     std::uint8_t h[44];
-    Header(h, format, static_cast<std::uint32_t>(dataBytes));
+    FillHeader(h, format, static_cast<std::uint32_t>(dataBytes));
     bool ok = failure.empty() && std::fseek(out, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, out) == sizeof h;
     ok = std::fclose(out) == 0 && ok;
     out = nullptr;

@@ -12,9 +12,9 @@ namespace eng {
 
 namespace {
 
-constexpr std::size_t kBlock = BundleArchive::kBlock;
+constexpr std::size_t kTarBlock = BundleArchive::kBlock;
 
-void PutOctal(std::array<std::uint8_t, kBlock>& h, std::size_t at, std::size_t length, std::uint64_t value) {
+void PutOctal(std::array<std::uint8_t, kTarBlock>& h, std::size_t at, std::size_t length, std::uint64_t value) {
     // length - 1 digits with leading zeros, then NUL.
     for (std::size_t i = length - 1; i-- > 0;) {
         h[at + i] = static_cast<std::uint8_t>('0' + (value & 7));
@@ -23,7 +23,7 @@ void PutOctal(std::array<std::uint8_t, kBlock>& h, std::size_t at, std::size_t l
     h[at + length - 1] = 0;
 }
 
-void PutText(std::array<std::uint8_t, kBlock>& h, std::size_t at, std::string_view text) {
+void PutText(std::array<std::uint8_t, kTarBlock>& h, std::size_t at, std::string_view text) {
     if (!text.empty()) std::memcpy(h.data() + at, text.data(), text.size());
 }
 
@@ -62,9 +62,9 @@ bool BundleWriter::Write(const void* data, std::size_t length, std::string& erro
 }
 
 bool BundleWriter::Pad(std::uint64_t size, std::string& error) {
-    static const std::array<std::uint8_t, kBlock> kZero{};
-    std::size_t rest = static_cast<std::size_t>(size % kBlock);
-    return rest == 0 || Write(kZero.data(), kBlock - rest, error);
+    static const std::array<std::uint8_t, kTarBlock> kZero{};
+    std::size_t rest = static_cast<std::size_t>(size % kTarBlock);
+    return rest == 0 || Write(kZero.data(), kTarBlock - rest, error);
 }
 
 bool BundleWriter::Header(std::string_view name, std::uint64_t size, std::string& error) {
@@ -89,7 +89,7 @@ bool BundleWriter::Header(std::string_view name, std::uint64_t size, std::string
         prefix = name.substr(0, cut);
         base = name.substr(cut + 1);
     }
-    std::array<std::uint8_t, kBlock> h{};
+    std::array<std::uint8_t, kTarBlock> h{};
     PutText(h, 0, base);
     PutOctal(h, 100, 8, 0644);
     PutOctal(h, 108, 8, 0);
@@ -100,7 +100,7 @@ bool BundleWriter::Header(std::string_view name, std::uint64_t size, std::string
     PutText(h, 257, std::string_view("ustar\0" "00", 8));
     PutText(h, 345, prefix);
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) sum += (i >= 148 && i < 156) ? std::uint8_t(' ') : h[i];
+    for (std::size_t i = 0; i < kTarBlock; ++i) sum += (i >= 148 && i < 156) ? std::uint8_t(' ') : h[i];
     PutOctal(h, 148, 7, sum);  // six digits, NUL, then a space, as tar writes it
     h[155] = ' ';
     return Write(h.data(), h.size(), error);
@@ -153,7 +153,7 @@ bool BundleWriter::AddGenerated(std::string_view name, std::uint64_t size,
 }
 
 bool BundleWriter::Finish(std::string& error) {
-    static const std::array<std::uint8_t, 2 * kBlock> kEnd{};
+    static const std::array<std::uint8_t, 2 * kTarBlock> kEnd{};
     if (!Write(kEnd.data(), kEnd.size(), error)) return false;
     bool ok = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
     ok = std::fclose(file) == 0 && ok;

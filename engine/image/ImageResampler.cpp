@@ -15,7 +15,7 @@ struct Tap {
 
 // For each output position, the source positions and their weights: the exact share of each
 // covered source pixel when shrinking, the two nearest neighbours when enlarging.
-std::vector<std::vector<Tap>> Taps(int sourceSize, int targetSize) {
+std::vector<std::vector<Tap>> ResampleTaps(int sourceSize, int targetSize) {
     std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(targetSize));
     const double scale = static_cast<double>(sourceSize) / targetSize;
     for (int i = 0; i < targetSize; ++i) {
@@ -45,8 +45,8 @@ Image ImageResampler::Resize(const Image& source, int width, int height) {
     if (source.Empty() || width < 1 || height < 1) return {};
     if (width == source.Width() && height == source.Height()) return source;
     const int channels = source.Channels();
-    const auto columns = Taps(source.Width(), width);
-    const auto rows = Taps(source.Height(), height);
+    const auto columns = ResampleTaps(source.Width(), width);
+    const auto rows = ResampleTaps(source.Height(), height);
     const std::size_t outRow = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
 
     // Horizontal pass into floats, then the vertical pass into bytes.

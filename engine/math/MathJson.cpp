@@ -10,7 +10,7 @@ namespace eng {
 
 namespace {
 
-float ReadFloat(const nlohmann::json& j, const char* key) {
+float FloatMember(const nlohmann::json& j, const char* key) {
     const nlohmann::json& value = j.at(key);
     double number = value.get<double>();  // type_error 302 for anything but a number
     if (!std::isfinite(number) || std::fabs(number) > double(FLT_MAX)) {
@@ -24,28 +24,30 @@ float ReadFloat(const nlohmann::json& j, const char* key) {
 
 void to_json(nlohmann::json& j, const Vector2& v) { j = {{"x", v.x}, {"y", v.y}}; }
 
-void from_json(const nlohmann::json& j, Vector2& v) { v = {ReadFloat(j, "x"), ReadFloat(j, "y")}; }
+void from_json(const nlohmann::json& j, Vector2& v) { v = {FloatMember(j, "x"), FloatMember(j, "y")}; }
 
 void to_json(nlohmann::json& j, const Vector3& v) { j = {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
 
-void from_json(const nlohmann::json& j, Vector3& v) { v = {ReadFloat(j, "x"), ReadFloat(j, "y"), ReadFloat(j, "z")}; }
+void from_json(const nlohmann::json& j, Vector3& v) {
+    v = {FloatMember(j, "x"), FloatMember(j, "y"), FloatMember(j, "z")};
+}
 
 void to_json(nlohmann::json& j, const Vector4& v) { j = {{"x", v.x}, {"y", v.y}, {"z", v.z}, {"w", v.w}}; }
 
 void from_json(const nlohmann::json& j, Vector4& v) {
-    v = {ReadFloat(j, "x"), ReadFloat(j, "y"), ReadFloat(j, "z"), ReadFloat(j, "w")};
+    v = {FloatMember(j, "x"), FloatMember(j, "y"), FloatMember(j, "z"), FloatMember(j, "w")};
 }
 
 void to_json(nlohmann::json& j, const Quaternion& q) { j = {{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}}; }
 
 void from_json(const nlohmann::json& j, Quaternion& q) {
-    q = {ReadFloat(j, "x"), ReadFloat(j, "y"), ReadFloat(j, "z"), ReadFloat(j, "w")};
+    q = {FloatMember(j, "x"), FloatMember(j, "y"), FloatMember(j, "z"), FloatMember(j, "w")};
 }
 
 void to_json(nlohmann::json& j, const Color& c) { j = {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}}; }
 
 void from_json(const nlohmann::json& j, Color& c) {
-    c = {ReadFloat(j, "r"), ReadFloat(j, "g"), ReadFloat(j, "b"), ReadFloat(j, "a")};
+    c = {FloatMember(j, "r"), FloatMember(j, "g"), FloatMember(j, "b"), FloatMember(j, "a")};
 }
 
 void to_json(nlohmann::json& j, const Rect& r) {
@@ -53,7 +55,7 @@ void to_json(nlohmann::json& j, const Rect& r) {
 }
 
 void from_json(const nlohmann::json& j, Rect& r) {
-    r = {ReadFloat(j, "x"), ReadFloat(j, "y"), ReadFloat(j, "width"), ReadFloat(j, "height")};
+    r = {FloatMember(j, "x"), FloatMember(j, "y"), FloatMember(j, "width"), FloatMember(j, "height")};
 }
 
 }  // namespace eng

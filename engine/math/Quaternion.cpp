@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <ostream>
 #include <stdexcept>
 
@@ -11,9 +12,8 @@ namespace eng {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 180.0 / kPi;
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 // Below this cos(pitch) the pitch is taken as exactly +-90 degrees (gimbal lock). A float
 // quaternion built for a 90 degree pitch lands within about 3e-7 of it.
 constexpr double kGimbalCosine = 1e-5;
@@ -160,7 +160,7 @@ Vector3 Quaternion::EulerAngles() const {
                 WrapDegrees(std::atan2(m10, m11))};
     }
     // Pitch +-90: row 0 is (cos(y -+ z), sin(y -+ z) * +-1, 0); with z = 0 it gives y alone.
-    double pitch = sinPitch > 0.0 ? kPi / 2 : -kPi / 2;
+    double pitch = sinPitch > 0.0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
     double yaw = sinPitch > 0.0 ? std::atan2(m01, m00) : std::atan2(-m01, m00);
     return {WrapDegrees(pitch), WrapDegrees(yaw), 0.0f};
 }

@@ -57,7 +57,7 @@ struct Input {
     }
 };
 
-struct State {
+struct DecoderState {
     FfmpegCustomIo io;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -65,7 +65,7 @@ struct State {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
 
-    ~State() {
+    ~DecoderState() {
         swr_free(&resampler);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -75,7 +75,7 @@ struct State {
 };
 
 // Appends `frame` to `clip` as interleaved 16-bit samples; false with `error` when it cannot.
-bool AppendFrame(State& s, const AVFrame& frame, AudioClip& clip, std::string& error) {
+bool AppendFrame(DecoderState& s, const AVFrame& frame, AudioClip& clip, std::string& error) {
     if (!s.resampler) {
         AVChannelLayout layout{};
         if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame.ch_layout) == 0)
@@ -166,7 +166,7 @@ AudioDecodeResult AudioDecoder::Decode(std::uint64_t size, const Reader& read, c
     QuietFfmpegLog();
 
     Input input{size, &read};
-    State s;
+    DecoderState s;
     s.format = avformat_alloc_context();
     if (!s.io.Open(&input, &Input::Read, nullptr, &Input::Seek) || !s.format)
         return fail("out of memory for the clip's reader");

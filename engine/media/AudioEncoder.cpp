@@ -39,7 +39,7 @@ struct Output {
     }
 };
 
-struct State {
+struct EncoderState {
     FfmpegCustomIo io;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -47,7 +47,7 @@ struct State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
 
-    ~State() {
+    ~EncoderState() {
         swr_free(&resampler);
         av_packet_free(&packet);
         av_frame_free(&frame);
@@ -72,7 +72,7 @@ FormatInfo InfoOf(AudioFileFormat format) {
 }
 
 // Sends `frame` (null: the end) and writes every packet the encoder gives back.
-bool Drain(State& s, AVStream* stream, const AVFrame* frame, std::string& error) {
+bool Drain(EncoderState& s, AVStream* stream, const AVFrame* frame, std::string& error) {
     int code = avcodec_send_frame(s.codec, frame);
     if (code < 0) {
         error = fmt::format("the encoder refuses the samples: {}", FfmpegErrorText(code));
@@ -110,7 +110,7 @@ std::optional<std::string> AudioEncoder::Encode(const AudioClip& clip, AudioFile
         error = fmt::format("this FFmpeg has no {} encoder", info.encoder);
         return std::nullopt;
     }
-    State s;
+    EncoderState s;
     Output output;
     if (avformat_alloc_output_context2(&s.format, nullptr, info.muxer, nullptr) < 0 || !s.format) {
         error = fmt::format("this FFmpeg cannot write {} files", info.muxer);

@@ -13,7 +13,7 @@ namespace eng {
 namespace {
 using nlohmann::json;
 
-constexpr int kFormatVersion = 1;
+constexpr int kTemplateFormatVersion = 1;
 
 std::string Pointer(const std::string& base, std::string_view key) {
     std::string out = base + "/";
@@ -57,10 +57,11 @@ public:
         if (!doc.is_object()) return Error("", "a description is a JSON object");
         OnlyKeys(doc, "", {"version", "root", "assets", "main"});
         auto version = doc.find("version");
-        if (version == doc.end()) Error("/version", "missing; this reader knows version " + std::to_string(kFormatVersion));
-        else if (!version->is_number_integer() || version->get<std::int64_t>() != kFormatVersion)
+        if (version == doc.end())
+            Error("/version", "missing; this reader knows version " + std::to_string(kTemplateFormatVersion));
+        else if (!version->is_number_integer() || version->get<std::int64_t>() != kTemplateFormatVersion)
             Error("/version", "version " + JsonText(*version) + " is not known; this reader knows version " +
-                                  std::to_string(kFormatVersion));
+                                  std::to_string(kTemplateFormatVersion));
 
         if (auto assets = doc.find("assets"); assets != doc.end()) ParseAssets(*assets, "/assets");
         if (auto root = doc.find("root"); root != doc.end()) {

@@ -10,8 +10,8 @@ namespace eng {
 
 namespace {
 
-double Cross(Vector2 a, Vector2 b) { return static_cast<double>(a.x) * b.y - static_cast<double>(a.y) * b.x; }
-double Length(Vector2 v) { return std::hypot(static_cast<double>(v.x), static_cast<double>(v.y)); }
+double PerpDot(Vector2 a, Vector2 b) { return static_cast<double>(a.x) * b.y - static_cast<double>(a.y) * b.x; }
+double LengthOf(Vector2 v) { return std::hypot(static_cast<double>(v.x), static_cast<double>(v.y)); }
 
 std::vector<cv::Point2f> CvPoints(const std::vector<Vector2>& points) {
     std::vector<cv::Point2f> out;
@@ -51,20 +51,21 @@ bool TargetFit::PlausibleOutline(const std::array<Vector2, 4>& corners, int imag
         const Vector2 b = corners[static_cast<std::size_t>((i + 1) % 4)];
         const Vector2 c = corners[static_cast<std::size_t>((i + 2) % 4)];
         const Vector2 in = b - a, out = c - b;
-        const double lin = Length(in), lout = Length(out);
+        const double lin = LengthOf(in), lout = LengthOf(out);
         if (lin < 8 || lout < 8) return false;
         // Image y grows downward, so TL -> TR -> BR turns with a positive cross product; a
         // negative one is a mirrored or folded outline.
-        const double turn = Cross(in, out) / (lin * lout);  // sine of the turn
+        const double turn = PerpDot(in, out) / (lin * lout);  // sine of the turn
         if (!(turn > std::sin(15.0 * 3.14159265358979 / 180.0))) return false;
-        area += Cross(a, b);
+        area += PerpDot(a, b);
     }
     area *= 0.5;
     if (area < std::max(256.0, 0.002 * imageArea) || area > 25.0 * imageArea) return false;
     // Opposite sides of a picture seen in perspective stay within a sane ratio.
     for (int i = 0; i < 2; ++i) {
-        const double s1 = Length(corners[static_cast<std::size_t>(i + 1)] - corners[static_cast<std::size_t>(i)]);
-        const double s2 = Length(corners[static_cast<std::size_t>((i + 3) % 4)] - corners[static_cast<std::size_t>(i + 2)]);
+        const double s1 = LengthOf(corners[static_cast<std::size_t>(i + 1)] - corners[static_cast<std::size_t>(i)]);
+        const double s2 =
+            LengthOf(corners[static_cast<std::size_t>((i + 3) % 4)] - corners[static_cast<std::size_t>(i + 2)]);
         if (std::max(s1, s2) > 6.0 * std::min(s1, s2)) return false;
     }
     return true;

@@ -1,18 +1,15 @@
 #include "engine/xr/CameraIntrinsics.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace eng {
-
-namespace {
-constexpr float kPi = 3.14159265358979323846f;
-}
 
 CameraIntrinsics CameraIntrinsics::FromVerticalFov(int widthIn, int heightIn, float fovYDegrees) {
     CameraIntrinsics k;
     k.width = widthIn;
     k.height = heightIn;
-    float f = 0.5f * static_cast<float>(heightIn) / std::tan(fovYDegrees * kPi / 360.0f);
+    float f = 0.5f * static_cast<float>(heightIn) / std::tan(fovYDegrees * std::numbers::pi_v<float> / 360.0f);
     k.fx = f;
     k.fy = f;
     k.cx = 0.5f * static_cast<float>(widthIn);
@@ -26,7 +23,7 @@ bool CameraIntrinsics::Valid() const {
 }
 
 float CameraIntrinsics::VerticalFovDegrees() const {
-    return 2.0f * std::atan(0.5f * static_cast<float>(height) / fy) * 180.0f / kPi;
+    return 2.0f * std::atan(0.5f * static_cast<float>(height) / fy) * 180.0f / std::numbers::pi_v<float>;
 }
 
 Matrix4x4 CameraIntrinsics::ProjectionMatrix(float zNear, float zFar) const {

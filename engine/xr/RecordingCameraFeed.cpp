@@ -78,9 +78,9 @@ std::optional<RecordingOptions> RecordingCameraFeed::OptionsFromJson(const nlohm
     const std::string place(placeIn);
     RecordingOptions options;
     try {
-        Object(value, place);
+        jsonfields::Object(value, place);
         WarnUnknownKeys("[Recording]", value, place, {"source", "fps", "fovY", "intrinsics", "poses", "maxFrames"});
-        options.source = baseFolder / Text(Need(value, "source", place), Member(place, "source"));
+        options.source = baseFolder / jsonfields::Text(Need(value, "source", place), Member(place, "source"));
         if (const nlohmann::json* fps = Find(value, "fps"))
             options.fps = NumberIn(*fps, Member(place, "fps"), 0.01, 1000);
         const nlohmann::json* fov = Find(value, "fovY");
@@ -89,7 +89,7 @@ std::optional<RecordingOptions> RecordingCameraFeed::OptionsFromJson(const nlohm
         if (fov) options.fovY = static_cast<float>(NumberIn(*fov, Member(place, "fovY"), 1, 170));
         if (lens) {
             const std::string at = Member(place, "intrinsics");
-            Object(*lens, at);
+            jsonfields::Object(*lens, at);
             WarnUnknownKeys("[Recording]", *lens, at, {"resolution", "fx", "fy", "cx", "cy"});
             CameraIntrinsics k;
             const auto size = Resolution(Need(*lens, "resolution", at), Member(at, "resolution"), 1, 16384);
@@ -102,7 +102,7 @@ std::optional<RecordingOptions> RecordingCameraFeed::OptionsFromJson(const nlohm
             options.intrinsics = k;
         }
         if (const nlohmann::json* poses = Find(value, "poses"))
-            options.poses = baseFolder / Text(*poses, Member(place, "poses"));
+            options.poses = baseFolder / jsonfields::Text(*poses, Member(place, "poses"));
         if (const nlohmann::json* frames = Find(value, "maxFrames")) {
             const long long most = IntegerIn(*frames, Member(place, "maxFrames"), 1, 10'000'000);
             options.videoLimits.maxFrames = most;

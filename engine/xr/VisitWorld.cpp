@@ -19,6 +19,7 @@ namespace eng {
 namespace {
 
 using nlohmann::json;
+// Object and Text are engine classes as well, so those two readers go by their full names.
 using namespace jsonfields;
 
 Color32 Colour(const json& value, const std::string& place) {
@@ -58,7 +59,7 @@ public:
     WorldParser(const std::filesystem::path& baseIn, VisitWorld& worldIn) : base(baseIn), world(worldIn) {}
 
     void Parse(const json& value, const std::string& place) {
-        Object(value, place);
+        jsonfields::Object(value, place);
         WarnUnknownKeys(
             "[World]", value, place,
             {"camera", "targets", "distractors", "posters", "planes", "background", "light", "lens", "seed", "depth"});
@@ -83,7 +84,7 @@ public:
 
 private:
     void ParseCamera(const json& camera, const std::string& place) {
-        Object(camera, place);
+        jsonfields::Object(camera, place);
         WarnUnknownKeys("[World]", camera, place, {"resolution", "fovY", "near", "far", "fps", "duration", "path"});
         const auto resolution = Resolution(Need(camera, "resolution", place), Member(place, "resolution"), 16, 4096);
         double fov = NumberIn(Need(camera, "fovY", place), Member(place, "fovY"), 1, 170);
@@ -100,7 +101,7 @@ private:
         if (path.empty()) Fail(pathPlace, "must hold at least one keyframe");
         for (std::size_t i = 0; i < path.size(); ++i) {
             const std::string at = Item(pathPlace, i);
-            const json& key = Object(path[i], at);
+            const json& key = jsonfields::Object(path[i], at);
             WarnUnknownKeys("[World]", key, at, {"t", "position", "rotation", "lookAt"});
             CameraKeyframe frame;
             frame.time = NumberIn(Need(key, "t", at), Member(at, "t"), 0, 1e7);
@@ -126,7 +127,7 @@ private:
         std::map<std::string, std::size_t> names;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(place, i);
-            const json& item = Object(list[i], at);
+            const json& item = jsonfields::Object(list[i], at);
             WarnUnknownKeys("[World]", item, at,
                             {"name", "picture", "widthM", "position", "rotation", "eulerAngles", "facing"});
             WorldPicture picture = PlacedPicture(item, at, named);
@@ -145,7 +146,7 @@ private:
         Array(list, place);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(place, i);
-            const json& item = Object(list[i], at);
+            const json& item = jsonfields::Object(list[i], at);
             WarnUnknownKeys("[World]", item, at,
                             {"name", "picture", "code", "widthM", "position", "rotation", "eulerAngles", "facing"});
             const json* code = Find(item, "code");
@@ -164,8 +165,8 @@ private:
     // name, widthM, position and orientation; the picture's file is read later.
     WorldPicture PlacedPicture(const json& item, const std::string& at, bool named, bool code = false) {
         WorldPicture picture;
-        if (named || Find(item, "name")) picture.name = Text(Need(item, "name", at), Member(at, "name"));
-        if (!code) picture.file = Text(Need(item, "picture", at), Member(at, "picture"));
+        if (named || Find(item, "name")) picture.name = jsonfields::Text(Need(item, "name", at), Member(at, "name"));
+        if (!code) picture.file = jsonfields::Text(Need(item, "picture", at), Member(at, "picture"));
         picture.widthM = static_cast<float>(Positive(Need(item, "widthM", at), Member(at, "widthM")));
         picture.pose.position = Vec3(Need(item, "position", at), Member(at, "position"));
         picture.pose.rotation = OrientationOf(item, at, true);
@@ -184,7 +185,7 @@ private:
 
     // The printed code of a poster whose widthM is the code's module grid.
     void ParseCode(const json& value, const std::string& place, double widthM, WorldPicture& poster) {
-        Object(value, place);
+        jsonfields::Object(value, place);
         WarnUnknownKeys("[World]", value, place, {"text", "level", "version", "ink", "paper", "marginM"});
         const std::string textPlace = Member(place, "text");
         const json& textValue = Need(value, "text", place);
@@ -192,7 +193,7 @@ private:
         const std::string text = textValue.get<std::string>();
         char level = 'M';
         if (const json* l = Find(value, "level")) {
-            const std::string name = Text(*l, Member(place, "level"));
+            const std::string name = jsonfields::Text(*l, Member(place, "level"));
             if (name.size() != 1 || std::string_view("LMQH").find(name[0]) == std::string_view::npos)
                 Fail(Member(place, "level"), "must be \"L\", \"M\", \"Q\" or \"H\"");
             level = name[0];
@@ -241,10 +242,10 @@ private:
         std::set<std::string> ids;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = Item(place, i);
-            const json& item = Object(list[i], at);
+            const json& item = jsonfields::Object(list[i], at);
             WarnUnknownKeys("[World]", item, at, {"id", "position", "rotation", "eulerAngles", "extents"});
             PlaneDescription plane;
-            plane.id = Text(Need(item, "id", at), Member(at, "id"));
+            plane.id = jsonfields::Text(Need(item, "id", at), Member(at, "id"));
             if (!ids.insert(plane.id).second)
                 Fail(Member(at, "id"), fmt::format("\"{}\" is the id of another plane", plane.id));
             plane.pose.position = Vec3(Need(item, "position", at), Member(at, "position"));
@@ -259,7 +260,7 @@ private:
     }
 
     void ParseBackground(const json& value, const std::string& place) {
-        Object(value, place);
+        jsonfields::Object(value, place);
         WarnUnknownKeys("[World]", value, place, {"wall", "floor", "clutter", "textureSize"});
         if (const json* wall = Find(value, "wall")) world.background.wall = Colour(*wall, Member(place, "wall"));
         if (const json* floor = Find(value, "floor")) world.background.floor = Colour(*floor, Member(place, "floor"));
@@ -271,7 +272,7 @@ private:
     }
 
     void ParseLight(const json& value, const std::string& place) {
-        Object(value, place);
+        jsonfields::Object(value, place);
         WarnUnknownKeys("[World]", value, place, {"ambient", "gain", "gradient"});
         if (const json* a = Find(value, "ambient"))
             world.light.ambient = static_cast<float>(NumberIn(*a, Member(place, "ambient"), -255, 255));
@@ -287,7 +288,7 @@ private:
     }
 
     void ParseLens(const json& value, const std::string& place) {
-        Object(value, place);
+        jsonfields::Object(value, place);
         WarnUnknownKeys("[World]", value, place, {"blur", "noise", "jpegQuality"});
         if (const json* b = Find(value, "blur"))
             world.lens.blur = static_cast<float>(NumberIn(*b, Member(place, "blur"), 0, 20));
@@ -299,10 +300,10 @@ private:
     }
 
     void ParseDepth(const json& value, const std::string& place) {
-        Object(value, place);
+        jsonfields::Object(value, place);
         WarnUnknownKeys("[World]", value, place, {"support", "answerAfter", "resolution"});
         if (const json* s = Find(value, "support")) {
-            const std::string support = Text(*s, Member(place, "support"));
+            const std::string support = jsonfields::Text(*s, Member(place, "support"));
             if (support == "supported") world.depth.support = DepthSupport::Supported;
             else if (support == "unsupported") world.depth.support = DepthSupport::Unsupported;
             else if (support == "never") world.depth.never = true;

@@ -35,7 +35,7 @@ std::vector<float> NoiseField(int size, int cells, Random& random) {
     return field;
 }
 
-uint8_t Scaled(uint8_t channel, double factor) {
+uint8_t ScaledChannel(uint8_t channel, double factor) {
     return static_cast<uint8_t>(std::clamp(std::lround(channel * factor), 0L, 255L));
 }
 
@@ -49,9 +49,9 @@ void FillRect(Image& image, int x0, int y0, int w, int h, const std::array<uint8
 }
 
 std::array<uint8_t, 3> Tint(Color32 base, double factor, Random& random, double spread) {
-    return {Scaled(base.r, factor * random.Between(1 - spread, 1 + spread)),
-            Scaled(base.g, factor * random.Between(1 - spread, 1 + spread)),
-            Scaled(base.b, factor * random.Between(1 - spread, 1 + spread))};
+    return {ScaledChannel(base.r, factor * random.Between(1 - spread, 1 + spread)),
+            ScaledChannel(base.g, factor * random.Between(1 - spread, 1 + spread)),
+            ScaledChannel(base.b, factor * random.Between(1 - spread, 1 + spread))};
 }
 
 enum class Surface { Wall, Floor, Ceiling };
@@ -72,9 +72,9 @@ Image RoomTexture(Surface surface, const WorldBackground& look, std::uint64_t se
         for (int x = 0; x < size; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * size + x;
             const double f = brightness * (1 + clutter * (0.3 * (coarse[i] - 0.5) + 0.15 * (fine[i] - 0.5)));
-            row[3 * x] = Scaled(base.r, f);
-            row[3 * x + 1] = Scaled(base.g, f);
-            row[3 * x + 2] = Scaled(base.b, f);
+            row[3 * x] = ScaledChannel(base.r, f);
+            row[3 * x + 1] = ScaledChannel(base.g, f);
+            row[3 * x + 2] = ScaledChannel(base.b, f);
         }
     }
     if (surface == Surface::Floor) {

@@ -19,7 +19,7 @@ namespace guidehost {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 
 struct TargetArgument {
     std::string name;
@@ -33,7 +33,7 @@ struct DetectOptions {
     std::vector<std::string> images;
 };
 
-void DescribeOptions(CLI::App& app, DetectOptions& options) {
+void DescribeDetectOptions(CLI::App& app, DetectOptions& options) {
     hostcommon::PrepareCommandLine(app);
     app.description(
         "Finds image targets in PNG or JPEG photos with the app's planar detector and prints one JSON\n"
@@ -93,9 +93,9 @@ std::optional<TargetArgument> ParseTarget(const std::string& text, std::string& 
 }
 
 // Reads `args`; with an error, `error` says what.
-hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std::string>& args,
-                                            const DetectOptions& options, std::vector<TargetArgument>& givenTargets,
-                                            std::string& error) {
+hostcommon::ParsedCommandLine::Status ParseDetect(CLI::App& app, const std::vector<std::string>& args,
+                                                  const DetectOptions& options,
+                                                  std::vector<TargetArgument>& givenTargets, std::string& error) {
     using Status = hostcommon::ParsedCommandLine::Status;
     const auto parsed = hostcommon::ParseCommandLine(app, args);
     if (parsed.status == Status::Error) {
@@ -150,11 +150,13 @@ std::vector<eng::PlanarTarget> LoadTargets(const std::vector<TargetArgument>& gi
 
 // To `perUnit` steps a unit, dividing last so that the double printed is the short decimal.
 double Rounded(double value, double perUnit) { return std::round(value * perUnit) / perUnit; }
-json PointJson(eng::Vector2 p) { return json::array({Rounded(p.x, 100), Rounded(p.y, 100)}); }
-json VectorJson(eng::Vector3 v) { return json::array({Rounded(v.x, 1e4), Rounded(v.y, 1e4), Rounded(v.z, 1e4)}); }
+ordered_json RoundedPointJson(eng::Vector2 p) { return ordered_json::array({Rounded(p.x, 100), Rounded(p.y, 100)}); }
+ordered_json RoundedVectorJson(eng::Vector3 v) {
+    return ordered_json::array({Rounded(v.x, 1e4), Rounded(v.y, 1e4), Rounded(v.z, 1e4)});
+}
 
-json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detector, const DetectOptions& options) {
-    json line;
+ordered_json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detector, const DetectOptions& options) {
+    ordered_json line;
     line["image"] = path;
     auto decoded = eng::ImageCodec::DecodeFile(path, eng::PixelFormat::Grey8);
     if (!decoded.image) {
@@ -169,17 +171,17 @@ json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detec
     const auto found = detector.Detect(grey, intrinsics ? &*intrinsics : nullptr);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     line["ms"] = Rounded(ms, 1000);
-    line["targets"] = json::array();
+    line["targets"] = ordered_json::array();
     for (const auto& target : found) {
-        json t;
+        ordered_json t;
         t["name"] = target.name;
-        t["corners"] = json::array();
-        for (auto c : target.corners) t["corners"].push_back(PointJson(c));
+        t["corners"] = ordered_json::array();
+        for (auto c : target.corners) t["corners"].push_back(RoundedPointJson(c));
         t["inliers"] = target.inliers;
         if (target.poseInCamera) {
-            t["position"] = VectorJson(target.poseInCamera->position);
-            t["forward"] = VectorJson(target.poseInCamera->Forward());
-            t["up"] = VectorJson(target.poseInCamera->Up());
+            t["position"] = RoundedVectorJson(target.poseInCamera->position);
+            t["forward"] = RoundedVectorJson(target.poseInCamera->Forward());
+            t["up"] = RoundedVectorJson(target.poseInCamera->Up());
         }
         line["targets"].push_back(std::move(t));
     }
@@ -191,10 +193,10 @@ json DetectImage(const std::string& path, const eng::PlanarTargetDetector& detec
 int RunDetectCommand(const std::vector<std::string>& args) {
     DetectOptions options;
     CLI::App app("", "guide detect");
-    DescribeOptions(app, options);
+    DescribeDetectOptions(app, options);
     std::string error;
     std::vector<TargetArgument> givenTargets;
-    switch (Parse(app, args, options, givenTargets, error)) {
+    switch (ParseDetect(app, args, options, givenTargets, error)) {
         case hostcommon::ParsedCommandLine::Status::Help:
             std::fputs(app.help().c_str(), stdout);
             return 0;
@@ -215,7 +217,7 @@ int RunDetectCommand(const std::vector<std::string>& args) {
     const eng::PlanarTargetDetector detector(std::move(targets));
     int status = 0;
     for (const auto& path : options.images) {
-        const json line = DetectImage(path, detector, options);
+        const ordered_json line = DetectImage(path, detector, options);
         if (line.contains("error")) status = 1;
         std::puts(eng::JsonText(line).c_str());
         std::fflush(stdout);

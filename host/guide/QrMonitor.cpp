@@ -16,7 +16,7 @@ namespace guidehost {
 
 namespace {
 
-std::string Seconds(double s) {
+std::string DurationText(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", s);
     return text;
@@ -95,8 +95,7 @@ void QrMonitor::FollowContent() {
     std::string id = m && m->CurrentContent ? m->CurrentContent->id : std::string();
     if (id == openId) return;
     const double now = engine.GetTime().unscaledTime;
-    if (!openId.empty())
-        eng::Log::Info("[QR] closed {} after {}", eng::LogSafe(openId), Seconds(now - openedAt));
+    if (!openId.empty()) eng::Log::Info("[QR] closed {} after {}", eng::LogSafe(openId), DurationText(now - openedAt));
     if (!id.empty()) {
         ++opened;
         eng::Log::Info("[QR] opened {} {}", QRContentTypeName(m->CurrentContent->contentType),

@@ -20,7 +20,7 @@ namespace guidehost {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 
 struct ScanOptions {
     bool inverted = false;
@@ -30,7 +30,7 @@ struct ScanOptions {
 };
 
 // The scan command's line, read into `options`.
-void DescribeOptions(CLI::App& app, ScanOptions& options) {
+void DescribeScanOptions(CLI::App& app, ScanOptions& options) {
     hostcommon::PrepareCommandLine(app);
     app.description(
         "Finds the QR codes of PNG or JPEG photos with the app's locator and prints one JSON object a\n"
@@ -54,8 +54,8 @@ void DescribeOptions(CLI::App& app, ScanOptions& options) {
 }
 
 // Reads `args` into the options `app` was described with; with an error, `error` says what.
-hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std::string>& args,
-                                            const ScanOptions& options, std::string& error) {
+hostcommon::ParsedCommandLine::Status ParseScan(CLI::App& app, const std::vector<std::string>& args,
+                                                const ScanOptions& options, std::string& error) {
     using Status = hostcommon::ParsedCommandLine::Status;
     const auto parsed = hostcommon::ParseCommandLine(app, args);
     if (parsed.status == Status::Error) {
@@ -71,8 +71,8 @@ hostcommon::ParsedCommandLine::Status Parse(CLI::App& app, const std::vector<std
     return error.empty() ? parsed.status : Status::Error;
 }
 
-json PointJson(eng::QrPoint p) { return json::array({p.x, p.y}); }
-json VectorJson(eng::Vector3 v) { return json::array({v.x, v.y, v.z}); }
+ordered_json PointJson(eng::QrPoint p) { return ordered_json::array({p.x, p.y}); }
+ordered_json VectorJson(eng::Vector3 v) { return ordered_json::array({v.x, v.y, v.z}); }
 
 // The candidates' weighted mean: position, forward and an up made square to it.
 std::optional<QRHarbor::Pose> MeanPose(const std::vector<QRHarbor::PoseResult>& candidates) {
@@ -112,7 +112,7 @@ std::optional<double> GridDeviation(const QRHarbor::QRScanResult& code) {
     return distances[distances.size() / 2];
 }
 
-json PoseOf(const QRHarbor::QRScanResult& code, int width, int height, const ScanOptions& options) {
+ordered_json PoseOf(const QRHarbor::QRScanResult& code, int width, int height, const ScanOptions& options) {
     const auto camera = QRHarbor::PinholeCamera::FromVerticalFov(static_cast<float>(*options.fovDegrees), width,
                                                                   height, QRHarbor::Pose::Identity());
     const double w = *options.codeWidth, d = code.position.dimension;
@@ -127,7 +127,7 @@ json PoseOf(const QRHarbor::QRScanResult& code, int width, int height, const Sca
     const auto estimate = QRHarbor::CodePoseEstimator::Estimate(
         correspondences, static_cast<float>(w), camera, QRHarbor::Pose::Identity(),
         [&](int n) { return static_cast<int>(picks() % static_cast<unsigned>(n)); });
-    json out;
+    ordered_json out;
     const auto pose = MeanPose(estimate.candidates);
     if (!pose) {
         out["position"] = nullptr;
@@ -146,8 +146,8 @@ json PoseOf(const QRHarbor::QRScanResult& code, int width, int height, const Sca
     return out;
 }
 
-json ScanImage(const std::string& path, const ScanOptions& options) {
-    json line;
+ordered_json ScanImage(const std::string& path, const ScanOptions& options) {
+    ordered_json line;
     line["image"] = path;
     auto decoded = eng::ImageCodec::DecodeFile(path, eng::PixelFormat::Grey8);
     if (!decoded.image) {
@@ -160,9 +160,9 @@ json ScanImage(const std::string& path, const ScanOptions& options) {
         eng::GreyView::Packed(grey.Pixels().data(), grey.Width(), grey.Height()), options.inverted);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     line["ms"] = std::round(ms * 1000) / 1000;
-    line["codes"] = json::array();
+    line["codes"] = ordered_json::array();
     for (const auto& code : report.results) {
-        json c;
+        ordered_json c;
         c["text"] = code.content;
         c["dimension"] = code.position.dimension;
         c["mirrored"] = code.mirrored;
@@ -186,9 +186,9 @@ json ScanImage(const std::string& path, const ScanOptions& options) {
 int RunScanCommand(const std::vector<std::string>& args) {
     ScanOptions options;
     CLI::App app("", "guide scan");
-    DescribeOptions(app, options);
+    DescribeScanOptions(app, options);
     std::string error;
-    switch (Parse(app, args, options, error)) {
+    switch (ParseScan(app, args, options, error)) {
         case hostcommon::ParsedCommandLine::Status::Help:
             std::fputs(app.help().c_str(), stdout);
             return 0;
@@ -201,7 +201,7 @@ int RunScanCommand(const std::vector<std::string>& args) {
     }
     int status = 0;
     for (const auto& path : options.images) {
-        const json line = ScanImage(path, options);
+        const ordered_json line = ScanImage(path, options);
         if (line.contains("error")) status = 1;
         // Texts from codes may be any bytes: invalid UTF-8 is replaced rather than thrown on.
         std::puts(eng::JsonText(line).c_str());

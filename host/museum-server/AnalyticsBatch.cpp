@@ -7,14 +7,14 @@
 namespace museum {
 
 namespace {
-constexpr std::size_t kMaxNameLength = 64;
+constexpr std::size_t kMaxEventNameLength = 64;
 constexpr std::size_t kMaxParams = 64;
 constexpr std::size_t kMaxStringBytes = 1024;
 constexpr std::size_t kMaxTimeLength = 64;
 
 bool IsName(std::string_view name) {
     auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (name.empty() || name.size() > kMaxNameLength || !alpha(name.front())) return false;
+    if (name.empty() || name.size() > kMaxEventNameLength || !alpha(name.front())) return false;
     for (char c : name) {
         if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
     }

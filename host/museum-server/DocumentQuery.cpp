@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t kMaxNameLength = 64;
 constexpr std::size_t kMaxEqualities = 32;
 // A query is two levels deep; deeper bodies are refused before their members are looked at.
-constexpr eng::JsonLimits kBodyLimits{.maxBytes = 1024 * 1024, .maxDepth = 16};
+constexpr eng::JsonLimits kQueryBodyLimits{.maxBytes = 1024 * 1024, .maxDepth = 16};
 
 bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -72,7 +72,7 @@ std::optional<DocumentQuery> DocumentQuery::ParseDistinct(std::string_view body,
 
 std::optional<DocumentQuery> DocumentQuery::Parse(Kind kind, std::string_view body, std::string& error) {
     eng::JsonError jsonError;
-    auto parsed = eng::JsonReader::Parse(body, kBodyLimits, jsonError);
+    auto parsed = eng::JsonReader::Parse(body, kQueryBodyLimits, jsonError);
     if (jsonError.kind == eng::JsonError::Kind::Syntax) {
         error = "the request body is not valid JSON";
         return std::nullopt;

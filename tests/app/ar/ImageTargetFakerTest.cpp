@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kDt = 1.0 / 32;
+constexpr double kFakerDt = 1.0 / 32;
 
 class ImageTargetFakerTest : public test::EngineFixture {
 protected:
@@ -31,7 +31,7 @@ protected:
         target->GetTransform().localPosition = {1, 2, 3};
         target->GetTransform().localRotation = eng::Quaternion::Euler(0, 30, 0);
         target->GetTransform().localScale = {0.5f, 0.5f, 0.5f};
-        Step(1, kDt);  // the first frame jumps onto the target
+        Step(1, kFakerDt);  // the first frame jumps onto the target
     }
     eng::Vector3 FollowerPosition() const { return follower->GetTransform().Position(); }
 
@@ -75,13 +75,13 @@ TEST_F(ImageTargetFakerTest, NearTheTargetTheStepFollowsTheTargetsOwnMotionFarth
         faker->DoLerp = c.doLerp;
         // Start each case with the follower on a resting target.
         faker->DoLerp = false;
-        Step(1, kDt);
-        Step(1, kDt);
+        Step(1, kFakerDt);
+        Step(1, kFakerDt);
         faker->DoLerp = c.doLerp;
         const eng::Vector3 before = FollowerPosition();
         const eng::Vector3 goal = target->GetTransform().Position() + c.targetMove;
         target->GetTransform().localPosition = goal;
-        Step(1, kDt);
+        Step(1, kFakerDt);
         const eng::Vector3 expected = before + (goal - before) * c.fraction;
         EXPECT_NEAR(FollowerPosition().x, expected.x, 1e-5f);
         EXPECT_NEAR(FollowerPosition().y, expected.y, 1e-5f);
@@ -91,7 +91,7 @@ TEST_F(ImageTargetFakerTest, NearTheTargetTheStepFollowsTheTargetsOwnMotionFarth
     faker->DoLerp = true;
     follower->GetTransform().localPosition = target->GetTransform().Position() + eng::Vector3(0.05f, 0, 0);
     const eng::Vector3 resting = FollowerPosition();
-    Step(3, kDt);
+    Step(3, kFakerDt);
     EXPECT_EQ(FollowerPosition(), resting);
 }
 
@@ -99,10 +99,10 @@ TEST_F(ImageTargetFakerTest, TheOverlayIsShownExactlyWhileTheTargetIsActive) {
     auto& overlay = faker->Image->GetSceneObject();
     EXPECT_TRUE(overlay.ActiveSelf());
     target->SetActive(false);
-    Step(1, kDt);
+    Step(1, kFakerDt);
     EXPECT_FALSE(overlay.ActiveSelf());
     target->SetActive(true);
-    Step(1, kDt);
+    Step(1, kFakerDt);
     EXPECT_TRUE(overlay.ActiveSelf());
 }
 

@@ -7,20 +7,19 @@
 
 #include <chrono>
 
+#include "app/ar/TargetDebug.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/WallClock.h"
 #include "engine/render/DebugDraw.h"
-#include "app/ar/TargetDebug.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ExpectNear.h"
 
 namespace {
 
 constexpr double kDt = 1.0 / 32.0;
 
-void ExpectNear(eng::Vector3 a, eng::Vector3 b, const std::string& what) {
-    EXPECT_LT(eng::Vector3::Distance(a, b), 1e-5f) << what << ": " << a << " vs " << b;
-}
+using test::ExpectNear;
 
 class PartialTargetTest : public test::EngineFixture {
 protected:

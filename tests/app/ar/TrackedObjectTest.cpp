@@ -9,12 +9,11 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ExpectNear.h"
 
 namespace {
 
-void ExpectNear(eng::Vector3 a, eng::Vector3 b, const char* what) {
-    EXPECT_LT(eng::Vector3::Distance(a, b), 1e-5f) << what << ": " << a << " vs " << b;
-}
+using test::ExpectNear;
 
 class TrackedObjectTest : public test::EngineFixture {
 protected:

@@ -61,7 +61,7 @@ eng::HttpResponse Refused() {
     r.error = "Couldn't connect to server";
     return r;
 }
-eng::HttpResponse Status(long status) {
+eng::HttpResponse StatusResponse(long status) {
     eng::HttpResponse r;
     r.status = status;
     r.result = status >= 400 ? eng::HttpResult::ProtocolError : eng::HttpResult::Success;
@@ -108,15 +108,15 @@ TEST_F(CheckUrlTest, RetryRule) {
         std::size_t requests;
     };
     const Case cases[] = {
-        {"answers", {{1, Status(200)}}, true, 1},
+        {"answers", {{1, StatusResponse(200)}}, true, 1},
         {"quick failures: four requests in all", {{1, Refused()}}, false, 4},
-        {"quick error statuses count as failures", {{1, Status(404)}}, false, 4},
-        {"a redirect is no catalog", {{1, Status(302)}}, false, 4},
-        {"third attempt answers", {{1, Refused()}, {1, Refused()}, {1, Status(204)}}, true, 3},
+        {"quick error statuses count as failures", {{1, StatusResponse(404)}}, false, 4},
+        {"a redirect is no catalog", {{1, StatusResponse(302)}}, false, 4},
+        {"third attempt answers", {{1, Refused()}, {1, Refused()}, {1, StatusResponse(204)}}, true, 3},
         {"slow failure is final", {{240, Refused()}}, false, 1},
         // The frame reference is taken once: two-frame failures use the 4 frames up after two.
         {"frames add up over attempts", {{2, Refused()}}, false, 3},
-        {"a slow second failure ends it", {{1, Refused()}, {10, Refused()}, {1, Status(200)}}, false, 2},
+        {"a slow second failure ends it", {{1, Refused()}, {10, Refused()}, {1, StatusResponse(200)}}, false, 2},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -136,7 +136,7 @@ TEST_F(CheckUrlTest, RetryRule) {
 }
 
 TEST_F(CheckUrlTest, LogLinesOfOneQuickFailureThenSuccess) {
-    ASSERT_EQ(Check({{1, Refused()}, {1, Status(200)}}), true);
+    ASSERT_EQ(Check({{1, Refused()}, {1, StatusResponse(200)}}), true);
     const std::string url = "http://museum.local:8080/Android/catalog_muzeum.json";
     EXPECT_EQ(log->Texts(), (std::vector<std::string>{
                                 "[CheckUrl] Starting URL check for: " + url + " with timeout: 4",
@@ -150,7 +150,7 @@ TEST_F(CheckUrlTest, LogLinesOfOneQuickFailureThenSuccess) {
 }
 
 TEST_F(CheckUrlTest, PingTimeoutIsClamped) {
-    transport->script = {{1, Status(200)}};
+    transport->script = {{1, StatusResponse(200)}};
     for (auto [given, sent] : {std::pair{0, 1}, {4, 4}, {60, 60}, {500, 60}, {-3, 1}}) {
         transport->requests.clear();
         fcd->pingTimeoutInSeconds = given;
@@ -164,7 +164,7 @@ TEST_F(CheckUrlTest, PingTimeoutIsClamped) {
 }
 
 TEST_F(CheckUrlTest, ADestroyedComponentHearsNothing) {
-    transport->script = {{5, Status(200)}};
+    transport->script = {{5, StatusResponse(200)}};
     bool called = false;
     fcd->RecheckLocalServerAvailability([&](bool) { called = true; });
     eng::Destroy(*fcd);

@@ -55,7 +55,7 @@ TEST(ContentStreamingManagerSpaceRule, DecimalMegabytesTimesTheOvermeasureFactor
     }
 }
 
-const char* const kRoot = R"({"version": 1, "main": "ARContent", "assets": [
+const char* const kEmptyRoot = R"({"version": 1, "main": "ARContent", "assets": [
     {"id": "ARContent", "type": "ContentInfo", "fields": {"ImageTargets": []}}]})";
 
 class ContentStreamingManagerTest : public test::EngineFixture {
@@ -166,7 +166,7 @@ protected:
 };
 
 TEST_F(ContentStreamingManagerTest, DownloadsTheRootReportsProgressAndTakesTheDescriptionIn) {
-    Publish(kRoot);
+    Publish(kEmptyRoot);
     OpenMain();
     Download();
     EXPECT_EQ(finished, 1);
@@ -194,7 +194,7 @@ TEST_F(ContentStreamingManagerTest, DownloadsTheRootReportsProgressAndTakesTheDe
 }
 
 TEST_F(ContentStreamingManagerTest, TooLittleSpaceShowsTheSpaceErrorAndFetchesNothing) {
-    Publish(kRoot, 1200000);  // 1 MB of download, 1.3 MB needed
+    Publish(kEmptyRoot, 1200000);  // 1 MB of download, 1.3 MB needed
     SetFreeMegabytes(1);
     OpenMain();
     manager->StartContentDownloading();
@@ -207,7 +207,7 @@ TEST_F(ContentStreamingManagerTest, TooLittleSpaceShowsTheSpaceErrorAndFetchesNo
 }
 
 TEST_F(ContentStreamingManagerTest, CachedContentCountsAsNothingToDownload) {
-    Publish(kRoot, 1200000);
+    Publish(kEmptyRoot, 1200000);
     OpenMain();
     Download();
     ASSERT_EQ(finished, 1);
@@ -235,7 +235,7 @@ TEST_F(ContentStreamingManagerTest, FailuresShowTheNoInternetPageAndNeverFinish)
         bool failBundle;
     };
     const Case cases[] = {
-        {"the server answers 500", kRoot, true},
+        {"the server answers 500", kEmptyRoot, true},
         {"the description does not read", R"({"version": 1, "assets": [)", false},
     };
     for (const auto& c : cases) {
@@ -259,7 +259,7 @@ TEST_F(ContentStreamingManagerTest, FailuresShowTheNoInternetPageAndNeverFinish)
 }
 
 TEST_F(ContentStreamingManagerTest, EmptyKeyFailsAtOnce) {
-    Publish(kRoot);
+    Publish(kEmptyRoot);
     OpenMain();
     bool failed = false;
     auto op = manager->HandleDownload("", "TextAsset", {}, [&] { failed = true; }, {});
@@ -270,7 +270,7 @@ TEST_F(ContentStreamingManagerTest, EmptyKeyFailsAtOnce) {
 }
 
 TEST_F(ContentStreamingManagerTest, SelectingTheSameFaceFilterTwiceCountsOnce) {
-    Publish(kRoot);
+    Publish(kEmptyRoot);
     OpenMain();
     int changes = 0;
     manager->OnFaceFilterChanged = [&] { ++changes; };

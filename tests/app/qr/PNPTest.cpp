@@ -59,8 +59,6 @@ std::vector<std::pair<int, int>> CornerModules(int d) {
     return modules;
 }
 
-float AngleBetween(Vector3 a, Vector3 b) { return Vector3::Angle(a, b); }
-
 TEST(PNPTest, IntersectRaySphere) {
     const Vector3 origin{0, 0, 0}, ahead{0, 0, 1};
     struct Case {
@@ -239,9 +237,9 @@ TEST(PNPTest, AxesOfACodeSeenAsPrinted) {
         forward += p.pose.Forward(), up += p.pose.Up(), right += p.pose.Right();
         for (int k = 0; k < 4; ++k) corners[k] += p.corners[k] * (1.0f / poses.size());
     }
-    EXPECT_LT(AngleBetween(forward, {0, c, s}), 1.0f);
-    EXPECT_LT(AngleBetween(up, {0, s, -c}), 1.0f);
-    EXPECT_LT(AngleBetween(right, Vector3::Right), 1.0f);
+    EXPECT_LT(Vector3::Angle(forward, {0, c, s}), 1.0f);
+    EXPECT_LT(Vector3::Angle(up, {0, s, -c}), 1.0f);
+    EXPECT_LT(Vector3::Angle(right, Vector3::Right), 1.0f);
     EXPECT_LT(Vector3::Distance(corners[0], view.ModuleToWorld(0, 0)), 2e-3f);
     EXPECT_LT(Vector3::Distance(corners[1], view.ModuleToWorld(0, 25)), 2e-3f);
     EXPECT_LT(Vector3::Distance(corners[2], view.ModuleToWorld(25, 25)), 2e-3f);
@@ -253,9 +251,10 @@ struct Errors {
     float angle = 0;     // degrees, the worse of forward and up
 };
 
-Errors ErrorOf(const PoseResult& p, const QrCameraView& view) {
-    return {Vector3::Distance(p.pose.position, view.code.position),
-            std::max(AngleBetween(p.pose.Forward(), view.code.Forward()), AngleBetween(p.pose.Up(), view.code.Up()))};
+Errors ErrorsAgainst(const PoseResult& p, const QrCameraView& view) {
+    return {
+        Vector3::Distance(p.pose.position, view.code.position),
+        std::max(Vector3::Angle(p.pose.Forward(), view.code.Forward()), Vector3::Angle(p.pose.Up(), view.code.Up()))};
 }
 
 QrCameraView RandomView(std::mt19937& rng) {
@@ -281,7 +280,7 @@ TEST(PNPTest, ExactSamplesRecoverRandomPoses) {
             PNP::PNPoses(Correspondences(view, CornerModules(view.dimension)), view.width, kCamera, Pose::Identity(), random);
         if (!poses.empty()) ++solved;
         for (const auto& p : poses) {
-            const auto e = ErrorOf(p, view);
+            const auto e = ErrorsAgainst(p, view);
             positions.push_back(e.position);
             angles.push_back(e.angle);
         }
@@ -325,7 +324,7 @@ TEST(PNPTest, OnePixelNoiseKeepsTheSpreadSmall) {
         }
         position = position * (1 / weights);
         const double ep = Vector3::Distance(position, view.code.position);
-        const double ea = std::max(AngleBetween(forward, view.code.Forward()), AngleBetween(up, view.code.Up()));
+        const double ea = std::max(Vector3::Angle(forward, view.code.Forward()), Vector3::Angle(up, view.code.Up()));
         sumPosition += ep, sumAngle += ea;
         worstMeanPosition = std::max(worstMeanPosition, ep), worstMeanAngle = std::max(worstMeanAngle, ea);
     }
@@ -354,7 +353,7 @@ TEST(PNPTest, OutlierFilterRemovesAPlantedGroupAndKeepsACleanSet) {
     for (int i = 0; i < 8; ++i) mixed.push_back(Heading({0.8f + wobble(rng), 1, wobble(rng)}, 0.5f));  // 39 degrees off
     const auto kept = PNP::RemoveOutliers(mixed);
     ASSERT_EQ(kept.size(), clean.size());
-    for (const auto& p : kept) EXPECT_LT(AngleBetween(p.pose.Forward(), Vector3::Up), 5.0f);
+    for (const auto& p : kept) EXPECT_LT(Vector3::Angle(p.pose.Forward(), Vector3::Up), 5.0f);
 
     EXPECT_EQ(PNP::RemoveOutliers({}).size(), 0u);
     EXPECT_EQ(PNP::RemoveOutliers({Heading({1, 0, 0})}).size(), 1u);
@@ -406,7 +405,7 @@ TEST(PNPFromFramesTest, RenderedFramesGivePosesNearTheTruth) {
         Vector3 position, forward, up;
         for (const auto& p : poses) position += p.pose.position * (1.0f / poses.size()), forward += p.pose.Forward(), up += p.pose.Up();
         const float ep = Vector3::Distance(position, view.code.position);
-        const float ea = std::max(AngleBetween(forward, view.code.Forward()), AngleBetween(up, view.code.Up()));
+        const float ea = std::max(Vector3::Angle(forward, view.code.Forward()), Vector3::Angle(up, view.code.Up()));
         std::printf("frame v%d: %zu candidates, %.1f mm, %.2f deg\n", c.version, poses.size(), ep * 1000, ea);
         EXPECT_LT(ep, 0.02f * c.distance) << c.version;
         EXPECT_LT(ea, 3.0f) << c.version;
@@ -428,7 +427,7 @@ std::vector<std::pair<int, int>> SpreadModules(int d) {
     return modules;
 }
 
-float Distance(const PoseResult& p, const QrCameraView& view) { return ErrorOf(p, view).position; }
+float Distance(const PoseResult& p, const QrCameraView& view) { return ErrorsAgainst(p, view).position; }
 
 TEST(PlanarPoseTest, ExactSamplesGiveThePoseAndTheAxesOfTheThreePointCandidates) {
     std::mt19937 rng(31);
@@ -438,7 +437,7 @@ TEST(PlanarPoseTest, ExactSamplesGiveThePoseAndTheAxesOfTheThreePointCandidates)
         std::string why;
         const auto fit = PlanarPose::Fit(samples, view.width, kCamera, Pose::Identity(), why);
         ASSERT_TRUE(fit) << why;
-        const auto e = ErrorOf(fit->result, view);
+        const auto e = ErrorsAgainst(fit->result, view);
         EXPECT_LT(e.position, 2e-4f) << trial;
         EXPECT_LT(e.angle, 0.1f) << trial;
         EXPECT_LT(fit->rmsPixels, 0.05) << trial;
@@ -507,7 +506,7 @@ TEST(PlanarPoseTest, DistortedBentAndNoisyViewsTheCandidatesRejectGetAFittedPose
         ASSERT_NE(pose.method, PoseMethod::None) << trial << ": " << pose.problem;
         if (pose.method != PoseMethod::Homography) continue;
         ASSERT_EQ(pose.candidates.size(), 1u);
-        const auto e = ErrorOf(pose.candidates[0], view);
+        const auto e = ErrorsAgainst(pose.candidates[0], view);
         const float distance = view.code.position.Magnitude();
         positions.push_back(e.position / distance);
         angles.push_back(e.angle);

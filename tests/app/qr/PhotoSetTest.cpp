@@ -30,7 +30,7 @@ using QRHarbor::Sample;
 
 // Screen points (origin bottom left, pixel centres) and plane points in metres, as guide scan
 // makes them.
-std::vector<Sample> Correspondences(const QRHarbor::QRScanResult& code, int height, double width) {
+std::vector<Sample> ScanCorrespondences(const QRHarbor::QRScanResult& code, int height, double width) {
     std::vector<Sample> out;
     const double d = code.position.dimension;
     for (const auto& s : code.samples)
@@ -81,7 +81,7 @@ TEST(PhotoSetTest, TheScanReadsWhatTheDecodersDefaultsReadAndEveryCodeGetsAPose)
                 return s.image.x != std::floor(s.image.x) || s.image.y != std::floor(s.image.y);
             });
             EXPECT_GE(code.samples.size(), QRHarbor::QRScanner::kMinPoseSamples);
-            const auto samples = Correspondences(code, photo.grey.Height(), options.codeWidth);
+            const auto samples = ScanCorrespondences(code, photo.grey.Height(), options.codeWidth);
             std::mt19937 picks(1);
             const auto pose = CodePoseEstimator::Estimate(samples, options.codeWidth, camera, QRHarbor::Pose::Identity(),
                                                           [&](int n) { return static_cast<int>(picks() % n); });
@@ -165,7 +165,7 @@ TEST(PhotoSetTest, PostersOfTheVisitWorldArePosedWhereTheWorldHasThem) {
             const auto code = std::find_if(report.results.begin(), report.results.end(),
                                            [&](const QRHarbor::QRScanResult& r) { return r.content == truth.text; });
             ASSERT_NE(code, report.results.end()) << truth.name;
-            const auto samples = Correspondences(*code, 480, truth.widthM);
+            const auto samples = ScanCorrespondences(*code, 480, truth.widthM);
             // The candidates come from random picks of samples: a fixed seed keeps the check the same on
             // every run.
             std::mt19937 picks(static_cast<unsigned>(posed + 1));

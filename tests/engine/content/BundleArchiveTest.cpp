@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
+#include <filesystem>
 
 #include "engine/content/BundleArchive.h"
 #include "engine/content/BundleWriter.h"
@@ -9,6 +9,7 @@
 #include "host/common/ChildProcess.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/WriteFile.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ namespace fs = std::filesystem;
 
 using hostcommon::ReadTextFile;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test::WriteFile;
 
 std::string EntryText(const eng::BundleArchive& archive, const std::string& name) {
     std::string error;

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 
 #include "engine/content/BundleCache.h"
 #include "engine/content/Sha256.h"
 #include "engine/core/LogCapture.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/WriteFile.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ eng::CatalogBundle BundleOf(const std::string& name, const std::string& bytes) {
     return {name, bytes.size(), eng::Sha256::Hex(bytes), "{Root}"};
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test::WriteFile;
 
 std::vector<std::string> Files(const fs::path& folder) {
     std::vector<std::string> names;

@@ -20,6 +20,7 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/WriteFile.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ std::string ReadAll(const fs::path& path) {
     return bytes;
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test::WriteFile;
 
 std::string Wav16(int channels, int rate, const std::vector<std::int16_t>& samples) {
     auto put = [](std::string& s, std::uint32_t v, int n) {

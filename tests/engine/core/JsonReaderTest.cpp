@@ -19,7 +19,7 @@ std::string Nested(int levels, char open, char close) {
     return text;
 }
 
-struct Case {
+struct ParseCase {
     const char* what;
     std::string text;
     Kind kind;
@@ -29,7 +29,7 @@ struct Case {
 
 TEST(JsonReaderTest, RefusesBadTextsWithThePlaceOfTheFirstFault) {
     const eng::JsonLimits limits{.maxBytes = 64, .maxDepth = 3};
-    const std::vector<Case> cases = {
+    const std::vector<ParseCase> cases = {
         {"valid", R"( {"a": [1, {"b": null}], "c": "\u00e9"} )", Kind::None, 0, 0, 0, ""},
         {"three levels of arrays", Nested(3, '[', ']'), Kind::None, 0, 0, 0, ""},
         {"three levels of objects", Nested(3, '{', '}'), Kind::None, 0, 0, 0, ""},

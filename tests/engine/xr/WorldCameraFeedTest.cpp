@@ -35,7 +35,7 @@ eng::Image QuadrantPicture(int width, int height) {
     return image;
 }
 
-eng::WorldPicture Picture(std::string name, float widthM, Pose pose, int width = 400, int height = 300) {
+eng::WorldPicture WorldPictureAt(std::string name, float widthM, Pose pose, int width = 400, int height = 300) {
     eng::WorldPicture picture;
     picture.name = std::move(name);
     picture.widthM = widthM;
@@ -88,7 +88,7 @@ class WorldCameraFeedGroundTruthTest : public testing::TestWithParam<ViewCase> {
 TEST_P(WorldCameraFeedGroundTruthTest, CornersAgreeWithTheProjectionAndPixelsCarryThePicture) {
     const ViewCase& c = GetParam();
     auto world = PlainWorld(c.camera);
-    world->targets.push_back(Picture("painting", 0.5f, c.target));
+    world->targets.push_back(WorldPictureAt("painting", 0.5f, c.target));
     eng::WorldCameraFeed feed(world);
 
     std::string error;
@@ -147,7 +147,7 @@ eng::VisitWorld& WithLensFaults(eng::VisitWorld& world) {
     world.light = {.ambient = 6, .gain = 0.9f, .gradient = {0.3f, -0.2f}};
     world.lens = {.blur = 0.8f, .noise = 4, .jpegQuality = 80};
     world.path = {{0, Pose::Identity()}, {2, {{0.4f, 0, 0.2f}, Quaternion::Euler(0, 20, 0)}}};
-    world.targets.push_back(Picture("painting", 0.5f, WallPicture({0, 0, 1.5f}, 10)));
+    world.targets.push_back(WorldPictureAt("painting", 0.5f, WallPicture({0, 0, 1.5f}, 10)));
     return world;
 }
 
@@ -263,7 +263,7 @@ TEST_P(WorldCameraFeedClipTest, APictureCrossingTheCameraPlaneStaysInItsFootprin
     const ClipCase& c = GetParam();
     auto empty = PlainWorld(Pose::Identity());
     auto world = std::make_shared<eng::VisitWorld>(*empty);
-    world->targets.push_back(Picture("floor print", c.widthM, c.target));
+    world->targets.push_back(WorldPictureAt("floor print", c.widthM, c.target));
     eng::WorldCameraFeed withPicture(world), without(empty);
     std::string error;
     auto a = withPicture.FrameAt(0, error);
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorldCameraFeedTest, PicturesSeenFromBehindAreNotDrawn) {
     auto world = PlainWorld(Pose::Identity());
-    world->targets.push_back(Picture("back", 0.5f, WallPicture({0, 0, 1}, 180)));
+    world->targets.push_back(WorldPictureAt("back", 0.5f, WallPicture({0, 0, 1}, 180)));
     eng::WorldCameraFeed feed(world);
     std::string error;
     auto frame = feed.FrameAt(0, error);
@@ -316,7 +316,7 @@ TEST(WorldCameraFeedTest, DepthIsTheViewAxisDistanceToTheNearestPlaneOrPicture) 
     auto world = PlainWorld(Pose::Identity());
     world->planes.push_back({"floor", {{0, -1.5f, 0}, Quaternion::Identity}, {10, 10}});
     world->planes.push_back({"wall", {{0, 0, 4}, Quaternion::Euler(-90, 0, 0)}, {10, 10}});
-    world->targets.push_back(Picture("painting", 0.5f, WallPicture({0, 0, 2})));
+    world->targets.push_back(WorldPictureAt("painting", 0.5f, WallPicture({0, 0, 2})));
     world->depth = {.support = eng::DepthSupport::Supported, .answerAfter = 1.5, .width = 160, .height = 120};
     eng::WorldCameraFeed feed(world);
     EXPECT_EQ(feed.DepthSupportAt(1), eng::DepthSupport::Unknown);

@@ -40,13 +40,13 @@ std::vector<std::string> GuideArgs(const std::string& visit, const fs::path& dat
             museum_test::SourceDir() + "/demo", "--content-dir", contentDir.string()};
 }
 
-struct GuideRun {
+struct VisitRun {
     int status = -1;
     std::string log;
 };
 
-GuideRun RunGuide(const std::string& visit, const fs::path& dataDir, const fs::path& contentDir) {
-    GuideRun run;
+VisitRun RunVisit(const std::string& visit, const fs::path& dataDir, const fs::path& contentDir) {
+    VisitRun run;
     fs::path logFile = dataDir.parent_path() / (dataDir.filename().string() + "-" + visit + ".log");
     run.status = hostcommon::ChildProcess::Run(build_paths::kGuideHost, GuideArgs(visit, dataDir, contentDir), logFile, 60);
     run.log = hostcommon::ReadTextFile(logFile);
@@ -160,7 +160,7 @@ TEST_P(FaultyServerVisitTest, TheVisitReachesItsOutcomeAndTheCacheHoldsOnlyGoodB
     museum_test::ScratchDir dir;
     fs::path content = PrepareContent(c.content, dir);
     fs::path data = dir / "data";
-    GuideRun run = RunGuide(c.visit, data, content);
+    VisitRun run = RunVisit(c.visit, data, content);
     // The scenario's own steps check the pages; its end means they were all seen.
     ASSERT_EQ(run.status, 0) << run.log;
     ExpectLog(run.log, c.logInOrder, c.logAbsent);
@@ -263,7 +263,7 @@ TEST(KilledHostTest, AHostKilledDuringABundleDownloadLeavesNoDamagedEntryAndTheN
         std::ofstream(part, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     }
 
-    GuideRun second = RunGuide("after-kill", data, PackedContent());
+    VisitRun second = RunVisit("after-kill", data, PackedContent());
     ASSERT_EQ(second.status, 0) << second.log;
     ExpectLog(second.log,
               {"[INIT] Start AR", "[Content] Downloading the bundle ar_main.bundle from http://127.0.0.1:",
@@ -290,7 +290,7 @@ TEST(KilledHostTest, AnUnfinishedDownloadOfAnOlderBundleVersionIsDeletedAtTheNex
         data / "ContentCache" / (eng::BundleCache::FileName(older) + std::string(eng::BundleCache::kPartExtension));
     std::ofstream(stale, std::ios::binary) << std::string(5000, 'x');
 
-    GuideRun run = RunGuide("local-down", data, PackedContent());
+    VisitRun run = RunVisit("local-down", data, PackedContent());
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_NE(run.log.find("[Content] Deleted 1 unfinished bundle download(s)"), std::string::npos);
     EXPECT_FALSE(fs::exists(stale));

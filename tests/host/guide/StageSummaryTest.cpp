@@ -45,14 +45,14 @@ std::vector<std::string> Summarise(const std::vector<Heard>& heard) {
     return lines;
 }
 
-struct Case {
+struct SummaryCase {
     const char* name;
     std::vector<Heard> heard;
     std::vector<std::string> expected;
 };
 
 TEST(StageSummaryTest, SignalsAndLinesGiveOneLinePerStage) {
-    const std::vector<Case> cases = {
+    const std::vector<SummaryCase> cases = {
         {"an AR launch in the museum",
          {Line(0, "OnSceneLoaded: Init"), Signal(1, StageSource::PageShown, "splash"),
           Line(8.1, "[RemoteConfig] Initialization success"),
@@ -98,7 +98,8 @@ TEST(StageSummaryTest, SignalsAndLinesGiveOneLinePerStage) {
           Signal(3, StageSource::Download, "failed", "40% of 13.8 kB after 0.50 s"),
           Signal(3, StageSource::IntroStage, "ErrorShowed"), Signal(3, StageSource::IntroStage, "NoSuchStage")},
          {"[    2.00 s] warning: [Prefab] left out", "[    3.00 s] error: download failed",
-          "[    3.00 s] AR content: download failed, 40% of 13.8 kB after 0.50 s", "[    3.00 s] intro: error page shown"}},
+          "[    3.00 s] AR content: download failed, 40% of 13.8 kB after 0.50 s",
+          "[    3.00 s] intro: error page shown"}},
         {"a code opens a document and a link leaves the app",
          {Line(12, "Deeplink on start"), Line(12, "[QR] opened Document doc-great-fire"),
           Line(14, "[QR] closed doc-great-fire after 2.00 s"), Line(15, "[QR] code registered: audio-clockmaker"),

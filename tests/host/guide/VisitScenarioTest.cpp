@@ -12,12 +12,12 @@ namespace {
 
 using namespace guidehost;
 
-std::string Wrap(const std::string& steps, const std::string& extra = "") {
+std::string ScenarioText(const std::string& steps, const std::string& extra = "") {
     return R"({"format": "museum-guide-visit/1", "name": "t", )" + extra + R"("steps": [)" + steps + "]}";
 }
 
 TEST(VisitScenarioTest, ReadsEveryStepKindAndTheLaunchState) {
-    std::string text = Wrap(R"(
+    std::string text = ScenarioText(R"(
         {"wait": 1.5},
         {"waitForLog": "[INIT] ready", "timeout": 5, "note": "splash done"},
         {"waitForObject": "UI:Canvas/Intro"},
@@ -59,7 +59,7 @@ TEST(VisitScenarioTest, ReadsEveryStepKindAndTheLaunchState) {
 TEST(VisitScenarioTest, ReadsFaultsAtLaunchAndInSteps) {
     std::string error;
     auto s = ParseVisitScenario(
-        Wrap(R"({"faults": {"cloud": [{"path": "/client_api/*", "truncate": 100, "times": 2}], "local": []}})",
+        ScenarioText(R"({"faults": {"cloud": [{"path": "/client_api/*", "truncate": 100, "times": 2}], "local": []}})",
              R"("faults": {"local": [{"method": "HEAD", "path": "/StandaloneWindows64/catalog_muzeum.json",
                                       "status": 404, "body": "{}", "delay": 0.5}, {"path": "/*", "drop": true}]}, )"),
         error);
@@ -111,54 +111,54 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
     };
     const Case cases[] = {
         {"not json", "scenario: not valid JSON"},
-        {Wrap(std::string(15, '[') + std::string(15, ']')), "scenario: nested deeper than 16 levels"},
+        {ScenarioText(std::string(15, '[') + std::string(15, ']')), "scenario: nested deeper than 16 levels"},
         {"[]", "scenario: expected a JSON object"},
         {R"({"format": "other", "steps": []})", "format: expected \"museum-guide-visit/1\""},
         {R"({"format": "museum-guide-visit/1"})", "steps: expected a list of steps"},
-        {Wrap("", R"("colour": 1, )"), "scenario: unknown key \"colour\""},
-        {Wrap(R"({"jump": 1})"), "steps[0]: unknown step \"jump\""},
-        {Wrap(R"({"wait": 1, "tap": "UI:A"})"), "steps[0]: one action per step"},
-        {Wrap(R"({"timeout": 1})"), "steps[0]: a step needs an action"},
-        {Wrap(R"({"wait": -1})"), "steps[0].wait: expected seconds from 0 to 86400"},
-        {Wrap(R"({"wait": 1}, {"tap": ""})"), "steps[1].tap: must not be empty"},
-        {Wrap(R"({"press": "UI:A"})"), "steps[0].press: expected {\"path\": ..., \"seconds\": ...}"},
-        {Wrap(R"({"press": {"path": "UI:A"}})"), "steps[0].press.seconds: expected a number of seconds"},
-        {Wrap(R"({"press": {"path": "UI:A", "seconds": 1, "force": 2}})"), "steps[0].press: unknown key \"force\""},
-        {Wrap(R"({"freeDisk": -5})"), "steps[0].freeDisk: expected a whole number of bytes"},
-        {Wrap(R"({"server": {"role": "moon", "up": true}})"), "steps[0].server.role: expected \"local\" or \"cloud\""},
-        {Wrap(R"({"permission": {"name": "x", "answers": ["maybe"]}})"),
+        {ScenarioText("", R"("colour": 1, )"), "scenario: unknown key \"colour\""},
+        {ScenarioText(R"({"jump": 1})"), "steps[0]: unknown step \"jump\""},
+        {ScenarioText(R"({"wait": 1, "tap": "UI:A"})"), "steps[0]: one action per step"},
+        {ScenarioText(R"({"timeout": 1})"), "steps[0]: a step needs an action"},
+        {ScenarioText(R"({"wait": -1})"), "steps[0].wait: expected seconds from 0 to 86400"},
+        {ScenarioText(R"({"wait": 1}, {"tap": ""})"), "steps[1].tap: must not be empty"},
+        {ScenarioText(R"({"press": "UI:A"})"), "steps[0].press: expected {\"path\": ..., \"seconds\": ...}"},
+        {ScenarioText(R"({"press": {"path": "UI:A"}})"), "steps[0].press.seconds: expected a number of seconds"},
+        {ScenarioText(R"({"press": {"path": "UI:A", "seconds": 1, "force": 2}})"), "steps[0].press: unknown key \"force\""},
+        {ScenarioText(R"({"freeDisk": -5})"), "steps[0].freeDisk: expected a whole number of bytes"},
+        {ScenarioText(R"({"server": {"role": "moon", "up": true}})"), "steps[0].server.role: expected \"local\" or \"cloud\""},
+        {ScenarioText(R"({"permission": {"name": "x", "answers": ["maybe"]}})"),
          "steps[0].permission.answers[0]: expected \"granted\", \"denied\" or \"ask\""},
-        {Wrap("", R"("servers": {"local": "yes"}, )"), "servers.local: expected true or false"},
-        {Wrap(R"({"waitForLog": ")" + std::string(5000, 'x') + R"("})"), "steps[0].waitForLog: longer than 4096"},
-        {Wrap("", R"("faults": {"moon": []}, )"), "faults: unknown key \"moon\""},
-        {Wrap("", R"("faults": {}, )"), "faults: expected {\"local\": [faults], \"cloud\": [faults]}"},
-        {Wrap("", R"("faults": {"local": {"path": "/a"}}, )"), "faults.local: expected a list of at most 256 faults"},
-        {Wrap("", R"("faults": {"local": [{"path": "/a"}]}, )"),
+        {ScenarioText("", R"("servers": {"local": "yes"}, )"), "servers.local: expected true or false"},
+        {ScenarioText(R"({"waitForLog": ")" + std::string(5000, 'x') + R"("})"), "steps[0].waitForLog: longer than 4096"},
+        {ScenarioText("", R"("faults": {"moon": []}, )"), "faults: unknown key \"moon\""},
+        {ScenarioText("", R"("faults": {}, )"), "faults: expected {\"local\": [faults], \"cloud\": [faults]}"},
+        {ScenarioText("", R"("faults": {"local": {"path": "/a"}}, )"), "faults.local: expected a list of at most 256 faults"},
+        {ScenarioText("", R"("faults": {"local": [{"path": "/a"}]}, )"),
          "faults.local[0]: a fault must do something: delay, drop, status, body or truncate"},
-        {Wrap("", R"("faults": {"local": [{"path": "a", "drop": true}]}, )"), "faults.local[0].path: must start with \"/\""},
-        {Wrap("", R"("faults": {"local": [{"path": "/_test/hooks", "drop": true}]}, )"),
+        {ScenarioText("", R"("faults": {"local": [{"path": "a", "drop": true}]}, )"), "faults.local[0].path: must start with \"/\""},
+        {ScenarioText("", R"("faults": {"local": [{"path": "/_test/hooks", "drop": true}]}, )"),
          "faults.local[0].path: the server's control paths under /_test/ take no faults"},
-        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "status": 99}]}, )"),
+        {ScenarioText("", R"("faults": {"cloud": [{"path": "/a", "status": 99}]}, )"),
          "faults.cloud[0].status: expected a whole number from 100 to 599"},
-        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "delay": 121}]}, )"),
+        {ScenarioText("", R"("faults": {"cloud": [{"path": "/a", "delay": 121}]}, )"),
          "faults.cloud[0].delay: expected seconds from 0 to 120"},
-        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "truncate": -1}]}, )"),
+        {ScenarioText("", R"("faults": {"cloud": [{"path": "/a", "truncate": -1}]}, )"),
          "faults.cloud[0].truncate: expected a whole number of bytes"},
-        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "drop": true, "times": 0}]}, )"),
+        {ScenarioText("", R"("faults": {"cloud": [{"path": "/a", "drop": true, "times": 0}]}, )"),
          "faults.cloud[0].times: expected a whole number from 1 to 1000000"},
-        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "drop": true, "method": "get"}]}, )"),
+        {ScenarioText("", R"("faults": {"cloud": [{"path": "/a", "drop": true, "method": "get"}]}, )"),
          "faults.cloud[0].method: expected a method name such as \"GET\""},
-        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "drop": "yes"}]}, )"), "faults.cloud[0].drop: expected true or false"},
-        {Wrap("", R"("faults": {"cloud": [{"path": "/a", "slow": 1}]}, )"), "faults.cloud[0]: unknown key \"slow\""},
-        {Wrap(R"({"faults": {"local": [{"path": "/a", "status": 500}, 7]}})"), "steps[0].faults.local[1]: expected a fault object"},
-        {Wrap(R"({"waitForObject": {"path": "UI:A", "active": false, "shown": false}})"),
+        {ScenarioText("", R"("faults": {"cloud": [{"path": "/a", "drop": "yes"}]}, )"), "faults.cloud[0].drop: expected true or false"},
+        {ScenarioText("", R"("faults": {"cloud": [{"path": "/a", "slow": 1}]}, )"), "faults.cloud[0]: unknown key \"slow\""},
+        {ScenarioText(R"({"faults": {"local": [{"path": "/a", "status": 500}, 7]}})"), "steps[0].faults.local[1]: expected a fault object"},
+        {ScenarioText(R"({"waitForObject": {"path": "UI:A", "active": false, "shown": false}})"),
          "steps[0].waitForObject: \"shown\" asks about an active object"},
-        {Wrap(R"({"waitForObject": {"path": "UI:A", "shown": 1}})"), "steps[0].waitForObject.shown: expected true or false"},
-        {Wrap(R"({"snapshot": "../settings"})"), "steps[0].snapshot: a snapshot's name is 1 to 64 letters"},
-        {Wrap(R"({"snapshot": ".hidden"})"), "steps[0].snapshot: a snapshot's name is 1 to 64 letters"},
-        {Wrap(R"({"snapshot": ")" + std::string(65, 'a') + R"("})"), "steps[0].snapshot: a snapshot's name is 1 to 64"},
-        {Wrap(R"({"snapshot": ""})"), "steps[0].snapshot: must not be empty"},
-        {Wrap(R"({"snapshot": 3})"), "steps[0].snapshot: expected"},
+        {ScenarioText(R"({"waitForObject": {"path": "UI:A", "shown": 1}})"), "steps[0].waitForObject.shown: expected true or false"},
+        {ScenarioText(R"({"snapshot": "../settings"})"), "steps[0].snapshot: a snapshot's name is 1 to 64 letters"},
+        {ScenarioText(R"({"snapshot": ".hidden"})"), "steps[0].snapshot: a snapshot's name is 1 to 64 letters"},
+        {ScenarioText(R"({"snapshot": ")" + std::string(65, 'a') + R"("})"), "steps[0].snapshot: a snapshot's name is 1 to 64"},
+        {ScenarioText(R"({"snapshot": ""})"), "steps[0].snapshot: must not be empty"},
+        {ScenarioText(R"({"snapshot": 3})"), "steps[0].snapshot: expected"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -169,7 +169,7 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
 
 TEST(VisitScenarioTest, ASnapshotStepNamesItsPicture) {
     std::string error;
-    auto scenario = ParseVisitScenario(Wrap(R"({"snapshot": "shell-settings_2.en"})"), error);
+    auto scenario = ParseVisitScenario(ScenarioText(R"({"snapshot": "shell-settings_2.en"})"), error);
     ASSERT_TRUE(scenario) << error;
     ASSERT_EQ(scenario->steps.size(), 1u);
     auto* step = std::get_if<SnapshotStep>(&scenario->steps[0].action);
@@ -182,10 +182,10 @@ TEST(VisitScenarioTest, EnforcesTheSizeAndStepLimits) {
     std::string error;
     VisitScenarioLimits limits;
     limits.maxSteps = 2;
-    EXPECT_FALSE(ParseVisitScenario(Wrap(R"({"wait": 1}, {"wait": 1}, {"wait": 1})"), error, limits));
+    EXPECT_FALSE(ParseVisitScenario(ScenarioText(R"({"wait": 1}, {"wait": 1}, {"wait": 1})"), error, limits));
     EXPECT_EQ(error, "steps: more than 2 steps");
     limits.maxFileBytes = 10;
-    EXPECT_FALSE(ParseVisitScenario(Wrap(""), error, limits));
+    EXPECT_FALSE(ParseVisitScenario(ScenarioText(""), error, limits));
     EXPECT_EQ(error, "scenario: larger than 10 bytes");
     EXPECT_FALSE(LoadVisitScenario("/nonexistent/visit.json", error));
     EXPECT_EQ(error, "cannot read /nonexistent/visit.json");

@@ -17,11 +17,11 @@ using eng::ImageCodec;
 using eng::ImageFileType;
 
 const char* const kCdnHost = "brodec-museum.cdn.test";
-const char* const kKey = "cloud-key-for-tests";
+const char* const kCloudKey = "cloud-key-for-tests";
 const char* const kCdnRoot =
     "/client_api/v1/environments/production/buckets/bucket-win/release_by_badge/latest/entry_by_path/content/";
 
-eng::Image Solid(int width, int height, int channels, std::uint8_t value) {
+eng::Image SolidImage(int width, int height, int channels, std::uint8_t value) {
     eng::Image image(width, height, channels == 4 ? eng::PixelFormat::Rgba32 : eng::PixelFormat::Rgb24);
     std::fill(image.Pixels().begin(), image.Pixels().end(), value);
     return image;
@@ -50,14 +50,14 @@ protected:
         scratch->Write("data/cdn/bucket-win/latest/catalog_muzeum.json", R"({"from":"cloud"})");
         scratch->Write("data/cdn/bucket-win/latest/bundles/N CZ.bundle", "bundle bytes");
         scratch->Write("data/cdn/bucket-win/latest/.secret", "hidden");
-        scratch->Write("data/images/wide.png", Encoded(Solid(400, 200, 3, 90), ImageFileType::Png));
-        scratch->Write("data/images/alpha.png", Encoded(Solid(64, 32, 4, 200), ImageFileType::Png));
-        scratch->Write("data/images/photo.jpg", Encoded(Solid(300, 150, 3, 128), ImageFileType::Jpeg));
+        scratch->Write("data/images/wide.png", Encoded(SolidImage(400, 200, 3, 90), ImageFileType::Png));
+        scratch->Write("data/images/alpha.png", Encoded(SolidImage(64, 32, 4, 200), ImageFileType::Png));
+        scratch->Write("data/images/photo.jpg", Encoded(SolidImage(300, 150, 3, 128), ImageFileType::Jpeg));
         scratch->Write("data/images/broken.png", "\x89PNG\r\n\x1a\n not really");
         scratch->Write("data/remote-config.json", R"({"projectId":"brodec-museum","catalogName":"catalog_muzeum.json",
             "environments":{"production":{"version":"1.0.0","db_url":"${cloud}","api_key":"${api_key}",
             "local_server_address":"${local}"}},"note":"keep ${unknown} as it is"})");
-        scratch->Write("key.txt", kKey);
+        scratch->Write("key.txt", kCloudKey);
         server = std::make_unique<ServerProcess>(
             scratch->path(),
             std::vector<std::string>{"--role", "cloud", "--db", (*scratch / "museum.db").string(), "--import-dir",
@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(server->Start(error)) << error;
     }
     static void TearDownTestSuite() {
-        StopKeepingTheKeyOutOfTheLog(server, kKey);
+        StopKeepingTheKeyOutOfTheLog(server, kCloudKey);
         scratch.reset();
     }
 
@@ -152,7 +152,7 @@ TEST_F(CloudRoleTest, RemoteConfigurationComesInItsEnvelopeWithAddressesFilledIn
         EXPECT_EQ(config["projectId"], "brodec-museum");
         const auto& production = config["environments"]["production"];
         EXPECT_EQ(production["db_url"], "https://127.0.0.1:" + std::to_string(server->port()));
-        EXPECT_EQ(production["api_key"], kKey);
+        EXPECT_EQ(production["api_key"], kCloudKey);
         EXPECT_EQ(production["local_server_address"], "http://127.0.0.1:18080");
         EXPECT_EQ(config["note"], "keep ${unknown} as it is");
     }
@@ -191,7 +191,7 @@ TEST_F(CloudRoleTest, PicturesAreScaledToTheRequestedSize) {
     // The stored picture goes out unchanged when no size is asked for.
     auto original = client->Get("/download/image/wide");
     ASSERT_TRUE(original);
-    EXPECT_EQ(original->body, Encoded(Solid(400, 200, 3, 90), ImageFileType::Png));
+    EXPECT_EQ(original->body, Encoded(SolidImage(400, 200, 3, 90), ImageFileType::Png));
 }
 
 TEST_F(CloudRoleTest, BadPictureRequestsGetAClearAnswer) {
@@ -225,7 +225,7 @@ TEST_F(CloudRoleTest, BadPictureRequestsGetAClearAnswer) {
 
 TEST_F(CloudRoleTest, DocumentDatabaseIsServedHereToo) {
     auto client = Client();
-    httplib::Headers headers = {{"Api-Key", kKey}};
+    httplib::Headers headers = {{"Api-Key", kCloudKey}};
     auto result = client->Post("/find", headers, R"({"collection":"poi_content","filter":{}})", "application/json");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);

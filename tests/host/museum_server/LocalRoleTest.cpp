@@ -12,7 +12,7 @@
 namespace museum_test {
 namespace {
 
-const char* const kKey = "k3y-for-tests-0123456789";
+const char* const kLocalKey = "k3y-for-tests-0123456789";
 
 const std::vector<std::string> kLocalizations = {
     R"({"key":"b","language":"cs","content":"B cs"})",
@@ -49,7 +49,7 @@ protected:
         scratch->Write("data/local/Android/N CZ.bundle", std::string(200000, 'x'));
         scratch->Write("data/local/Android/.hidden", "secret");
         scratch->Write("data/secret.txt", "outside the platform folders");
-        scratch->Write("key.txt", std::string(kKey) + "\n");
+        scratch->Write("key.txt", std::string(kLocalKey) + "\n");
         server = std::make_unique<ServerProcess>(
             scratch->path(), std::vector<std::string>{"--role", "local", "--db", (*scratch / "museum.db").string(),
                                                       "--import-dir", (*scratch / "db").string(), "--data",
@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(server->Start(error)) << error;
     }
     static void TearDownTestSuite() {
-        StopKeepingTheKeyOutOfTheLog(server, kKey);
+        StopKeepingTheKeyOutOfTheLog(server, kLocalKey);
         scratch.reset();
     }
 
@@ -94,7 +94,7 @@ TEST_F(LocalRoleTest, FindKeepsDocumentTextAndFileOrder) {
         {R"({"collection":"qr_content"})", JsonArray(kQrContent, {0, 1})},
     };
     for (const auto& c : cases) {
-        auto result = PostJson(client, "/find", c.body, kKey);
+        auto result = PostJson(client, "/find", c.body, kLocalKey);
         ASSERT_TRUE(result) << c.body << ": " << httplib::to_string(result.error());
         EXPECT_EQ(result->status, 200) << c.body << ": " << result->body;
         EXPECT_EQ(result->body, c.expected) << c.body;
@@ -117,7 +117,7 @@ TEST_F(LocalRoleTest, DistinctAnswersInFirstSeenOrder) {
         {R"({"collection":"nothing_here","field":"key"})", R"([])"},
     };
     for (const auto& c : cases) {
-        auto result = PostJson(client, "/distinct", c.body, kKey);
+        auto result = PostJson(client, "/distinct", c.body, kLocalKey);
         ASSERT_TRUE(result) << c.body;
         EXPECT_EQ(result->status, 200) << c.body << ": " << result->body;
         EXPECT_EQ(result->body, c.expected) << c.body;
@@ -141,14 +141,14 @@ TEST_F(LocalRoleTest, AnythingButTopLevelEqualityIsRefusedWith400) {
         R"({"collection":7,"filter":{}})",
     };
     for (const char* body : findBodies) {
-        auto result = PostJson(client, "/find", body, kKey);
+        auto result = PostJson(client, "/find", body, kLocalKey);
         ASSERT_TRUE(result) << body;
         EXPECT_EQ(result->status, 400) << body;
         EXPECT_TRUE(ParseJson(result->body).contains("error")) << body << ": " << result->body;
     }
     for (const char* body : {R"({"collection":"localizations"})", R"({"collection":"localizations","field":"a.b"})",
                              R"({"collection":"localizations","field":"$key"})"}) {
-        auto result = PostJson(client, "/distinct", body, kKey);
+        auto result = PostJson(client, "/distinct", body, kLocalKey);
         ASSERT_TRUE(result) << body;
         EXPECT_EQ(result->status, 400) << body;
     }
@@ -157,15 +157,15 @@ TEST_F(LocalRoleTest, AnythingButTopLevelEqualityIsRefusedWith400) {
 TEST_F(LocalRoleTest, ApiKeyIsRequiredOnTheDatabaseRoutes) {
     auto client = Client();
     const std::string body = R"({"collection":"localizations","filter":{}})";
-    std::string sameLength(std::string(kKey).size(), 'x');
-    for (const std::string& key : {std::string(), std::string("wrong"), sameLength, std::string(kKey) + "x"}) {
+    std::string sameLength(std::string(kLocalKey).size(), 'x');
+    for (const std::string& key : {std::string(), std::string("wrong"), sameLength, std::string(kLocalKey) + "x"}) {
         for (const char* path : {"/find", "/distinct"}) {
             auto result = PostJson(client, path, path == std::string("/find") ? body : R"({"collection":"a","field":"b"})", key);
             ASSERT_TRUE(result);
             EXPECT_EQ(result->status, 401) << path << " with key \"" << key << "\"";
         }
     }
-    auto ok = PostJson(client, "/find", body, kKey);
+    auto ok = PostJson(client, "/find", body, kLocalKey);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
     // The catalog and the bundles need no key.
@@ -177,7 +177,7 @@ TEST_F(LocalRoleTest, ApiKeyIsRequiredOnTheDatabaseRoutes) {
 TEST_F(LocalRoleTest, BodiesOverOneMebibyteAreRefused) {
     auto client = Client();
     std::string filler(1024 * 1024, ' ');
-    auto big = PostJson(client, "/find", R"({"collection":"localizations","filter":{}})" + filler, kKey);
+    auto big = PostJson(client, "/find", R"({"collection":"localizations","filter":{}})" + filler, kLocalKey);
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
     EXPECT_TRUE(ParseJson(big->body).contains("error")) << big->body;
@@ -185,7 +185,7 @@ TEST_F(LocalRoleTest, BodiesOverOneMebibyteAreRefused) {
     auto client2 = Client();
     std::string justUnder = R"({"collection":"localizations","filter":{}})";
     justUnder += std::string(1024 * 1024 - justUnder.size(), ' ');
-    auto fits = PostJson(client2, "/find", justUnder, kKey);
+    auto fits = PostJson(client2, "/find", justUnder, kLocalKey);
     ASSERT_TRUE(fits);
     EXPECT_EQ(fits->status, 200);
 }
@@ -268,7 +268,7 @@ TEST_F(LocalRoleTest, RequestLogShowsWhatTheClientSentButNotTheKey) {
     ASSERT_TRUE(client.Delete("/_test/requests"));
     const std::string body = R"({"collection":"localizations","filter":{"language":"cs"}})";
     ASSERT_EQ(body.size(), 57u);
-    ASSERT_TRUE(PostJson(client, "/find", body, kKey));
+    ASSERT_TRUE(PostJson(client, "/find", body, kLocalKey));
     ASSERT_TRUE(PostJson(client, "/find", body, "bad"));
     auto log = client.Get("/_test/requests");
     ASSERT_TRUE(log);
@@ -281,7 +281,7 @@ TEST_F(LocalRoleTest, RequestLogShowsWhatTheClientSentButNotTheKey) {
     EXPECT_EQ(records[0]["status"], 200);
     EXPECT_EQ(records[1]["apiKey"], "rejected");
     EXPECT_EQ(records[1]["status"], 401);
-    EXPECT_EQ(log->body.find(kKey), std::string::npos);
+    EXPECT_EQ(log->body.find(kLocalKey), std::string::npos);
 }
 
 }  // namespace

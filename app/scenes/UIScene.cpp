@@ -186,7 +186,8 @@ UI_AudioPlayer& BuildAudioPage(eng::SceneObject& canvas) {
     auto& player = AddOwnPage<UI_AudioPlayer>(canvas, "AudioPlayer");
     auto& page = player.GetSceneObject();
     Place(page, {0, 0}, {1, 0.16f});
-    page.Add<eng::UIImage>().color = kPanel;
+    // Opaque: the shell's buttons below it must not show through the player.
+    page.Add<eng::UIImage>().color = {kPanel.r, kPanel.g, kPanel.b, 1.0f};
 
     eng::Ref<UI_AudioPlayer> playerRef(&player);
     auto toggle = [playerRef] {

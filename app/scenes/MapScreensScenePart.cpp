@@ -4,6 +4,7 @@
 
 #include "app/kit/ui/Page.h"
 #include "app/scenes/SceneKit.h"
+#include "app/scenes/UiStyle.h"
 #include "app/screens/UI_AboutMuseumShareButtons.h"
 #include "app/screens/UI_ButtonsOverlay.h"
 #include "app/screens/UI_ExplanationText.h"
@@ -19,13 +20,13 @@ namespace AppScenes {
 
 namespace {
 
-// The map mode is bright paper with dark ink; the bar and the popup are the dark glass of the AR
+// The map mode is the house style's paper with dark ink; the bar is the dark glass of the AR
 // overlays.
-constexpr eng::Color kMapScreensPaper{0.97f, 0.96f, 0.93f, 0.97f};
-constexpr eng::Color kMapScreensInk{0.16f, 0.14f, 0.12f, 1.0f};
-constexpr eng::Color kMapScreensBar{0.08f, 0.09f, 0.11f, 0.92f};
-constexpr eng::Color kMapScreensLight{0.96f, 0.96f, 0.94f, 1.0f};
-constexpr eng::Color kMapScreensAccent{0.85f, 0.62f, 0.25f, 1.0f};
+constexpr eng::Color kMapScreensPaper = UiStyle::kPaper;
+constexpr eng::Color kMapScreensInk = UiStyle::kInk;
+constexpr eng::Color kMapScreensBar = UiStyle::kPanel;
+constexpr eng::Color kMapScreensLight = UiStyle::kLight;
+constexpr eng::Color kMapScreensAccent = UiStyle::kAccent;
 
 // The demo museum's social addresses.
 constexpr const char* kMuseumInstagram = "https://instagram.example/brodec.museum";
@@ -37,11 +38,7 @@ constexpr float kMapScreensBarTop = 0.08f;
 constexpr float kMapScreensLineBottom = 0.905f;
 
 eng::RectTransform& MapScreensPlace(eng::SceneObject& object, eng::Vector2 anchorMin, eng::Vector2 anchorMax) {
-    auto& rect = *object.GetComponent<eng::RectTransform>();
-    rect.anchorMin = anchorMin;
-    rect.anchorMax = anchorMax;
-    rect.sizeDelta = {0, 0};
-    return rect;
+    return UiStyle::Place(object, anchorMin, anchorMax);
 }
 
 eng::Text& MapScreensLabel(eng::SceneObject& parent, const std::string& name, const std::string& entry,

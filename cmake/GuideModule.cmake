@@ -29,10 +29,12 @@ function(guide_add_test_dir dir)
         return()
     endif()
     # The program's whole visits (GUIDE_VISIT_TESTS_<program>) are found on their own: they are
-    # labelled "visit" instead of "threads", and their cost has ctest start them first.
+    # labelled "visit" instead of "threads", and their cost has ctest start them first. A whole
+    # visit under ASan takes minutes on a two-core machine that runs other tests beside it, so
+    # they may take longer than the presets' default time-out.
     list(JOIN visits ":" visit_filter)
     gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/test-work" TEST_FILTER "-${visit_filter}"
         PROPERTIES ${labels} DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/test-work" TEST_FILTER "${visit_filter}"
-        PROPERTIES LABELS visit COST 1000 DISCOVERY_TIMEOUT 60)
+        PROPERTIES LABELS visit COST 1000 TIMEOUT 900 DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "engine/geo/LatLon.h"
 
@@ -14,7 +15,7 @@ double DistanceRuler::Kilometres(LonLat from, LonLat to) {
 
 double DistanceRuler::Kilometres(const LatLon& from, const LatLon& to) {
     if (!from.IsValid() || !to.IsValid()) return std::numeric_limits<double>::quiet_NaN();
-    constexpr double degToRad = 3.14159265358979323846 / 180.0;
+    constexpr double degToRad = std::numbers::pi / 180.0;
     double phi1 = from.latitude * degToRad;
     double phi2 = to.latitude * degToRad;
     double sinHalfDPhi = std::sin((phi2 - phi1) / 2);

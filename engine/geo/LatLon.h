@@ -13,12 +13,7 @@
 
 namespace eng {
 
-struct LatLon;
-
-struct LatLonParseResult {
-    std::optional<LatLon> value;  // empty exactly when `error` says why
-    std::string error;
-};
+struct LatLonParseResult;
 
 struct LatLon {
     double latitude = 0;
@@ -39,6 +34,11 @@ struct LatLon {
     std::string ToText() const;
 
     bool operator==(const LatLon&) const = default;
+};
+
+struct LatLonParseResult {
+    std::optional<LatLon> value;  // empty exactly when `error` says why
+    std::string error;
 };
 
 }  // namespace eng

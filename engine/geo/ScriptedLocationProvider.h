@@ -14,7 +14,7 @@ namespace eng {
 
 class ScriptedLocationProvider final : public LocationProvider {
 public:
-    explicit ScriptedLocationProvider(bool enabled = true) : enabled(enabled) {}
+    explicit ScriptedLocationProvider(bool enabledAtStart = true) : enabled(enabledAtStart) {}
 
     bool IsLocationServiceEnabled() const override { return enabled; }
     std::optional<LatLon> CurrentLocation() const override { return location; }

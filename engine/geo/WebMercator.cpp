@@ -22,7 +22,9 @@ LatLon WebMercator::ToLatLon(MercatorMetres metres) {
     double latitude = (2 * std::atan(std::exp(metres.y / EarthRadius)) - Pi / 2) / kMercatorDegToRad;
     double longitude = metres.x / EarthRadius / kMercatorDegToRad;
     if (std::isfinite(longitude) && std::abs(longitude) > 180) {
-        longitude = std::remainder(longitude, 360.0);  // nearest equivalent, in -180..180
+        // The world's own edge comes back a rounding error past ±180: kept on its side.
+        longitude = std::abs(longitude) < 180 + 1e-9 ? std::clamp(longitude, -180.0, 180.0)
+                                                      : std::remainder(longitude, 360.0);
     }
     return {latitude, longitude};
 }

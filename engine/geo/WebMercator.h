@@ -3,6 +3,8 @@
 //   mx = R·λ,  my = R·ln tan(π/4 + φ/2),  R = 6378137 m,
 // with the latitude clamped to ±85.05112878°, where the projected world is a square of 2πR.
 
+#include <numbers>
+
 #include "engine/geo/LatLon.h"
 
 namespace eng {
@@ -16,7 +18,7 @@ class WebMercator {
 public:
     static constexpr double EarthRadius = 6378137.0;
     static constexpr double MaxLatitude = 85.05112878;
-    static constexpr double Pi = 3.14159265358979323846;
+    static constexpr double Pi = std::numbers::pi;
     // 2πR: the width (and height) of the projected world.
     static constexpr double WorldSize = 2.0 * Pi * EarthRadius;
 

@@ -23,6 +23,7 @@ TEST(LatLonTest, ParsesPairsWithSpacesSignsAndExponents) {
         {"90, 180", 90, 180},
         {"-90, -180", -90, -180},
         {"0, 0", 0, 0},
+        {std::string(55, ' ') + "50.1,14.2", 50.1, 14.2},  // 64 characters: the longest text read
     };
     for (const auto& c : cases) {
         auto parsed = LatLon::Parse(c.text);

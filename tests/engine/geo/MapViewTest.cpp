@@ -125,8 +125,11 @@ TEST_F(MapViewFixture, ProjectionEdgesAndBadPositions) {
     EXPECT_EQ(map.GeoToMap({89.9, 14}).z, map.GeoToMap({eng::WebMercator::MaxLatitude, 14}).z);
     EXPECT_NEAR(map.MapToGeo(map.GeoToMap({90, 14})).latitude, eng::WebMercator::MaxLatitude, 1e-9);
     // Far beyond the east edge the longitude comes back wrapped, not as 400°.
-    LatLon wrapped = map.MapToGeo({map.GeoToMap({50, 179}).x + 2 * 1024 * MapView::DefaultTileScale / 360 * 2, 0});
-    EXPECT_LE(std::abs(wrapped.longitude), 180);
+    const double unitsPerDegree = MapView::DefaultTileScale * 1024 / 360;
+    LatLon wrapped = map.MapToGeo({map.GeoToMap({50, 179}).x + 4 * unitsPerDegree, 0});
+    EXPECT_NEAR(wrapped.longitude, -177, 1e-9);
+    // The world's own west edge stays -180 rather than flipping to the east edge.
+    EXPECT_EQ(map.MapToGeo(map.GeoToMap({50, -180})).longitude, -180);
 
     MapPoint nowhere = map.GeoToMap({std::numeric_limits<double>::quiet_NaN(), 14});
     EXPECT_TRUE(std::isnan(nowhere.x) && std::isnan(nowhere.z));
@@ -139,6 +142,8 @@ TEST_F(MapViewFixture, TilesCoveringAView) {
     ASSERT_TRUE(map.Initialize(kMapTestPrague, 17.6f));
     EXPECT_EQ(map.TileZoom(), 17);
     EXPECT_EQ(map.TileZoom(2), 19);
+    EXPECT_EQ(map.TileZoom(9), 22);
+    EXPECT_EQ(map.TileZoom(-20), 0);
     MapPoint southWest{-120, -60}, northEast{120, 60};
     auto range = map.TilesCovering(northEast, southWest);  // corners in any order
     EXPECT_EQ(range.z, 17);

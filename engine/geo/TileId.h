@@ -1,7 +1,8 @@
 #pragma once
-// Map tiles in the standard slippy-map scheme ("z/x/y", as tile servers and MBTiles' XYZ form
-// name them): at zoom z the Web Mercator square is cut into 2^z × 2^z tiles, x counted eastwards
-// from longitude -180, y southwards from latitude +85.0511.
+// Map tiles in the standard slippy-map scheme ("z/x/y", as tile servers name them): at zoom z the
+// Web Mercator square is cut into 2^z × 2^z tiles, x counted eastwards from longitude -180, y
+// southwards from latitude +85.0511. MBTiles files count their rows from the south instead
+// (TmsRow).
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,8 @@ struct TileId {
     LatLon NorthWest() const;
     // "z/x/y", the tile's path on a tile server.
     std::string Path() const;
+    // The row counted from the south, as an MBTiles file's `tile_row` holds it.
+    int TmsRow() const { return (1 << z) - 1 - y; }
 
     bool operator==(const TileId&) const = default;
 };

@@ -37,6 +37,10 @@ TEST(TileIdTest, TilesOfKnownPlaces) {
         EXPECT_EQ(*tile, c.tile) << c.name << ": " << tile->Path();
     }
     EXPECT_EQ((TileId{12, 2212, 1387}.Path()), "12/2212/1387");
+    // MBTiles rows count from the south: the top row of zoom 12 is row 4095 there.
+    EXPECT_EQ((TileId{12, 2212, 1387}.TmsRow()), 4096 - 1 - 1387);
+    EXPECT_EQ((TileId{12, 0, 0}.TmsRow()), 4095);
+    EXPECT_EQ((TileId{0, 0, 0}.TmsRow()), 0);
 }
 
 TEST(TileIdTest, NoTileForBadInput) {

@@ -26,7 +26,8 @@ TEST(GuideLogFileTest, TheARVisitSummarisesItsStagesInOrderAndLogsEverythingToTh
     std::string demo = museum_test::SourceDir() + "/demo";
     auto log = dir / "guide.log";
     GuideOutput run = RunGuide({"--visit", demo + "/visits/ar-visit.json", "--demo-dir", demo, "--data-dir",
-                                (dir / "data").string(), "--log-file", log.string()});
+                                (dir / "data").string(), "--log-file", log.string()},
+                               guide_test::kWholeVisitSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The terminal has no log line of the app, only stages, warnings, errors and the progress.

@@ -17,11 +17,13 @@ struct GuideRun {
     std::string output;
 };
 
-// A visit of the demo takes a few seconds, the AR visit's walk past the exhibits about a minute
-// under the sanitizers (its camera frames are rendered and searched as a phone would, in real
-// time); a run still going after five minutes has hung.
-inline GuideRun RunGuide(const std::vector<std::string>& args) {
-    test::ProgramRun run = test::RunProgram(build_paths::kGuideHost, args, 300);
+// A visit of the demo takes a few seconds; a run still going after five minutes has hung. The
+// whole AR and QR visits (camera frames rendered and searched as a phone would) take minutes
+// under the sanitizers on a two-core machine busy with other tests: they pass kWholeVisitSeconds,
+// below the time-out ctest gives them.
+inline constexpr double kWholeVisitSeconds = 840;
+inline GuideRun RunGuide(const std::vector<std::string>& args, double seconds = 300) {
+    test::ProgramRun run = test::RunProgram(build_paths::kGuideHost, args, seconds);
     return {run.exitCode, run.output};
 }
 

@@ -48,7 +48,8 @@ TEST(QrVisitTest, CodesInTheCameraPixelsOpenADocumentACommentaryAndALink) {
     fs::path data = dir / "data";
     fs::path wav = dir / "visit.wav";
     auto run = RunGuide({"--visit", demo + "/visits/qr-visit.json", "--demo-dir", demo, "--data-dir", data.string(),
-                         "--log-file", (dir / "guide.log").string(), "--audio-out", wav.string()});
+                         "--log-file", (dir / "guide.log").string(), "--audio-out", wav.string()},
+                        guide_test::kWholeVisitSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;

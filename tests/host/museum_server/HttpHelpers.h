@@ -27,7 +27,9 @@ inline std::unique_ptr<httplib::SSLClient> TlsClient(const std::string& host, in
     client->set_hostname_addr_map({{host, "127.0.0.1"}});
     client->set_ca_cert_path(caFile.c_str());
     client->enable_server_certificate_verification(true);
-    client->set_connection_timeout(2);
+    // The connection time includes the TLS handshake, which takes seconds under ThreadSanitizer
+    // on a busy two-core machine.
+    client->set_connection_timeout(10);
     client->set_read_timeout(10);
     client->set_write_timeout(5);
     return client;

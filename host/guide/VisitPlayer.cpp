@@ -1,5 +1,6 @@
 #include "host/guide/VisitPlayer.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/kit/ui/Page.h"
@@ -7,9 +8,11 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/geo/GeoServices.h"
 #include "engine/native/DiskSpace.h"
 #include "engine/native/NativeServices.h"
 #include "engine/native/PermissionRequester.h"
+#include "engine/ui/TouchInput.h"
 
 namespace guidehost {
 
@@ -240,8 +243,65 @@ bool VisitPlayer::RunStep(const VisitStep& step) {
         }
         return true;
     }
+    if (auto* l = std::get_if<LocationStep>(&step.action)) {
+        auto* scripted = eng::GeoServices::Get().Scripted();
+        if (!scripted) {
+            Fail(DescribeStep(step) + ": this host's location is not scripted");
+            return true;
+        }
+        if (l->at && !scripted->SetLocation(std::string_view(*l->at))) {
+            Fail(DescribeStep(step) + ": the position was refused");
+            return true;
+        }
+        if (l->enabled) scripted->SetEnabled(*l->enabled);
+        return true;
+    }
+    if (auto* d = std::get_if<DragStep>(&step.action)) return PlayGesture({d->from}, {d->to}, d->seconds);
+    if (auto* p = std::get_if<PinchStep>(&step.action)) {
+        auto pair = [&](float distance) {
+            return std::vector<eng::Vector2>{{p->at.x - distance / 2, p->at.y}, {p->at.x + distance / 2, p->at.y}};
+        };
+        return PlayGesture(pair(p->fromDistance), pair(p->toDistance), p->seconds);
+    }
+    if (auto* t = std::get_if<TypeStep>(&step.action)) {
+        eng::SceneObject* o = FindObject(engine, t->path);
+        if (!o || !o->ActiveInHierarchy()) return false;
+        std::string error;
+        if (!hooks.type) {
+            Fail(DescribeStep(step) + ": this host cannot type");
+        } else if (!hooks.type(*o, t->text, t->submit, error)) {
+            Fail(DescribeStep(step) + ": " + error);
+        }
+        return true;
+    }
     Fail(DescribeStep(step) + ": this step kind is not played by this host");
     return true;
+}
+
+bool VisitPlayer::PlayGesture(const std::vector<eng::Vector2>& from, const std::vector<eng::Vector2>& to,
+                              double seconds) {
+    auto& touch = eng::TouchInput::Get();
+    const double now = engine.GetTime().unscaledTime;
+    if (gestureStartedAt < 0) {
+        for (size_t i = 0; i < from.size(); ++i) touch.Press(static_cast<int>(i), from[i]);
+        gestureStartedAt = now;
+        gestureLifting = false;
+        return false;
+    }
+    if (gestureLifting) {
+        for (size_t i = 0; i < from.size(); ++i) touch.Release(static_cast<int>(i));
+        gestureStartedAt = -1;
+        gestureLifting = false;
+        return true;
+    }
+    const double f = std::min(1.0, (now - gestureStartedAt) / seconds);
+    for (size_t i = 0; i < from.size(); ++i) {
+        const auto t = static_cast<float>(f);
+        touch.Move(static_cast<int>(i), {from[i].x + (to[i].x - from[i].x) * t, from[i].y + (to[i].y - from[i].y) * t});
+    }
+    // The last position holds for a frame before the fingers lift, as a hand does.
+    gestureLifting = f >= 1;
+    return false;
 }
 
 eng::SceneObject* VisitPlayer::FindObject(eng::Engine& engine, const std::string& path) {

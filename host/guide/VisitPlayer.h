@@ -34,6 +34,8 @@ struct VisitHooks {
     std::function<bool(const std::string& role, const std::vector<ServerFault>& faults, std::string& error)> setFaults;
     // Asks for a picture of the screen; false with `error` when it cannot be taken.
     std::function<bool(const std::string& name, std::string& error)> snapshot;
+    // Types into the text field on the object (and submits it); false with `error` when it cannot.
+    std::function<bool(eng::SceneObject& target, const std::string& text, bool submit, std::string& error)> type;
 };
 
 class VisitPlayer {
@@ -67,6 +69,8 @@ private:
     void Fail(const std::string& text);
     // Hands each role's faults to the host; false (after Fail) when one cannot be set.
     bool SetFaults(const ServerFaults& faults, const std::string& where);
+    // Plays one frame of a gesture whose fingers go from `from` to `to`; true when it is over.
+    bool PlayGesture(const std::vector<eng::Vector2>& from, const std::vector<eng::Vector2>& to, double seconds);
 
     eng::Engine& engine;
     VisitScenario scenario;
@@ -81,6 +85,10 @@ private:
     double stepStarted = -1;
     // The virtual time the pointer of a running press step went down, or below 0.
     double pressedAt = -1;
+    // A running drag or pinch: when its fingers went down (below 0: none), and whether they have
+    // reached their end and are lifted in the next frame.
+    double gestureStartedAt = -1;
+    bool gestureLifting = false;
     double started = 0;
 };
 

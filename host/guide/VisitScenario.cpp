@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonReader.h"
+#include "engine/geo/LatLon.h"
 
 namespace guidehost {
 namespace {
@@ -184,7 +185,8 @@ public:
             return step;
         }
         static const char* const kActions[] = {"wait", "waitForLog", "waitForObject", "tap", "press",
-                                               "permission", "freeDisk", "server", "faults", "snapshot", "end"};
+                                               "permission", "freeDisk", "server", "faults", "snapshot",
+                                               "location", "drag", "pinch", "type", "end"};
         const char* action = nullptr;
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (it.key() == "timeout") {
@@ -270,10 +272,98 @@ public:
             if (!Failed() && !IsSnapshotName(name))
                 Fail(at, "a snapshot's name is 1 to 64 letters, digits, \"-\", \"_\" or \".\", not starting with \".\"");
             step.action = SnapshotStep{name};
+        } else if (a == "location") {
+            step.action = Location(arg, at);
+        } else if (a == "drag") {
+            DragStep s;
+            if (!arg.is_object()) {
+                Fail(at, "expected {\"from\": [x, y], \"to\": [x, y], \"seconds\": ...}");
+            } else {
+                OnlyKeys(arg, {"from", "to", "seconds"}, at);
+                s.from = Point(arg.contains("from") ? arg["from"] : json(), at + ".from");
+                s.to = Point(arg.contains("to") ? arg["to"] : json(), at + ".to");
+                if (arg.contains("seconds")) s.seconds = GestureSeconds(arg["seconds"], at + ".seconds");
+            }
+            step.action = s;
+        } else if (a == "pinch") {
+            PinchStep s;
+            if (!arg.is_object()) {
+                Fail(at, "expected {\"at\": [x, y], \"from\": D, \"to\": D, \"seconds\": ...}");
+            } else {
+                OnlyKeys(arg, {"at", "from", "to", "seconds"}, at);
+                s.at = Point(arg.contains("at") ? arg["at"] : json(), at + ".at");
+                s.fromDistance = Pixels(arg.contains("from") ? arg["from"] : json(), at + ".from");
+                s.toDistance = Pixels(arg.contains("to") ? arg["to"] : json(), at + ".to");
+                if (arg.contains("seconds")) s.seconds = GestureSeconds(arg["seconds"], at + ".seconds");
+            }
+            step.action = s;
+        } else if (a == "type") {
+            TypeStep s;
+            if (!arg.is_object()) {
+                Fail(at, "expected {\"path\": ..., \"text\": ..., \"submit\": ...}");
+            } else {
+                OnlyKeys(arg, {"path", "text", "submit"}, at);
+                s.path = NonEmpty(arg.contains("path") ? arg["path"] : json(), at + ".path");
+                s.text = Text(arg.contains("text") ? arg["text"] : json(), at + ".text");
+                if (arg.contains("submit")) s.submit = Flag(arg["submit"], at + ".submit");
+            }
+            step.action = s;
         } else {
             step.action = EndStep{NonEmpty(arg, at)};
         }
         return step;
+    }
+
+    LocationStep Location(const json& arg, const std::string& where) {
+        LocationStep s;
+        const json* position = nullptr;
+        if (arg.is_string()) {
+            position = &arg;
+        } else if (arg.is_object()) {
+            OnlyKeys(arg, {"at", "enabled"}, where);
+            if (arg.contains("at")) position = &arg["at"];
+            if (arg.contains("enabled")) s.enabled = Flag(arg["enabled"], where + ".enabled");
+            if (!Failed() && !position && !s.enabled) Fail(where, "give \"at\", \"enabled\" or both");
+        } else {
+            Fail(where, "expected \"lat, lon\" or {\"at\": \"lat, lon\", \"enabled\": ...}");
+        }
+        if (position && !Failed()) {
+            std::string text = NonEmpty(*position, where);
+            if (!Failed()) {
+                auto parsed = eng::LatLon::Parse(text);
+                if (!parsed.value) Fail(where, parsed.error);
+                s.at = text;
+            }
+        }
+        return s;
+    }
+
+    // A screen point in pixels: [x, y], origin bottom left.
+    eng::Vector2 Point(const json& value, const std::string& where) {
+        if (!value.is_array() || value.size() != 2) {
+            Fail(where, "expected [x, y] in pixels");
+            return {};
+        }
+        return {Pixels(value[0], where + "[0]"), Pixels(value[1], where + "[1]")};
+    }
+
+    float Pixels(const json& value, const std::string& where) {
+        if (!value.is_number()) {
+            Fail(where, "expected a number of pixels");
+            return 0;
+        }
+        double v = value.get<double>();
+        if (!std::isfinite(v) || v < 0 || v > 16384) {
+            Fail(where, "expected pixels from 0 to 16384");
+            return 0;
+        }
+        return static_cast<float>(v);
+    }
+
+    double GestureSeconds(const json& value, const std::string& where) {
+        double s = Seconds(value, where);
+        if (!Failed() && (s <= 0 || s > 60)) Fail(where, "a gesture takes more than 0 and at most 60 seconds");
+        return s;
     }
 
     std::string NonEmpty(const json& value, const std::string& where) {
@@ -427,6 +517,23 @@ std::string DescribeStep(const VisitStep& step) {
             return roles;
         }
         std::string operator()(const SnapshotStep& s) const { return "snapshot " + s.name; }
+        std::string operator()(const LocationStep& s) const {
+            std::string out = "the visitor";
+            if (s.enabled) out += *s.enabled ? " turns location on" : " turns location off";
+            if (s.at) out += std::string(s.enabled ? " and" : "") + " is at " + *s.at;
+            return out;
+        }
+        std::string operator()(const DragStep& s) const {
+            return fmt::format("drag from ({}, {}) to ({}, {}) in {} s", s.from.x, s.from.y, s.to.x, s.to.y, s.seconds);
+        }
+        std::string operator()(const PinchStep& s) const {
+            return fmt::format("pinch at ({}, {}) from {} to {} px in {} s", s.at.x, s.at.y, s.fromDistance,
+                               s.toDistance, s.seconds);
+        }
+        std::string operator()(const TypeStep& s) const {
+            return "type \"" + s.text.substr(0, 64) + (s.text.size() > 64 ? "..." : "") + "\" into " + s.path +
+                   (s.submit ? " and submit" : "");
+        }
         std::string operator()(const EndStep& s) const { return "end at the log line \"" + s.text + "\""; }
         static std::string Num(double v) {
             std::ostringstream o;

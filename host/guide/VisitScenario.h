@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/math/Vector2.h"
 #include "engine/native/PermissionRequester.h"
 
 namespace guidehost {
@@ -68,13 +69,39 @@ struct FaultsStep {
 struct SnapshotStep {
     std::string name;
 };
+// Moves the visitor (the device's location provider): a new fix and/or the service on or off.
+struct LocationStep {
+    std::optional<std::string> at;  // "lat, lon"
+    std::optional<bool> enabled;
+};
+// One finger from `from` to `to` over `seconds` (screen pixels, origin bottom left), then lifted.
+struct DragStep {
+    eng::Vector2 from;
+    eng::Vector2 to;
+    double seconds = 0.5;
+};
+// Two fingers about `at`, side by side, from `fromDistance` to `toDistance` pixels apart over
+// `seconds`, then lifted.
+struct PinchStep {
+    eng::Vector2 at;
+    float fromDistance = 0;
+    float toDistance = 0;
+    double seconds = 0.5;
+};
+// Types `text` into the text field at `path` (replacing what it held), and submits it when asked.
+struct TypeStep {
+    std::string path;
+    std::string text;
+    bool submit = true;
+};
 struct EndStep {
     std::string text;  // the log line that marks the scripted end
 };
 
 struct VisitStep {
     using Action = std::variant<WaitStep, WaitForLogStep, WaitForObjectStep, TapStep, PressStep, PermissionStep,
-                                FreeDiskStep, ServerStep, FaultsStep, SnapshotStep, EndStep>;
+                                FreeDiskStep, ServerStep, FaultsStep, SnapshotStep, LocationStep, DragStep, PinchStep,
+                                TypeStep, EndStep>;
     Action action;
     double timeoutSeconds = 30;  // virtual time a waiting step may take
     std::string note;

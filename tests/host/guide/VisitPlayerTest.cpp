@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/kit/ui/Page.h"
 #include "app/scenes/SceneKit.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/geo/GeoServices.h"
 #include "engine/native/NativeServices.h"
+#include "engine/ui/TouchInput.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -128,6 +132,50 @@ TEST_F(VisitPlayerTest, APressHoldsThePointerDownForItsSecondsOfVirtualTime) {
     auto noPointer = Play(R"({"press": {"path": "UI:Canvas/Next", "seconds": 1}})");
     Step();
     EXPECT_EQ(noPointer->FailureText(), "step 1 (press UI:Canvas/Next for 1 s): this host has no pointer input");
+}
+
+TEST_F(VisitPlayerTest, LocationStepsMoveTheScriptedVisitor) {
+    auto* location = eng::GeoServices::Get().Scripted();
+    ASSERT_TRUE(location);
+    int updates = 0;
+    location->LocationUpdated.Add([&](const eng::LatLon&) { ++updates; });
+    auto player = Play(R"({"location": "49.6194, 15.5583"}, {"location": {"enabled": false}},
+                          {"location": {"at": "49.62, 15.56"}}, {"location": {"enabled": true}})");
+    Step();
+    EXPECT_EQ(player->State(), VisitState::Ended) << player->FailureText();
+    ASSERT_TRUE(location->CurrentLocation());
+    EXPECT_DOUBLE_EQ(location->CurrentLocation()->latitude, 49.62);
+    EXPECT_TRUE(location->IsLocationServiceEnabled());
+    EXPECT_EQ(updates, 2) << "the first fix, then the fix kept while off, announced when on again";
+}
+
+TEST_F(VisitPlayerTest, GesturesMoveFingersOverTheirSecondsAndLiftThem) {
+    auto& touch = eng::TouchInput::Get();
+    std::vector<std::vector<eng::Touch>> frames;
+    auto player = Play(R"({"drag": {"from": [100, 200], "to": [300, 200], "seconds": 0.5}},
+                          {"pinch": {"at": [500, 500], "from": 100, "to": 300, "seconds": 0.25}})");
+    for (int i = 0; i < 120 && player->State() == VisitState::Running; ++i) {
+        Step();
+        frames.push_back(touch.Touches());
+    }
+    EXPECT_EQ(player->State(), VisitState::Ended) << player->FailureText();
+    Step();
+    EXPECT_EQ(touch.TouchCount(), 0) << "every finger is lifted";
+    // The drag: one finger from 100 to 300, ending at rest before it lifts.
+    size_t first = 0;
+    while (first < frames.size() && frames[first].empty()) ++first;
+    ASSERT_LT(first, frames.size());
+    ASSERT_EQ(frames[first].size(), 1u);
+    EXPECT_EQ(frames[first][0].phase, eng::TouchPhase::Began);
+    EXPECT_FLOAT_EQ(frames[first][0].position.x, 100);
+    float widest = 0;
+    bool endedAt300 = false;
+    for (const auto& f : frames) {
+        if (f.size() == 1 && f[0].phase == eng::TouchPhase::Ended) endedAt300 = f[0].position.x == 300;
+        if (f.size() == 2) widest = std::max(widest, f[1].position.x - f[0].position.x);
+    }
+    EXPECT_TRUE(endedAt300);
+    EXPECT_FLOAT_EQ(widest, 300) << "the pinch spreads the fingers to 300 px";
 }
 
 TEST_F(VisitPlayerTest, DeviceStateAndServersFollowTheScenario) {

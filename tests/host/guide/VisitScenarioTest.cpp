@@ -159,12 +159,44 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
         {ScenarioText(R"({"snapshot": ")" + std::string(65, 'a') + R"("})"), "steps[0].snapshot: a snapshot's name is 1 to 64"},
         {ScenarioText(R"({"snapshot": ""})"), "steps[0].snapshot: must not be empty"},
         {ScenarioText(R"({"snapshot": 3})"), "steps[0].snapshot: expected"},
+        {ScenarioText(R"({"location": "49.6, 200"})"), "steps[0].location: "},
+        {ScenarioText(R"({"location": "49,6; 15,5"})"), "steps[0].location: "},
+        {ScenarioText(R"({"location": {}})"), "steps[0].location: give \"at\", \"enabled\" or both"},
+        {ScenarioText(R"({"location": {"at": "1, 2", "speed": 3}})"), "steps[0].location: unknown key \"speed\""},
+        {ScenarioText(R"({"drag": {"from": [1, 2], "to": [3]}})"), "steps[0].drag.to: expected [x, y] in pixels"},
+        {ScenarioText(R"({"drag": {"from": [-1, 2], "to": [3, 4]}})"), "steps[0].drag.from[0]: expected pixels from 0 to 16384"},
+        {ScenarioText(R"({"drag": {"from": [1, 2], "to": [3, 4], "seconds": 0}})"),
+         "steps[0].drag.seconds: a gesture takes more than 0 and at most 60 seconds"},
+        {ScenarioText(R"({"pinch": {"at": [1, 2], "from": 100}})"), "steps[0].pinch.to: expected a number of pixels"},
+        {ScenarioText(R"({"type": {"path": "UI:A"}})"), "steps[0].type.text: expected"},
+        {ScenarioText(R"({"type": {"path": "UI:A", "text": "x", "submit": "yes"}})"), "steps[0].type.submit: expected true or false"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(ParseVisitScenario(c.text, error)) << c.text.substr(0, 80);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
     }
+}
+
+TEST(VisitScenarioTest, ReadsTheMapSteps) {
+    std::string error;
+    auto s = ParseVisitScenario(ScenarioText(R"(
+        {"location": "49.6194, 15.5583"},
+        {"location": {"enabled": false}},
+        {"drag": {"from": [500, 1200], "to": [700, 1000], "seconds": 0.8}},
+        {"pinch": {"at": [540, 1170], "from": 200, "to": 300}},
+        {"type": {"path": "UI:Canvas/Search", "text": "radnce"}})"),
+                                error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(std::get<LocationStep>(s->steps[0].action).at, "49.6194, 15.5583");
+    EXPECT_FALSE(std::get<LocationStep>(s->steps[0].action).enabled);
+    EXPECT_EQ(std::get<LocationStep>(s->steps[1].action).enabled, false);
+    EXPECT_EQ(std::get<DragStep>(s->steps[2].action).to.x, 700);
+    EXPECT_EQ(std::get<PinchStep>(s->steps[3].action).seconds, 0.5);
+    EXPECT_TRUE(std::get<TypeStep>(s->steps[4].action).submit);
+    EXPECT_EQ(DescribeStep(s->steps[0]), "step 1 (the visitor is at 49.6194, 15.5583)");
+    EXPECT_EQ(DescribeStep(s->steps[3]), "step 4 (pinch at (540, 1170) from 200 to 300 px in 0.5 s)");
+    EXPECT_EQ(DescribeStep(s->steps[4]), "step 5 (type \"radnce\" into UI:Canvas/Search and submit)");
 }
 
 TEST(VisitScenarioTest, ASnapshotStepNamesItsPicture) {

@@ -61,6 +61,7 @@ constexpr std::array kRules{
     StageRule{Log, Prefix, "[QR] ", "qr", "{rest}"},
     StageRule{Log, Prefix, "[SHELL] ", "shell", "{rest}"},
     StageRule{Log, Prefix, "[UI] Capture: ", "capture", "{rest}"},
+    StageRule{Log, Prefix, "[MAP] ", "map", "{rest}"},
     StageRule{Log, Exact, "Deeplink on start", "deep link", "opened at launch"},
     StageRule{Log, Prefix, "[Native] Opening the link ", "link", "handed to the browser: {rest}"},
     StageRule{Log, Prefix, "[HOST] stopped ", "host", "stopped {rest}"},

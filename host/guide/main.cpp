@@ -20,6 +20,7 @@
 #include "host/guide/HostOptions.h"
 #include "host/guide/LaunchMonitor.h"
 #include "host/guide/QrMonitor.h"
+#include "host/guide/MapMonitor.h"
 #include "host/guide/ShellMonitor.h"
 #include "host/guide/ScanCommand.h"
 #include "host/guide/ScreenWriter.h"
@@ -147,6 +148,7 @@ int RunApp(const guidehost::HostOptions& options) {
     guidehost::ExhibitMonitor exhibits(engine, guidehost::AppExhibitProbe(), std::move(frames));
     guidehost::QrMonitor codes(engine);
     guidehost::ShellMonitor shell(engine);
+    guidehost::MapMonitor map(engine);
     std::unique_ptr<guidehost::VisitPlayer> visit;
     if (scenario) visit = std::make_unique<guidehost::VisitPlayer>(engine, std::move(*scenario), std::move(hooks));
 

@@ -18,6 +18,12 @@ std::string MapMonitorPlaceName(const PlaceOfInterest& place) {
     return name ? *name : place.ID;
 }
 
+std::string MapMonitorFavorites(const POIManager& manager) {
+    std::string ids;
+    for (const auto& id : manager.Favorites().FavoritePOIs) ids += (ids.empty() ? "" : ", ") + id;
+    return ids.empty() ? std::string("none") : eng::LogSafe(ids, 400);
+}
+
 }  // namespace
 
 MapMonitor::MapMonitor(eng::Engine& engineIn) : engine(engineIn) {
@@ -41,17 +47,16 @@ void MapMonitor::OnFrame() {
 void MapMonitor::Attach(POIManager& manager) {
     attached = eng::Ref<POIManager>(manager);
     POIManager* m = &manager;
-    manager.OnPOIDataFetched.Add(manager, [m] { eng::Log::Info("[MAP] places arrived: {}", m->POIs.size()); });
+    // The favourites were read when the manager started, before its places came.
+    manager.OnPOIDataFetched.Add(manager, [m] {
+        eng::Log::Info("[MAP] places arrived: {}, favourites: {}", m->POIs.size(), MapMonitorFavorites(*m));
+    });
     manager.OnPOICategoriesFetched.Add(
         manager, [m] { eng::Log::Info("[MAP] categories arrived: {}", m->POICategories().size()); });
     manager.OnPlaceOfInterestFocus.Add(manager, [](const PlaceOfInterest& place) {
         eng::Log::Info("[MAP] focus on: {}", eng::LogSafe(MapMonitorPlaceName(place), 120));
     });
-    manager.OnFavoriteToggle.Add(manager, [m] {
-        std::string ids;
-        for (const auto& id : m->Favorites().FavoritePOIs) ids += (ids.empty() ? "" : ", ") + id;
-        eng::Log::Info("[MAP] favourites: {}", ids.empty() ? std::string("none") : eng::LogSafe(ids, 400));
-    });
+    manager.OnFavoriteToggle.Add(manager, [m] { eng::Log::Info("[MAP] favourites: {}", MapMonitorFavorites(*m)); });
 }
 
 void MapMonitor::FollowView() {

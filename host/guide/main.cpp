@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/PointerInput.h"
 #include "host/guide/AppLaunch.h"
 #include "host/guide/ArCameraWiring.h"
@@ -108,6 +109,22 @@ int RunApp(const guidehost::HostOptions& options) {
     };
     hooks.press = [](eng::SceneObject& target, bool down, std::string& error) {
         return eng::PointerInput::Get().PressOrRelease(target, down, &error);
+    };
+    // Typing goes as a keyboard's does: the field is selected, its text replaced, then submitted.
+    hooks.type = [](eng::SceneObject& target, const std::string& text, bool submit, std::string& error) {
+        auto* field = target.GetComponent<eng::InputField>();
+        if (!field) {
+            error = "the object has no text field";
+            return false;
+        }
+        field->Select();
+        field->SetText("");
+        if (!field->Type(text)) {
+            error = "the text field takes no typing (it is not interactable)";
+            return false;
+        }
+        if (submit) field->Submit();
+        return true;
     };
     if (scenario) {
         std::string cameraError;

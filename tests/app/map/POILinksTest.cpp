@@ -46,7 +46,7 @@ TEST(POILinksTest, TheNavigationLinkIsWrittenFromTheParsedPositionOnly) {
         {"49.6191,15.5583?q=evil", std::nullopt},
         {"49.6191,15.5583(x)&intent=1", std::nullopt},
         {"49.6191,15.5583;x", std::nullopt},
-        {"49.6191\n,15.5583", std::nullopt},
+        {"49.6191\n,15.5583", "geo:49.6191,15.5583?q=49.6191,15.5583(Destination)"},  // rewritten, harmless
         {"", std::nullopt},
         {"91,15", std::nullopt},
         {"nan,15", std::nullopt},

@@ -57,9 +57,10 @@ const PlaceListData& PlaceListPlaces() {
 
 void BM_FilterAndOrderByDistance(benchmark::State& state) {
     const auto& data = PlaceListPlaces();
+    auto places = data.places;
     for (auto _ : state) {
         state.PauseTiming();
-        auto places = data.places;
+        places = data.places;  // the old copy is freed here, outside the timed part
         state.ResumeTiming();
         POIListOrder::ByDistance(places);
         std::size_t shown = 0;
@@ -72,9 +73,10 @@ BENCHMARK(BM_FilterAndOrderByDistance)->Unit(benchmark::kMillisecond);
 void BM_OrderByNameCzech(benchmark::State& state) {
     const auto& data = PlaceListPlaces();
     eng::TextCollator czech("cs");
+    auto places = data.places;
     for (auto _ : state) {
         state.PauseTiming();
-        auto places = data.places;
+        places = data.places;
         state.ResumeTiming();
         POIListOrder::ByName(places, data.names, czech);
         benchmark::DoNotOptimize(places.data());

@@ -10,10 +10,20 @@
 #include "engine/l10n/TextCollator.h"
 
 void POIListOrder::Permute(std::vector<PlaceOfInterest>& pois, const std::vector<std::size_t>& order) {
-    std::vector<PlaceOfInterest> sorted;
-    sorted.reserve(pois.size());
-    for (std::size_t index : order) sorted.push_back(std::move(pois[index]));
-    pois = std::move(sorted);
+    // In place, cycle by cycle: each place moves once, and no second list is made and freed.
+    std::vector<bool> placed(pois.size(), false);
+    for (std::size_t start = 0; start < pois.size(); ++start) {
+        if (placed[start] || order[start] == start) continue;
+        PlaceOfInterest held = std::move(pois[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            pois[at] = std::move(pois[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        pois[at] = std::move(held);
+        placed[at] = true;
+    }
 }
 
 void POIListOrder::ByDistance(std::vector<PlaceOfInterest>& pois) {

@@ -2,7 +2,17 @@
 
 #include <string>
 
+#include "app/content/UI_CloudImage.h"
 #include "app/kit/ui/Page.h"
+#include "app/map/UI_ArrangePOIList.h"
+#include "app/map/UI_InfoButtonRotateAnim.h"
+#include "app/map/UI_MapListViewToggle.h"
+#include "app/map/UI_POICategoryButton.h"
+#include "app/map/UI_POICategoryListElement.h"
+#include "app/map/UI_POIDetailsPanel.h"
+#include "app/map/UI_POIListElement.h"
+#include "app/map/UI_POIListPanel.h"
+#include "app/map/UI_POISearchBar.h"
 #include "app/scenes/SceneKit.h"
 #include "app/scenes/UiStyle.h"
 #include "app/screens/UI_AboutMuseumShareButtons.h"
@@ -12,8 +22,13 @@
 #include "engine/l10n/LocalizeStringEvent.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UIImage.h"
 
 namespace AppScenes {
@@ -36,6 +51,10 @@ constexpr const char* kMuseumGoogleMaps = "https://maps.google.example/?q=City+M
 
 constexpr float kMapScreensBarTop = 0.08f;
 constexpr float kMapScreensLineBottom = 0.905f;
+constexpr float kMapScreensSearchBottom = 0.84f;
+// A list row's header (picture, name, distance, buttons) in pixels; the description opens below.
+constexpr float kMapScreensRowHeight = 150;
+constexpr int kMapScreensCategoriesPerRow = 2;
 
 eng::RectTransform& MapScreensPlace(eng::SceneObject& object, eng::Vector2 anchorMin, eng::Vector2 anchorMax) {
     return UiStyle::Place(object, anchorMin, anchorMax);
@@ -111,6 +130,230 @@ void BuildAboutMuseum(Kit::UI::Page& homePage) {
     }
 }
 
+
+// A picture from the database server's image endpoint, drawn by the UIImage.
+UI_CloudImage& MapScreensCloudPicture(eng::SceneObject& parent, const std::string& name, eng::Vector2 anchorMin,
+                                      eng::Vector2 anchorMax) {
+    auto& object = SceneKit::UiObject(parent, name);
+    MapScreensPlace(object, anchorMin, anchorMax);
+    auto& image = object.Add<eng::UIImage>();
+    image.raycastTarget = false;
+    auto& cloud = object.Add<UI_CloudImage>();
+    cloud.image = &image;
+    return cloud;
+}
+
+// A small round button with a label (the row's info, heart, website and navigation buttons).
+eng::Button& MapScreensRoundButton(eng::SceneObject& parent, const std::string& name, const std::string& glyph,
+                                   eng::Vector2 anchorMin, eng::Vector2 anchorMax, eng::Color background) {
+    auto& object = SceneKit::UiObject(parent, name);
+    MapScreensPlace(object, anchorMin, anchorMax);
+    auto& image = object.Add<eng::UIImage>();
+    image.sprite = UiStyle::kRoundSprite;
+    image.color = background;
+    auto& button = object.Add<eng::Button>();
+    auto& labelObject = SceneKit::UiObject(object, "Label");
+    auto& label = UiStyle::Style(labelObject.Add<eng::Text>(), 36, kMapScreensLight, eng::TextAnchor::MiddleCenter);
+    label.text = glyph;
+    label.raycastTarget = false;
+    return button;
+}
+
+eng::Button& MapScreensLinkButton(eng::SceneObject& parent, const std::string& name, const std::string& entry,
+                                  eng::Vector2 anchorMin, eng::Vector2 anchorMax) {
+    return MapScreensButton(parent, name, entry, anchorMin, anchorMax, kMapScreensAccent, 28, nullptr);
+}
+
+// The template of a place row.
+UI_POIListElement& MapScreensPlaceRow(eng::SceneObject& parent) {
+    auto& object = SceneKit::UiObject(parent, "Place");
+    auto& column = object.Add<eng::VerticalLayoutGroup>();
+    column.childForceExpandHeight = false;
+    column.padding = {0, 0, 0, 12};
+    auto& header = SceneKit::UiObject(object, "Header");
+    header.Add<eng::LayoutElement>().preferredHeight = kMapScreensRowHeight;
+    UiStyle::Panel(header.Add<eng::UIImage>(), kMapScreensLight);
+
+    auto& row = object.Add<UI_POIListElement>();
+    row.cloudImage = &MapScreensCloudPicture(header, "Picture", {0.02f, 0.06f}, {0.14f, 0.94f});
+    auto& title = MapScreensLabel(header, "Title", "", {0.17f, 0.45f}, {0.62f, 0.95f}, 38, kMapScreensInk,
+                                  eng::TextAnchor::MiddleLeft);
+    row.titleText = title.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
+    auto& distanceObject = SceneKit::UiObject(header, "Distance");
+    MapScreensPlace(distanceObject, {0.17f, 0.05f}, {0.45f, 0.45f});
+    row.distanceText = &UiStyle::Style(distanceObject.Add<eng::Text>(), 30, UiStyle::kInkSoft,
+                                       eng::TextAnchor::MiddleLeft);
+    row.distanceText->raycastTarget = false;
+
+    row.websiteButton = &MapScreensLinkButton(header, "Website", "Map_Website", {0.46f, 0.08f}, {0.62f, 0.42f});
+    row.navigateButton = &MapScreensLinkButton(header, "Navigate", "Map_Navigate", {0.63f, 0.08f}, {0.79f, 0.42f});
+    auto& info = MapScreensRoundButton(header, "Info", "i", {0.80f, 0.25f}, {0.88f, 0.75f}, kMapScreensAccent);
+    row.infoButton = &info;
+    row.infoButtonRotateAnim = &info.GetSceneObject().Add<UI_InfoButtonRotateAnim>();
+    auto& heart = MapScreensRoundButton(header, "Favorite", "\u2665", {0.90f, 0.25f}, {0.98f, 0.75f},
+                                        kMapScreensAccent);
+    row.favoriteButton = &heart;
+    row.favoriteHeartIcon = heart.GetSceneObject().GetComponent<eng::UIImage>();
+
+    // The description's clipping box: its height opens and closes; the text hangs from its top.
+    auto& mask = SceneKit::UiObject(object, "Description");
+    auto& maskRect = *mask.GetComponent<eng::RectTransform>();
+    maskRect.anchorMin = {0, 1};
+    maskRect.anchorMax = {1, 1};
+    maskRect.sizeDelta = {0, 0};
+    mask.Add<eng::RectMask2D>();
+    row.infoTextMaskTransform = &maskRect;
+    auto& text = MapScreensLabel(mask, "Text", "", {0.03f, 0}, {0.97f, 1}, 32, kMapScreensInk,
+                                 eng::TextAnchor::UpperLeft);
+    row.infoText = &text;
+    row.infoTextStringEvent = text.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
+    // The row writes the text itself, only while the description is open.
+    row.infoTextStringEvent->OnUpdateString.Clear();
+    row.infoTextTransform = text.GetSceneObject().GetComponent<eng::RectTransform>();
+    return row;
+}
+
+// The template of a row of the category grid.
+UI_POICategoryListElement& MapScreensCategoryRow(eng::SceneObject& parent) {
+    auto& object = SceneKit::UiObject(parent, "Categories");
+    object.Add<eng::LayoutElement>().preferredHeight = 230;
+    auto& row = object.Add<UI_POICategoryListElement>();
+    const float width = 1.0f / kMapScreensCategoriesPerRow;
+    for (int i = 0; i < kMapScreensCategoriesPerRow; ++i) {
+        auto& slot = SceneKit::UiObject(object, "Category" + std::to_string(i));
+        MapScreensPlace(slot, {width * static_cast<float>(i) + 0.02f, 0.04f},
+                        {width * static_cast<float>(i + 1) - 0.02f, 0.96f});
+        UiStyle::Panel(slot.Add<eng::UIImage>(), kMapScreensLight);
+        auto& b = slot.Add<eng::Button>();
+        auto& picture = MapScreensCloudPicture(slot, "Picture", {0.05f, 0.28f}, {0.95f, 0.95f});
+        auto& label = MapScreensLabel(slot, "Name", "", {0.05f, 0.02f}, {0.95f, 0.26f}, 32, kMapScreensInk,
+                                      eng::TextAnchor::MiddleCenter);
+        auto& button = slot.Add<UI_POICategoryButton>();
+        button.button = &b;
+        button.cloudImage = &picture;
+        button.stringEvent = label.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
+        row.CategoryButtons.emplace_back(&button);
+    }
+    return row;
+}
+
+// An order switch of a list page.
+UI_MapListViewToggle& MapScreensOrderToggle(eng::SceneObject& parent, const std::string& name,
+                                            const std::string& entry, eng::Vector2 anchorMin, eng::Vector2 anchorMax,
+                                            bool on) {
+    auto& object = SceneKit::UiObject(parent, name);
+    MapScreensPlace(object, anchorMin, anchorMax);
+    object.Add<eng::UIImage>().color = {0, 0, 0, 0};  // takes the taps
+    auto& toggle = object.Add<eng::Toggle>();
+    toggle.SetIsOnWithoutNotify(on);
+    auto& label = MapScreensLabel(object, "Label", entry, {0, 0}, {1, 1}, 34, kMapScreensInk,
+                                  eng::TextAnchor::MiddleCenter);
+    auto& view = object.Add<UI_MapListViewToggle>();
+    view.toggle = &toggle;
+    view.text = &label;
+    view.selectedColor = kMapScreensAccent;
+    view.deselectedColor = kMapScreensInk;
+    return view;
+}
+
+// A page's place list: the order switches and the filter button on top, the rows below.
+UI_POIListPanel& BuildPlaceList(Kit::UI::Page& listPage, bool favoritesOnly) {
+    auto& object = listPage.GetSceneObject();
+    auto& panel = object.Add<UI_POIListPanel>();
+    panel.page = &listPage;
+    panel.favoritesOnly = favoritesOnly;
+    panel.elementPrefab = MapScreensPlaceRow;
+    panel.categoryElementPrefab = MapScreensCategoryRow;
+    eng::Ref<UI_POIListPanel> ref(&panel);
+
+    auto& arrange = SceneKit::UiObject(object, "Order");
+    MapScreensPlace(arrange, {0.04f, 0.80f}, {0.70f, 0.87f});
+    auto& order = arrange.Add<UI_ArrangePOIList>();
+    // One switch on at a time: turning one on turns the other off.
+    auto& byDistance = MapScreensOrderToggle(arrange, "ByDistance", "Map_Order_Distance", {0, 0}, {0.5f, 1}, true);
+    auto& byName = MapScreensOrderToggle(arrange, "ByName", "Map_Order_Name", {0.5f, 0}, {1, 1}, false);
+    eng::Ref<eng::Toggle> distanceSwitch(byDistance.toggle), nameSwitch(byName.toggle);
+    byDistance.OnSelected.Add(panel, [ref, nameSwitch] {
+        if (auto* other = nameSwitch.Get()) other->SetIsOn(false);
+        if (auto* p = ref.Get()) p->OrderElementsByDistance();
+    });
+    byName.OnSelected.Add(panel, [ref, distanceSwitch] {
+        if (auto* other = distanceSwitch.Get()) other->SetIsOn(false);
+        if (auto* p = ref.Get()) p->OrderElementsByName();
+    });
+    order.mapListViewToggles = {&byDistance, &byName};
+    eng::Ref<UI_ArrangePOIList> orderRef(&order);
+    listPage.BeforeShow.Add(order, [orderRef] {
+        if (auto* o = orderRef.Get()) o->OnShow();
+    });
+
+    auto& filter = MapScreensButton(object, "Filter", "Map_Filter", {0.72f, 0.80f}, {0.96f, 0.87f},
+                                    kMapScreensAccent, 32, [ref] {
+                                        if (auto* p = ref.Get()) p->OnFilterButtonClicked();
+                                    });
+    auto& filterObject = filter.GetSceneObject();
+    panel.filterStringEvent = filterObject.GetComponentInChildren<eng::LocalizeStringEvent>(true);
+    auto& cross = SceneKit::UiObject(filterObject, "Cross");
+    MapScreensPlace(cross, {0.82f, 0.2f}, {0.96f, 0.8f});
+    auto& crossText = UiStyle::Style(cross.Add<eng::Text>(), 30, kMapScreensLight, eng::TextAnchor::MiddleCenter);
+    crossText.text = "\u2715";
+    crossText.raycastTarget = false;
+    cross.SetActive(false);
+    panel.filterCrossImage = &cross;
+
+    auto& content = SceneKit::UiObject(object, "Content");
+    MapScreensPlace(content, {0.04f, 0.02f}, {0.96f, 0.78f});
+    content.Add<eng::RectMask2D>();
+    auto& rows = content.Add<eng::VerticalLayoutGroup>();
+    rows.spacing = 16;
+    rows.childForceExpandHeight = false;
+    panel.content = content.GetComponent<eng::RectTransform>();
+    return panel;
+}
+
+// The details page: picture, name, description, heart and the two link buttons.
+UI_POIDetailsPanel& BuildPlaceDetails(Kit::UI::Page& detailsPage) {
+    auto& object = detailsPage.GetSceneObject();
+    auto& details = object.Add<UI_POIDetailsPanel>();
+    details.page = &detailsPage;
+    details.cloudImage = &MapScreensCloudPicture(object, "Picture", {0.07f, 0.52f}, {0.93f, 0.86f});
+    auto& header = MapScreensLabel(object, "Header", "", {0.07f, 0.44f}, {0.78f, 0.51f}, 48, kMapScreensInk,
+                                   eng::TextAnchor::MiddleLeft);
+    UiStyle::Title(header, 48, kMapScreensInk, eng::TextAnchor::MiddleLeft);
+    details.header = header.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
+    auto& text = MapScreensLabel(object, "Content", "", {0.07f, 0.14f}, {0.93f, 0.43f}, 34, kMapScreensInk,
+                                 eng::TextAnchor::UpperLeft);
+    details.content = text.GetSceneObject().GetComponent<eng::LocalizeStringEvent>();
+    auto& heart = MapScreensRoundButton(object, "Favorite", "\u2665", {0.82f, 0.44f}, {0.93f, 0.51f},
+                                        kMapScreensAccent);
+    details.favoriteButton = &heart;
+    details.favoriteHeartIcon = heart.GetSceneObject().GetComponent<eng::UIImage>();
+    details.websiteButton = &MapScreensLinkButton(object, "Website", "Map_Website", {0.07f, 0.03f}, {0.48f, 0.11f});
+    details.navigateButton =
+        &MapScreensLinkButton(object, "Navigate", "Map_Navigate", {0.52f, 0.03f}, {0.93f, 0.11f});
+    return details;
+}
+
+// The search field over the map, under the explanation line.
+UI_POISearchBar& BuildSearchBar(eng::SceneObject& map) {
+    auto& object = SceneKit::UiObject(map, "SearchBar");
+    MapScreensPlace(object, {0.05f, kMapScreensSearchBottom}, {0.95f, kMapScreensLineBottom - 0.01f});
+    UiStyle::Panel(object.Add<eng::UIImage>(), kMapScreensLight);
+    auto& hint = MapScreensLabel(object, "Placeholder", "Map_Search", {0.05f, 0}, {0.95f, 1}, 36, UiStyle::kInkSoft,
+                                 eng::TextAnchor::MiddleLeft);
+    auto& typedObject = SceneKit::UiObject(object, "Text");
+    MapScreensPlace(typedObject, {0.05f, 0}, {0.95f, 1});
+    auto& typed = UiStyle::Style(typedObject.Add<eng::Text>(), 36, kMapScreensInk, eng::TextAnchor::MiddleLeft);
+    typed.raycastTarget = false;
+    auto& field = object.Add<eng::InputField>();
+    field.textComponent = &typed;
+    field.placeholder = &hint;
+    field.characterLimit = UI_POISearchBar::kCharacterLimit;
+    auto& search = object.Add<UI_POISearchBar>();
+    search.inputField = &field;
+    return search;
+}
+
 }  // namespace
 
 UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
@@ -136,12 +379,19 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     auto& bar = barObject.Add<UI_ButtonsOverlay>();
     bar.explanationText = &line;
 
+    // The marker layer goes here, under the search field; the tab pages, built after both, cover them.
+    // The search field floats over the map.
+    BuildSearchBar(map);
+
     bar.homePage = &MapScreensTabPage(map, "HomePage", "About_Title");
     BuildAboutMuseum(*bar.homePage);
     bar.favoritesPage = &MapScreensTabPage(map, "FavoritesPage", "Favorites_Title");
     bar.listPage = &MapScreensTabPage(map, "ListPage", "List_Title");
     bar.settingsPage = &MapScreensTabPage(map, "ProfileSettingsPage", "ProfileSettings_Title");
     bar.detailsPage = &MapScreensTabPage(map, "DetailsPage", "Details_Title");
+    bar.POIList = &BuildPlaceList(*bar.listPage, false);
+    bar.POIFavoriteList = &BuildPlaceList(*bar.favoritesPage, true);
+    BuildPlaceDetails(*bar.detailsPage);
 
     eng::Ref<UI_ButtonsOverlay> ref(&bar);
     struct Tab {

@@ -1,6 +1,7 @@
 #include "app/screens/UI_ButtonsOverlay.h"
 
 #include "app/kit/ui/Page.h"
+#include "app/map/UI_POIListPanel.h"
 #include "app/screens/UI_ExplanationText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/ui/Button.h"
@@ -17,6 +18,8 @@ void UI_ButtonsOverlay::VisitFields(eng::FieldVisitor& v) {
     v.Field(settingsPage, "settingsPage");
     v.Field(detailsPage, "detailsPage");
     v.Field(explanationText, "explanationText");
+    v.Field(POIList, "POIList");
+    v.Field(POIFavoriteList, "POIFavoriteList");
     eng::Behaviour::VisitFields(v);
 }
 
@@ -36,9 +39,11 @@ void UI_ButtonsOverlay::Reset() {
 }
 
 void UI_ButtonsOverlay::OpenTab(eng::Ref<eng::Button>& button, eng::Ref<Kit::UI::Page>* page,
-                                ExplanationSetter explanation) {
+                                ExplanationSetter explanation, const eng::Ref<UI_POIListPanel>* list) {
     Reset();
     if (auto* b = button.Get()) b->interactable = false;
+    if (list)
+        if (auto* panel = list->Get()) panel->OrderElementsByDistance();
     if (page)
         if (auto* p = page->Get()) p->Show();
     if (auto* line = explanationText.Get()) (line->*explanation)();
@@ -47,12 +52,14 @@ void UI_ButtonsOverlay::OpenTab(eng::Ref<eng::Button>& button, eng::Ref<Kit::UI:
 void UI_ButtonsOverlay::OnHomePressed() { OpenTab(homeButton, &homePage, &UI_ExplanationText::SetAboutMuseum); }
 
 void UI_ButtonsOverlay::OnFavoritesPressed() {
-    OpenTab(favoritesButton, &favoritesPage, &UI_ExplanationText::SetPOIFavoriteList);
+    OpenTab(favoritesButton, &favoritesPage, &UI_ExplanationText::SetPOIFavoriteList, &POIFavoriteList);
 }
 
 void UI_ButtonsOverlay::OnMapPressed() { OpenTab(mapButton, nullptr, &UI_ExplanationText::SetMap); }
 
-void UI_ButtonsOverlay::OnListPressed() { OpenTab(listButton, &listPage, &UI_ExplanationText::SetPOIListView); }
+void UI_ButtonsOverlay::OnListPressed() {
+    OpenTab(listButton, &listPage, &UI_ExplanationText::SetPOIListView, &POIList);
+}
 
 void UI_ButtonsOverlay::OnSettingsPressed() {
     OpenTab(settingsButton, &settingsPage, &UI_ExplanationText::SetProfileSettings);

@@ -2,7 +2,8 @@
 // The tab bar of the map mode: five buttons (home, favourites, map, list, settings) and the pages
 // they show. A tab resets the bar (every button interactable, every page fading out), marks its
 // own button as the active tab by making it non-interactable, shows its page (the map tab has
-// none: the map itself is the view) and names the view on the explanation line.
+// none: the map itself is the view) and names the view on the explanation line. The list and
+// favourites tabs order their lists by distance before they show them.
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -14,6 +15,7 @@ namespace eng {
 class Button;
 }
 class UI_ExplanationText;
+class UI_POIListPanel;
 
 class UI_ButtonsOverlay : public eng::Behaviour {
 public:
@@ -28,6 +30,8 @@ public:
     eng::Ref<Kit::UI::Page> settingsPage;
     eng::Ref<Kit::UI::Page> detailsPage;
     eng::Ref<::UI_ExplanationText> explanationText;
+    eng::Ref<UI_POIListPanel> POIList;
+    eng::Ref<UI_POIListPanel> POIFavoriteList;
 
     void OnHomePressed();
     void OnFavoritesPressed();
@@ -42,6 +46,8 @@ public:
 
 private:
     using ExplanationSetter = void (UI_ExplanationText::*)();
-    // Reset, mark `button` as the active tab, show `page` (if any), name the view.
-    void OpenTab(eng::Ref<eng::Button>& button, eng::Ref<Kit::UI::Page>* page, ExplanationSetter explanation);
+    // Reset, mark `button` as the active tab, order `list` (if any), show `page` (if any), name
+    // the view.
+    void OpenTab(eng::Ref<eng::Button>& button, eng::Ref<Kit::UI::Page>* page, ExplanationSetter explanation,
+                 const eng::Ref<UI_POIListPanel>* list = nullptr);
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The system's handler for links (the browser, the mail or phone app). The desktop opener does
 // not start programs: it logs each link it is asked to open and keeps the list, so a visit or a
-// test can see what the app opened. Only web, mail and phone links are opened; anything else
-// (a file, a script, an app scheme) is refused with a warning.
+// test can see what the app opened. Only web, mail, phone and map-position links are opened;
+// anything else (a file, a script, an app scheme) is refused with a warning.
 
 #include <cstddef>
 #include <string>
@@ -18,7 +18,8 @@ public:
     virtual bool Open(const std::string& url) = 0;
 
     static constexpr std::size_t kMaxUrlBytes = 2048;
-    // http, https, mailto or tel, without control characters or spaces, at most kMaxUrlBytes.
+    // http, https, mailto or tel, or geo with a readable "lat,lon" position first, without control
+    // characters or spaces, at most kMaxUrlBytes.
     static bool IsOpenable(std::string_view url);
 };
 

@@ -530,7 +530,7 @@ PangoLayout* ScreenRenderer::LayoutOf(const Text& text, int w, int h, int& layou
     std::string key;
     key.reserve(text.text.size() + family.size() + 48);
     key.append(family).append("\x1f").append(std::to_string(size)).append("\x1f");
-    key.append(std::to_string(static_cast<int>(text.fontStyle))).append("\x1f");
+    key.append(std::to_string(static_cast<int>(text.fontStyle))).append(text.underline ? "u" : "").append("\x1f");
     key.append(std::to_string(static_cast<int>(text.alignment))).append("\x1f");
     key.append(std::to_string(w)).append("x").append(std::to_string(h)).append("\x1f");
     key.append(std::to_string(std::lround(text.lineSpacing * 100))).append("\x1f").append(text.text);
@@ -561,6 +561,12 @@ PangoLayout* ScreenRenderer::LayoutOf(const Text& text, int w, int h, int& layou
         const char* end = nullptr;
         g_utf8_validate(shown.data(), static_cast<gssize>(shown.size()), &end);
         pango_layout_set_text(layout, shown.data(), static_cast<int>(end - shown.data()));
+        if (text.underline) {
+            PangoAttrList* attributes = pango_attr_list_new();
+            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+            pango_layout_set_attributes(layout, attributes);
+            pango_attr_list_unref(attributes);
+        }
         PangoRectangle logical;
         pango_layout_get_pixel_extents(layout, nullptr, &logical);
         entry->layout = layout;

@@ -10,6 +10,7 @@ void Text::VisitFields(FieldVisitor& v) {
     v.Field(alignment, "alignment");
     v.Field(font, "font");
     v.Field(fontStyle, "fontStyle");
+    v.Field(underline, "underline");
     v.Field(lineSpacing, "lineSpacing");
     Graphic::VisitFields(v);
 }

@@ -2,7 +2,7 @@
 // A graphic showing a line or block of text (the glyphs are the renderer's business): wrapped at
 // the rectangle's width, aligned inside it by `alignment`, `fontSize` in screen pixels. `font`
 // names a font family the renderer knows (empty: its default family); `lineSpacing` multiplies
-// the font's own line height.
+// the font's own line height; `underline` draws a single line under the glyphs.
 
 #include <string>
 #include <utility>
@@ -31,6 +31,7 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     std::string font;
     FontStyle fontStyle = FontStyle::Normal;
+    bool underline = false;
     float lineSpacing = 1;
 
     void VisitFields(FieldVisitor& v) override;

@@ -1,0 +1,66 @@
+#include "app/map/UI_POISearchBar.h"
+
+#include <vector>
+
+#include "app/data/LocalizationHelper.h"
+#include "app/foundation/DI.h"
+#include "app/foundation/DIFieldAttributes.h"
+#include "app/map/MapSceneAttachment.h"
+#include "app/map/POIManager.h"
+#include "engine/core/AsciiText.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/l10n/UnicodeText.h"
+#include "engine/ui/InputField.h"
+
+void UI_POISearchBar::VisitFields(eng::FieldVisitor& v) {
+    v.Field(inputField, "inputField");
+    v.Promise(poiManager, "poiManager");
+    eng::Behaviour::VisitFields(v);
+}
+
+void UI_POISearchBar::Awake() {
+    Listen();
+    MapSceneAttachment::Follow(*this, [this] { BindToMap(); });
+}
+
+void UI_POISearchBar::Start() { Listen(); }
+
+void UI_POISearchBar::Listen() {
+    if (!inputField) inputField = GetSceneObject().GetComponent<eng::InputField>();
+    auto* field = inputField.Get();
+    if (!field || listened.Get() == field) return;
+    listened = field;
+    field->characterLimit = kCharacterLimit;
+    field->onSubmit.Add(*this, [this](const std::string& query) { OnSearchSubmit(query); });
+}
+
+void UI_POISearchBar::BindToMap() { DI::Resolve(*this); }
+
+void UI_POISearchBar::OnSearchSubmit(const std::string& query) {
+    auto* manager = poiManager.Get();
+    if (manager && manager->GetFuzzySearchTermsCount() > 0) {
+        const std::string locale = LocalizationHelper::GetCurrentLocale();
+        const std::string lowered =
+            eng::UnicodeText::ToLower(eng::UnicodeText::Truncate(query, kCharacterLimit), locale);
+        if (auto term = manager->FuzzySearchClosest(lowered)) {
+            eng::Log::Info("[MAP] Search \"{}\" found \"{}\"", eng::LogSafe(lowered, 64), eng::LogSafe(*term, 64));
+            // A copy: a flight or a listener may reorder the manager's list.
+            std::vector<PlaceOfInterest> found;
+            for (const auto& poi : manager->POIs)
+                if (eng::UnicodeText::ToLower(poi.Name.GetLocalizedString().value_or(""), locale) == *term)
+                    found.push_back(poi);
+            for (const auto& poi : found) {
+                if (OnPlaceFound.Empty())
+                    manager->FocusOnPlaceOfInterest(poi);
+                else
+                    OnPlaceFound.Invoke(poi);
+            }
+        }
+    }
+    if (auto* field = inputField.Get()) {
+        field->Select();
+        field->Clear();
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The search bar over the map: the visitor types (part of) a place's name, with typing errors
+// tolerated, and the map flies to the place whose name in the current language is closest.
+//
+// The field takes at most kCharacterLimit characters (a longer paste is cut, with a log line).
+// Every place with exactly the closest name is handed to OnPlaceFound, in the order of the
+// manager's places (the marker layer opens its marker); without a listener the place manager
+// flies to it itself. The field is selected again and cleared after every search.
+
+#include <string>
+
+#include "app/map/PlaceOfInterest.h"
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+
+namespace eng {
+class InputField;
+}
+class POIManager;
+
+class UI_POISearchBar : public eng::Behaviour {
+public:
+    static constexpr int kCharacterLimit = 256;
+
+    eng::Ref<eng::InputField> inputField;  // its own field when not set
+    eng::Ref<::POIManager> poiManager;     // promise
+    eng::Event<const PlaceOfInterest&> OnPlaceFound;
+
+    void OnSearchSubmit(const std::string& query);
+    // Takes the place manager of the map that has just opened.
+    void BindToMap();
+
+    void VisitFields(eng::FieldVisitor& v) override;
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    void Listen();
+    eng::Ref<eng::InputField> listened;
+};

@@ -79,12 +79,14 @@ void UI_POIVisualizer::OnPOIDataFetched() {
 
 void UI_POIVisualizer::SpawnPOIs() {
     auto& layer = GetSceneObject();
-    // Destroying waits for the end of the frame; the old markers leave the layer's drawing now.
-    std::vector<eng::SceneObject*> old;
-    for (size_t i = 0; i < layer.ChildCount(); ++i) old.push_back(&layer.Child(i));
-    for (auto* child : old) {
-        child->SetActive(false);
-        eng::Destroy(*child);
+    // The markers of the last spawn go; a marker placed here by the scene (the museum's, moved
+    // to the top by a tap) stays. Destroying waits for the end of the frame, so they leave the
+    // drawing now.
+    for (const auto& ref : allPOIs) {
+        if (auto* marker = ref.Get()) {
+            marker->GetSceneObject().SetActive(false);
+            eng::Destroy(marker->GetSceneObject());
+        }
     }
     allPOIs.clear();
     auto* places = POIManager.Get();

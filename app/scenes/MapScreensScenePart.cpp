@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/kit/ui/Page.h"
+#include "app/scenes/MapMarkersScenePart.h"
 #include "app/scenes/SceneKit.h"
 #include "app/scenes/UiStyle.h"
 #include "app/screens/UI_AboutMuseumShareButtons.h"
@@ -169,6 +170,7 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     }
     // The map page opens on the map itself.
     bar.mapButton->interactable = false;
+    BuildMapMarkers(mapPage, bar);
     return bar;
 }
 

@@ -1,6 +1,7 @@
 #include "app/screens/UI_ButtonsOverlay.h"
 
 #include "app/kit/ui/Page.h"
+#include "app/map/UI_POIVisualizer.h"
 #include "app/screens/UI_ExplanationText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/ui/Button.h"
@@ -17,6 +18,7 @@ void UI_ButtonsOverlay::VisitFields(eng::FieldVisitor& v) {
     v.Field(settingsPage, "settingsPage");
     v.Field(detailsPage, "detailsPage");
     v.Field(explanationText, "explanationText");
+    v.Field(POIVisualizer, "POIVisualizer");
     eng::Behaviour::VisitFields(v);
 }
 
@@ -28,6 +30,7 @@ void UI_ButtonsOverlay::ResetButtons() {
 void UI_ButtonsOverlay::ResetPages() {
     for (auto* page : {&homePage, &favoritesPage, &listPage, &settingsPage, &detailsPage})
         if (auto* p = page->Get()) p->Hide();
+    if (auto* markers = POIVisualizer.Get()) markers->UpdatePOIFilters();
 }
 
 void UI_ButtonsOverlay::Reset() {

@@ -14,6 +14,7 @@ namespace eng {
 class Button;
 }
 class UI_ExplanationText;
+class UI_POIVisualizer;
 
 class UI_ButtonsOverlay : public eng::Behaviour {
 public:
@@ -28,6 +29,7 @@ public:
     eng::Ref<Kit::UI::Page> settingsPage;
     eng::Ref<Kit::UI::Page> detailsPage;
     eng::Ref<::UI_ExplanationText> explanationText;
+    eng::Ref<UI_POIVisualizer> POIVisualizer;  // its filters apply again when the pages close
 
     void OnHomePressed();
     void OnFavoritesPressed();

@@ -105,18 +105,18 @@ protected:
         manager.AbstractMap = &map;
         manager.startPosition = kMarkersTown;
         manager.startZoom = 15;
-        auto& movement = mapObject.Add<MapCameraMovement>();
-        movement.abstractMap = &map;
-        movement.Cam = &camera;
-        movement.centerLocation = kMarkersTown;
-        movement.latitudeWidth = 0.5f;
-        movement.longtitudeHeight = 0.5f;
+        auto& move = mapObject.Add<MapCameraMovement>();
+        move.abstractMap = &map;
+        move.Cam = &camera;
+        move.centerLocation = kMarkersTown;
+        move.latitudeWidth = 0.5f;
+        move.longtitudeHeight = 0.5f;
         mapObject.Add<UserLocationTarget>();
-        auto& places = mapObject.Add<POIManager>();
-        places.mapManager = &manager;
-        places.mapMovement = &movement;
-        places.Camera = &camera;
-        places.focusTime = 0.2f;
+        auto& poi = mapObject.Add<POIManager>();
+        poi.mapManager = &manager;
+        poi.mapMovement = &move;
+        poi.Camera = &camera;
+        poi.focusTime = 0.2f;
     }
 
     void OpenMap() {

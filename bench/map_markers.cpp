@@ -9,30 +9,18 @@
 #include <random>
 #include <string>
 
-#include "app/foundation/DependencyFiller.h"
-#include "app/kit/ui/Page.h"
-#include "app/map/AbstractMap.h"
 #include "app/map/MapCameraMovement.h"
-#include "app/map/MapManager.h"
 #include "app/map/POIManager.h"
 #include "app/map/UI_POIVisualizer.h"
-#include "app/map/UserLocationTarget.h"
-#include "app/scenes/MapMarkersScenePart.h"
-#include "app/scenes/SceneKit.h"
-#include "app/screens/UI_ButtonsOverlay.h"
-#include "app/startup/InitManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/geo/GeoServices.h"
 #include "engine/geo/ScriptedLocationProvider.h"
-#include "engine/render/Camera.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "tests/support/MapMarkersScenes.h"
 
 namespace {
-
-constexpr const char* kBenchMarkersTown = "49.61900, 15.55800";
 
 struct MarkerBench {
     std::unique_ptr<eng::Engine> engine = std::make_unique<eng::Engine>();
@@ -47,42 +35,8 @@ struct MarkerBench {
         eng::GeoServices::Get().SetLocation(std::move(provider));
         auto& scenes = engine->Scenes();
         scenes.Define("UI", [](eng::SceneBuilder&) {});
-        scenes.Define("Map", [](eng::SceneBuilder& s) {
-            auto& root = s.Object("MapRoot");
-            root.Add<DependencyFiller>().SCOPE = "Map";
-            auto& cameraObject = root.CreateChild("MapCamera");
-            cameraObject.GetTransform().localRotation = eng::Quaternion::Euler(90, 0, 0);
-            auto& camera = cameraObject.Add<eng::Camera>();
-            auto& mapObject = root.CreateChild("Map");
-            auto& map = mapObject.Add<AbstractMap>();
-            auto& manager = mapObject.Add<MapManager>();
-            manager.AbstractMap = &map;
-            manager.startPosition = kBenchMarkersTown;
-            auto& move = mapObject.Add<MapCameraMovement>();
-            move.abstractMap = &map;
-            move.Cam = &camera;
-            move.centerLocation = kBenchMarkersTown;
-            move.latitudeWidth = 1;
-            move.longtitudeHeight = 1;
-            mapObject.Add<UserLocationTarget>();
-            auto& poi = mapObject.Add<POIManager>();
-            poi.mapManager = &manager;
-            poi.mapMovement = &move;
-            poi.Camera = &camera;
-            poi.focusTime = 0.1f;
-        });
-        auto& ui = scenes.LoadScene("UI");
-        auto& services = ui.CreateRoot("Services");
-        services.Add<InitManager>().SetEnabled(false);
-        scenes.sceneLoaded.Add([](eng::Scene& scene) {
-            if (auto* m = InitManager::Instance.Get()) m->OnSceneLoaded(scene);
-        });
-        auto& canvas = ui.CreateRoot("Canvas");
-        canvas.Add<eng::RectTransform>();
-        canvas.Add<eng::Canvas>();
-        auto& page = SceneKit::AddPage(canvas, "MapPage", true);
-        auto& bar = SceneKit::UiObject(page.GetSceneObject(), "ButtonsOverlay").Add<UI_ButtonsOverlay>();
-        visualizer = &AppScenes::BuildMapMarkers(page, bar);
+        scenes.Define("Map", [](eng::SceneBuilder& s) { test::BuildMapMarkersMapScene(s, 0.1f, 1.0f); });
+        visualizer = test::BuildMapMarkersUi(scenes.LoadScene("UI")).visualizer;
         scenes.LoadSceneAsync("Map");
         for (int i = 0; i < 240; ++i) engine->Step(1.0 / 60);
         auto* mapScene = scenes.GetSceneByName("Map");
@@ -101,7 +55,7 @@ struct MarkerBench {
         }
         places->OnPOIDataFetched.Invoke();
         for (int i = 0; i < 120; ++i) engine->Step(1.0 / 60);
-        holder = &ui.CreateRoot("BenchHolder");
+        holder = &scenes.GetSceneByName("UI")->CreateRoot("BenchHolder");
         holder->Add<eng::RectTransform>();
         movement->LockMovement(*holder->GetComponent<eng::RectTransform>());
     }

@@ -39,10 +39,10 @@
 #include "engine/ui/ToggleGroup.h"
 #include "engine/ui/TouchInput.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/MapMarkersScenes.h"
 
 namespace {
 
-constexpr const char* kMarkersTown = "49.61900, 15.55800";
 constexpr eng::LatLon kMarkersVisitor{49.6250, 15.5450};  // about 1.2 km north-west of the square
 
 struct MarkersPlace {
@@ -71,53 +71,15 @@ protected:
         scenes.Define("UI", [](eng::SceneBuilder&) {});
         scenes.Define("Map", [this](eng::SceneBuilder& s) { BuildMap(s); });
         ui = &scenes.LoadScene("UI");
-        auto& services = ui->CreateRoot("Services");
-        auto& init = services.Add<InitManager>();
-        init.SetEnabled(false);  // its start sequence is not under test; the scene notices are
-        scenes.sceneLoaded.Add([](eng::Scene& scene) {
-            if (auto* m = InitManager::Instance.Get()) m->OnSceneLoaded(scene);
-        });
-        scenes.sceneUnloaded.Add([](eng::Scene& scene) {
-            if (auto* m = InitManager::Instance.Get()) m->OnSceneUnloaded(scene);
-        });
-
-        auto& canvasObject = ui->CreateRoot("Canvas");
-        canvasObject.Add<eng::RectTransform>();
-        canvasObject.Add<eng::Canvas>();
-        auto& page = SceneKit::AddPage(canvasObject, "MapPage", true);
-        auto& barObject = SceneKit::UiObject(page.GetSceneObject(), "ButtonsOverlay");
-        bar = &barObject.Add<UI_ButtonsOverlay>();
-        visualizer = &AppScenes::BuildMapMarkers(page, *bar);
+        auto built = test::BuildMapMarkersUi(*ui);
+        bar = built.bar;
+        visualizer = built.visualizer;
         pointer = ui->Find("MuseumArrow")->GetComponent<UI_MapPointer>();
 
         OpenMap();
     }
 
-    void BuildMap(eng::SceneBuilder& s) {
-        auto& root = s.Object("MapRoot");
-        root.Add<DependencyFiller>().SCOPE = "Map";
-        auto& cameraObject = root.CreateChild("MapCamera");
-        cameraObject.GetTransform().localRotation = eng::Quaternion::Euler(90, 0, 0);
-        auto& camera = cameraObject.Add<eng::Camera>();
-        auto& mapObject = root.CreateChild("Map");
-        auto& map = mapObject.Add<AbstractMap>();
-        auto& manager = mapObject.Add<MapManager>();
-        manager.AbstractMap = &map;
-        manager.startPosition = kMarkersTown;
-        manager.startZoom = 15;
-        auto& move = mapObject.Add<MapCameraMovement>();
-        move.abstractMap = &map;
-        move.Cam = &camera;
-        move.centerLocation = kMarkersTown;
-        move.latitudeWidth = 0.5f;
-        move.longtitudeHeight = 0.5f;
-        mapObject.Add<UserLocationTarget>();
-        auto& poi = mapObject.Add<POIManager>();
-        poi.mapManager = &manager;
-        poi.mapMovement = &move;
-        poi.Camera = &camera;
-        poi.focusTime = 0.2f;
-    }
+    void BuildMap(eng::SceneBuilder& s) { test::BuildMapMarkersMapScene(s, 0.2f, 0.5f); }
 
     void OpenMap() {
         engine->Scenes().LoadSceneAsync("Map");

@@ -9,6 +9,7 @@
 #include "app/map/UI_POIVisualizer.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/ToggleGroup.h"
 

@@ -12,6 +12,7 @@
 #include "app/screens/UI_ExplanationText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 #if __has_include("app/map/UI_POIDetailsPanel.h")

@@ -72,7 +72,7 @@ protected:
 private:
     void OnMapInitialized();
     void TouchMovement();
-    void Pan(bool started);
+    void Pan(bool began);
     void Zoom(float zoom, eng::Vector2 pos);
     float GetTouchZoomDelta();
     void ResetCamera(eng::Vector2 mousePos);
@@ -81,6 +81,9 @@ private:
     void UpdateMapPos(eng::Vector3 pos);
     // Logs why `sender` may not use a locked operation and returns false.
     bool MayUseLocked(const eng::Object& sender) const;
+    // A holder that has been destroyed no longer holds the lock.
+    bool HoldsLock() const;
+    void ReleaseLock();
 
     bool isInitialized = false;
     bool dragStartedOnUI = false;
@@ -94,4 +97,6 @@ private:
     const eng::Object* locker = nullptr;  // identity only; never called through
     std::string lockerName;               // the holder's text form, for the error lines
     std::weak_ptr<eng::detail::LifeToken> lockerLife;  // a destroyed holder no longer holds it
+    bool boundsValid = false;  // centerLocation could be read
+    bool boundsWarned = false;
 };

@@ -4,7 +4,7 @@
 #include "app/foundation/DI.h"
 #include "app/foundation/DIFieldAttributes.h"
 #include "app/kit/ui/Page.h"
-#include "app/map/MapSceneAttachment.h"
+#include "app/map/MapSceneHook.h"
 #include "app/map/POILinks.h"
 #include "app/map/POIManager.h"
 #include "engine/core/FieldVisitor.h"
@@ -26,7 +26,7 @@ void UI_POIDetailsPanel::VisitFields(eng::FieldVisitor& v) {
     eng::Behaviour::VisitFields(v);
 }
 
-void UI_POIDetailsPanel::Awake() { MapSceneAttachment::Follow(*this, [this] { BindToMap(); }); }
+void UI_POIDetailsPanel::Awake() { MapSceneHook::EveryOpening(*this, "UI_POIDetailsPanel", [this] { BindToMap(); }); }
 
 void UI_POIDetailsPanel::Start() {
     // Nothing to open before a place is shown.

@@ -6,7 +6,7 @@
 #include "app/data/LocalizationHelper.h"
 #include "app/foundation/DI.h"
 #include "app/foundation/DIFieldAttributes.h"
-#include "app/map/MapSceneAttachment.h"
+#include "app/map/MapSceneHook.h"
 #include "app/map/POIListOrder.h"
 #include "app/map/POIManager.h"
 #include "app/map/UI_POICategoryButton.h"
@@ -37,7 +37,7 @@ void UI_POIListPanel::VisitFields(eng::FieldVisitor& v) {
 
 void UI_POIListPanel::Awake() {
     SetFilterLabel(filterLocalizedString);
-    MapSceneAttachment::Follow(*this, [this] { BindToMap(); });
+    MapSceneHook::EveryOpening(*this, "UI_POIListPanel", [this] { BindToMap(); });
 }
 
 void UI_POIListPanel::Start() {

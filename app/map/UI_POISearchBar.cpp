@@ -5,7 +5,7 @@
 #include "app/data/LocalizationHelper.h"
 #include "app/foundation/DI.h"
 #include "app/foundation/DIFieldAttributes.h"
-#include "app/map/MapSceneAttachment.h"
+#include "app/map/MapSceneHook.h"
 #include "app/map/POIManager.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
@@ -22,7 +22,7 @@ void UI_POISearchBar::VisitFields(eng::FieldVisitor& v) {
 
 void UI_POISearchBar::Awake() {
     Listen();
-    MapSceneAttachment::Follow(*this, [this] { BindToMap(); });
+    MapSceneHook::EveryOpening(*this, "UI_POISearchBar", [this] { BindToMap(); });
 }
 
 void UI_POISearchBar::Start() { Listen(); }

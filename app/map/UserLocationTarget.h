@@ -10,6 +10,10 @@
 #include "engine/core/Ref.h"
 #include "engine/geo/LatLon.h"
 
+namespace eng {
+class LocationProvider;
+}
+
 class UserLocationTarget : public eng::Behaviour {
 public:
     static eng::Ref<UserLocationTarget> Instance;
@@ -37,4 +41,5 @@ protected:
 private:
     bool hasFix = false;
     eng::EventHandlerId locationHandler = 0;
+    eng::LocationProvider* subscribedTo = nullptr;  // until the first fix
 };

@@ -20,6 +20,7 @@ struct UserMapData {
     static constexpr std::size_t kMaxIdBytes = 256;
     static constexpr std::size_t kMaxFileBytes = 8 * 1024 * 1024;
 
+    // Read freely; change it through Toggle (the index behind Contains follows Toggle).
     std::vector<std::string> FavoritePOIs;
 
     bool Contains(const std::string& id) const;
@@ -39,6 +40,6 @@ struct UserMapData {
     bool Save(const std::filesystem::path& path) const;
 
 private:
-    void Reindex();
-    std::unordered_set<std::string> index;  // the ids of FavoritePOIs, for Contains
+    void Reindex() const;
+    mutable std::unordered_set<std::string> index;  // the ids of FavoritePOIs, for Contains
 };

@@ -13,6 +13,7 @@
 #include "app/map/UI_POIListElement.h"
 #include "app/map/UI_POIListPanel.h"
 #include "app/map/UI_POISearchBar.h"
+#include "app/scenes/MapMarkersScenePart.h"
 #include "app/scenes/SceneKit.h"
 #include "app/scenes/UiStyle.h"
 #include "app/screens/UI_AboutMuseumShareButtons.h"
@@ -419,6 +420,7 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     }
     // The map page opens on the map itself.
     bar.mapButton->interactable = false;
+    BuildMapMarkers(mapPage, bar);
     return bar;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/Page.h"
 #include "app/map/UI_POIListPanel.h"
+#include "app/map/UI_POIVisualizer.h"
 #include "app/screens/UI_ExplanationText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/ui/Button.h"
@@ -20,6 +21,7 @@ void UI_ButtonsOverlay::VisitFields(eng::FieldVisitor& v) {
     v.Field(explanationText, "explanationText");
     v.Field(POIList, "POIList");
     v.Field(POIFavoriteList, "POIFavoriteList");
+    v.Field(POIVisualizer, "POIVisualizer");
     eng::Behaviour::VisitFields(v);
 }
 
@@ -31,6 +33,7 @@ void UI_ButtonsOverlay::ResetButtons() {
 void UI_ButtonsOverlay::ResetPages() {
     for (auto* page : {&homePage, &favoritesPage, &listPage, &settingsPage, &detailsPage})
         if (auto* p = page->Get()) p->Hide();
+    if (auto* markers = POIVisualizer.Get()) markers->UpdatePOIFilters();
 }
 
 void UI_ButtonsOverlay::Reset() {

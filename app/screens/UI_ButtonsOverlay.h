@@ -16,6 +16,7 @@ class Button;
 }
 class UI_ExplanationText;
 class UI_POIListPanel;
+class UI_POIVisualizer;
 
 class UI_ButtonsOverlay : public eng::Behaviour {
 public:
@@ -32,6 +33,7 @@ public:
     eng::Ref<::UI_ExplanationText> explanationText;
     eng::Ref<UI_POIListPanel> POIList;
     eng::Ref<UI_POIListPanel> POIFavoriteList;
+    eng::Ref<UI_POIVisualizer> POIVisualizer;  // its filters apply again when the pages close
 
     void OnHomePressed();
     void OnFavoritesPressed();

@@ -7,6 +7,8 @@
 #include "app/foundation/DIFieldAttributes.h"
 #include "app/map/MapSceneHook.h"
 #include "app/map/POIManager.h"
+#include "app/map/UI_POIVisualizer.h"
+#include "app/map/UI_PlaceOfInterest.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
@@ -17,6 +19,7 @@
 void UI_POISearchBar::VisitFields(eng::FieldVisitor& v) {
     v.Field(inputField, "inputField");
     v.Promise(poiManager, "poiManager");
+    v.Field(poiVisualizer, "poiVisualizer");
     eng::Behaviour::VisitFields(v);
 }
 
@@ -46,16 +49,19 @@ void UI_POISearchBar::OnSearchSubmit(const std::string& query) {
             eng::UnicodeText::ToLower(eng::UnicodeText::Truncate(query, kCharacterLimit), locale);
         if (auto term = manager->FuzzySearchClosest(lowered)) {
             eng::Log::Info("[MAP] Search \"{}\" found \"{}\"", eng::LogSafe(lowered, 64), eng::LogSafe(*term, 64));
-            // A copy: a flight or a listener may reorder the manager's list.
-            std::vector<PlaceOfInterest> found;
-            for (const auto& poi : manager->POIs)
-                if (eng::UnicodeText::ToLower(poi.Name.GetLocalizedString().value_or(""), locale) == *term)
-                    found.push_back(poi);
-            for (const auto& poi : found) {
-                if (OnPlaceFound.Empty())
-                    manager->FocusOnPlaceOfInterest(poi);
-                else
-                    OnPlaceFound.Invoke(poi);
+            auto named = [&](const PlaceOfInterest& poi) {
+                return eng::UnicodeText::ToLower(poi.Name.GetLocalizedString().value_or(""), locale) == *term;
+            };
+            if (auto* layer = poiVisualizer.Get()) {
+                // A copy of the handles: a focus may reorder the layer's drawing.
+                for (const auto& marker : layer->AllPOIs())
+                    if (auto* m = marker.Get(); m && named(m->POI)) m->FocusOnPOI();
+            } else {
+                for (const auto& poi : manager->POIs)
+                    if (named(poi)) {
+                        manager->FocusOnPlaceOfInterest(PlaceOfInterest(poi));
+                        break;
+                    }
             }
         }
     }

@@ -3,9 +3,10 @@
 // tolerated, and the map flies to the place whose name in the current language is closest.
 //
 // The field takes at most kCharacterLimit characters (a longer paste is cut, with a log line).
-// Every place with exactly the closest name is handed to OnPlaceFound, in the order of the
-// manager's places (the marker layer opens its marker); without a listener the place manager
-// flies to it itself. The field is selected again and cleared after every search.
+// Every marker of the marker layer whose place has exactly the closest name focuses on its place,
+// in the layer's order (the first flight holds the camera; later ones are dropped). Without a
+// marker layer the place manager flies to the first such place itself. The field is selected
+// again and cleared after every search.
 
 #include <string>
 
@@ -18,6 +19,7 @@ namespace eng {
 class InputField;
 }
 class POIManager;
+class UI_POIVisualizer;
 
 class UI_POISearchBar : public eng::Behaviour {
 public:
@@ -25,7 +27,7 @@ public:
 
     eng::Ref<eng::InputField> inputField;  // its own field when not set
     eng::Ref<::POIManager> poiManager;     // promise
-    eng::Event<const PlaceOfInterest&> OnPlaceFound;
+    eng::Ref<UI_POIVisualizer> poiVisualizer;
 
     void OnSearchSubmit(const std::string& query);
     // Takes the place manager of the map that has just opened.

@@ -10,6 +10,7 @@
 #include "app/map/UI_POICategoryButton.h"
 #include "app/map/UI_POICategoryListElement.h"
 #include "app/map/UI_POIDetailsPanel.h"
+#include "app/map/UI_POIVisualizer.h"
 #include "app/map/UI_POIListElement.h"
 #include "app/map/UI_POIListPanel.h"
 #include "app/map/UI_POISearchBar.h"
@@ -382,7 +383,7 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
 
     // The marker layer goes here, under the search field; the tab pages, built after both, cover them.
     // The search field floats over the map.
-    BuildSearchBar(map);
+    auto& searchBar = BuildSearchBar(map);
 
     bar.homePage = &MapScreensTabPage(map, "HomePage", "About_Title");
     BuildAboutMuseum(*bar.homePage);
@@ -392,7 +393,7 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     bar.detailsPage = &MapScreensTabPage(map, "DetailsPage", "Details_Title");
     bar.POIList = &BuildPlaceList(*bar.listPage, false);
     bar.POIFavoriteList = &BuildPlaceList(*bar.favoritesPage, true);
-    BuildPlaceDetails(*bar.detailsPage);
+    auto& details = BuildPlaceDetails(*bar.detailsPage);
 
     eng::Ref<UI_ButtonsOverlay> ref(&bar);
     struct Tab {
@@ -420,7 +421,9 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     }
     // The map page opens on the map itself.
     bar.mapButton->interactable = false;
-    BuildMapMarkers(mapPage, bar);
+    auto& markers = BuildMapMarkers(mapPage, bar);
+    markers.detailsPanel = &details;
+    searchBar.poiVisualizer = &markers;
     return bar;
 }
 

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <limits>
 #include <random>
 #include <string>
@@ -83,6 +85,24 @@ void BM_OrderByNameCzech(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OrderByNameCzech)->Unit(benchmark::kMillisecond);
+
+// The first order after a language change: every key is made.
+void BM_OrderByNameCzechMakingKeys(benchmark::State& state) {
+    const auto& data = PlaceListPlaces();
+    auto places = data.places;
+    for (auto _ : state) {
+        state.PauseTiming();
+        places = data.places;
+        auto czech = std::make_unique<eng::TextCollator>("cs");
+        state.ResumeTiming();
+        POIListOrder::ByName(places, data.names, *czech);
+        benchmark::DoNotOptimize(places.data());
+        state.PauseTiming();
+        czech.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OrderByNameCzechMakingKeys)->Unit(benchmark::kMillisecond);
 
 void BM_SearchWithATypo(benchmark::State& state) {
     const auto& data = PlaceListPlaces();

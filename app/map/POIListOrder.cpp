@@ -54,12 +54,17 @@ void POIListOrder::ByDistance(std::vector<PlaceOfInterest>& pois) {
 
 void POIListOrder::ByName(std::vector<PlaceOfInterest>& pois, const std::vector<std::string>& names,
                           const eng::TextCollator& collator) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
+    // The collator remembers the keys it made, so a list sorted again costs only the sort.
+    std::vector<std::pair<const std::string*, std::size_t>> keys;
     keys.reserve(pois.size());
     static const std::string kNoName;
     for (std::size_t i = 0; i < pois.size(); ++i)
-        keys.emplace_back(collator.SortKey(i < names.size() ? names[i] : kNoName), i);
-    std::sort(keys.begin(), keys.end());  // the index breaks ties: stable
+        keys.emplace_back(&collator.RememberedSortKey(i < names.size() ? names[i] : kNoName), i);
+    // The index breaks ties: stable.
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        const int c = a.first->compare(*b.first);
+        return c < 0 || (c == 0 && a.second < b.second);
+    });
     std::vector<std::size_t> order;
     order.reserve(keys.size());
     for (const auto& key : keys) order.push_back(key.second);

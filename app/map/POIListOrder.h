@@ -3,8 +3,8 @@
 //
 // - By distance: ascending, equal distances in their old order; places without a distance (NaN
 //   before the device's first fix, or any other non-number) go last, in their old order.
-// - By name: the collation order of the list's language (one sort key per place, made once per
-//   sort), equal names in their old order.
+// - By name: the collation order of the list's language (one sort key per name, made once and
+//   remembered by the collator), equal names in their old order.
 // - A distance shows with one decimal and " km", halves rounded away from zero (1.25 -> "1.3"),
 //   as the app's other rounded figures are; no distance shows as "-- km".
 

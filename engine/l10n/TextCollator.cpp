@@ -51,6 +51,12 @@ std::string TextCollator::SortKey(std::string_view utf8) const {
     return std::string(reinterpret_cast<const char*>(key.data()), static_cast<std::size_t>(needed < 0 ? 0 : needed));
 }
 
+const std::string& TextCollator::RememberedSortKey(const std::string& utf8) const {
+    if (auto it = remembered.find(utf8); it != remembered.end()) return it->second;
+    if (remembered.size() >= kMaxRememberedKeys) remembered.clear();
+    return remembered.emplace(utf8, SortKey(utf8)).first->second;
+}
+
 int TextCollator::Compare(std::string_view a, std::string_view b) const {
     if (!impl->collator) return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;

@@ -5,6 +5,7 @@
 //
 // A flight holds the camera's lock; a flight asked for while the camera is locked is dropped.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,8 @@ public:
 
     eng::MapView* abstractMap() const;
     bool IsFlying() const { return flying; }
+    // The database's answer with the places has come (the list may be empty).
+    bool HasPOIData() const { return poiDataArrived; }
 
     void VisitFields(eng::FieldVisitor& v) override;
 
@@ -100,5 +103,8 @@ private:
     std::vector<POICategory> poiCategories;
     FuzzySearch fuzzySearch;
     bool flying = false;
+    bool poiDataArrived = false;
+    std::uint64_t termsGeneration = 0;  // a term list waiting for its table is dropped when it moves on
     eng::EventHandlerId localeHandler = 0;
+    eng::EventHandlerId tableHandler = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/content/ContentSystem.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"

@@ -46,9 +46,33 @@ Image Turned(const Image& in, int degrees) {
     return out;
 }
 
+// The encoded stream as libavformat reads it: by offset through the reader.
+struct VideoInput {
+    std::uint64_t size = 0;
+    VideoDecoder::Reader read;
+    std::uint64_t position = 0;
+
+    static int Read(void* opaque, uint8_t* buffer, int length) {
+        auto& in = *static_cast<VideoInput*>(opaque);
+        if (in.position >= in.size) return AVERROR_EOF;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t(length), in.size - in.position));
+        if (!in.read(in.position, std::span<std::uint8_t>(buffer, n))) return AVERROR(EIO);
+        in.position += n;
+        return static_cast<int>(n);
+    }
+
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        auto& in = *static_cast<VideoInput*>(opaque);
+        return FfmpegSeek(offset, whence, in.position, in.size, false);
+    }
+};
+
 }  // namespace
 
 struct VideoDecoder::State {
+    // Declared first, so that they go after the format context that reads through them.
+    std::unique_ptr<VideoInput> input;
+    std::unique_ptr<FfmpegCustomIo> io;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -105,49 +129,88 @@ bool VideoDecoder::Open(const std::filesystem::path& file, const VideoLimits& li
         error = fmt::format("{} is no video FFmpeg can read: {}", file.string(), FfmpegErrorText(result));
         return false;
     }
-    result = avformat_find_stream_info(s->format, nullptr);
+    return Finish(std::move(s), file.string(), error);
+}
+
+bool VideoDecoder::Open(std::uint64_t size, Reader read, const std::string& name, const VideoLimits& limits,
+                        std::string& error) {
+    state.reset();
+    QuietFfmpegLog();
+    if (size == 0 || !read) {
+        error = fmt::format("{} is empty", name);
+        return false;
+    }
+    if (size > limits.maxFileBytes) {
+        error = fmt::format("{} is larger than {} bytes", name, limits.maxFileBytes);
+        return false;
+    }
+    auto s = std::make_unique<State>();
+    s->limits = limits;
+    s->input = std::make_unique<VideoInput>();
+    s->input->size = size;
+    s->input->read = std::move(read);
+    s->io = std::make_unique<FfmpegCustomIo>();
+    s->format = avformat_alloc_context();
+    if (!s->format || !s->io->Open(s->input.get(), &VideoInput::Read, nullptr, &VideoInput::Seek)) {
+        error = "out of memory for the video's reader";
+        return false;
+    }
+    s->format->pb = s->io->Context();
+    // On failure avformat_open_input frees the context (not the custom reader).
+    int result = avformat_open_input(&s->format, nullptr, nullptr, nullptr);
     if (result < 0) {
-        error = fmt::format("{} is no video FFmpeg can read: {}", file.string(), FfmpegErrorText(result));
+        error = fmt::format("{} is no video FFmpeg can read: {}", name, FfmpegErrorText(result));
+        return false;
+    }
+    return Finish(std::move(s), name, error);
+}
+
+bool VideoDecoder::Finish(std::unique_ptr<State> s, const std::string& name, std::string& error) {
+    const std::string& file = name;
+    const VideoLimits& limits = s->limits;
+    int result = avformat_find_stream_info(s->format, nullptr);
+    if (result < 0) {
+        error = fmt::format("{} is no video FFmpeg can read: {}", file, FfmpegErrorText(result));
         return false;
     }
     s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (s->stream < 0) {
-        error = fmt::format("{} has no video stream", file.string());
+        error = fmt::format("{} has no video stream", file);
         return false;
     }
     AVStream* stream = s->format->streams[s->stream];
     const AVCodecParameters* parameters = stream->codecpar;
     if (parameters->width <= 0 || parameters->height <= 0) {
-        error = fmt::format("{}: the video has no frame size", file.string());
+        error = fmt::format("{}: the video has no frame size", file);
         return false;
     }
     if (parameters->width > limits.maxWidth || parameters->height > limits.maxHeight) {
-        error = fmt::format("{}: the video's frames are {}x{}, larger than the limit of {}x{}", file.string(),
+        error = fmt::format("{}: the video's frames are {}x{}, larger than the limit of {}x{}", file,
                             parameters->width, parameters->height, limits.maxWidth, limits.maxHeight);
         return false;
     }
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
     if (!decoder) {
-        error = fmt::format("{}: no decoder for the video's codec {}", file.string(),
+        error = fmt::format("{}: no decoder for the video's codec {}", file,
                             avcodec_get_name(parameters->codec_id));
         return false;
     }
     s->codec = avcodec_alloc_context3(decoder);
     if (!s->codec || avcodec_parameters_to_context(s->codec, parameters) < 0) {
-        error = fmt::format("{}: cannot set up the {} decoder", file.string(), decoder->name);
+        error = fmt::format("{}: cannot set up the {} decoder", file, decoder->name);
         return false;
     }
     s->codec->thread_count = 1;
     result = avcodec_open2(s->codec, decoder, nullptr);
     if (result < 0) {
         error =
-            fmt::format("{}: cannot open the {} decoder: {}", file.string(), decoder->name, FfmpegErrorText(result));
+            fmt::format("{}: cannot open the {} decoder: {}", file, decoder->name, FfmpegErrorText(result));
         return false;
     }
     const AVRational rate = av_guess_frame_rate(s->format, stream, nullptr);
     s->info.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
     if (!(s->info.fps > 0 && s->info.fps <= 1000)) {
-        error = fmt::format("{}: the video has no usable frame rate", file.string());
+        error = fmt::format("{}: the video has no usable frame rate", file);
         return false;
     }
     s->timeBase = stream->time_base;

@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/image/Image.h"
@@ -52,9 +54,17 @@ public:
     VideoDecoder(VideoDecoder&&) noexcept;
     VideoDecoder& operator=(VideoDecoder&&) noexcept;
 
+    // Copies `out.size()` bytes from `offset` of the encoded stream; false when it cannot.
+    using Reader = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
+
     // False with a reason for a file that is missing, too large, no video FFmpeg can read, has no
     // video stream, a codec without a decoder, or frames beyond the limits.
     bool Open(const std::filesystem::path& file, const VideoLimits& limits, std::string& error);
+    // The same for a stream of `size` bytes read where it lies through `read` (a video in a
+    // bundle, read by offset, never copied whole); `name` stands for it in the reasons. `read`
+    // is called on this decoder's thread only, for as long as the video is open.
+    bool Open(std::uint64_t size, Reader read, const std::string& name, const VideoLimits& limits,
+              std::string& error);
     bool IsOpen() const;
     const VideoInfo& Info() const;
 
@@ -67,6 +77,9 @@ public:
 
 private:
     struct State;
+    // The checks and set-up after the container was opened.
+    bool Finish(std::unique_ptr<State> s, const std::string& name, std::string& error);
+
     std::unique_ptr<State> state;
 };
 

@@ -1,6 +1,9 @@
 #include "host/map-tiles/DemoMapPainter.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include "engine/render/PinnedFonts.h"
 
 #include <cmath>
 #include <numbers>
@@ -199,21 +202,30 @@ std::string DemoMapPainter::Paint(const eng::TileId& tile) const {
         }
     }
 
-    // The label, with a light halo so that it reads over streets and water alike.
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 15);
-    const char* label = "Demo map";
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label, &extents);
+    // The label, with a light halo so that it reads over streets and water alike; in the packaged
+    // fonts, so that the tiles come out the same on every machine.
+    static const eng::PinnedFonts fonts;
+    PangoContext* context = fonts.NewContext();
+    pango_cairo_update_context(cr, context);
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans Bold");
+    pango_font_description_set_absolute_size(font, 15 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "Demo map", -1);
+    int textWidth = 0;
+    int textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
     cairo_new_path(cr);
-    cairo_move_to(cr, (kTileSize - extents.width) / 2 - extents.x_bearing,
-                  (kTileSize - extents.height) / 2 - extents.y_bearing);
-    cairo_text_path(cr, label);
+    cairo_move_to(cr, (kTileSize - textWidth) / 2.0, (kTileSize - textHeight) / 2.0);
+    pango_cairo_layout_path(cr, layout);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
     cairo_set_line_width(cr, 3);
     cairo_stroke_preserve(cr);
     PainterSetColour(cr, kLabel, 0.85);
     cairo_fill(cr);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
 
     cairo_destroy(cr);
     std::string png;

@@ -169,6 +169,7 @@ void BuildMainScene(eng::SceneBuilder& s) {
 void BuildMapScene(eng::SceneBuilder& s) {
     auto& root = s.Object("MapRoot");
     root.Add<DependencyFiller>().SCOPE = kMap;
+    AddMapTileLayer(root);
 }
 
 }  // namespace AppScenes

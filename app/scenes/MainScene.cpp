@@ -29,6 +29,7 @@
 #include "app/startup/DevModeManagerProvider.h"
 #include "app/scenes/AppScenes.h"
 #include "app/scenes/AudioScenePart.h"
+#include "app/scenes/MapTilesScenePart.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"

@@ -6,8 +6,7 @@
 #include "tests/support/ServerProcess.h"
 #include "tests/support/SuiteSetup.h"
 
-#include "engine/image/ImageCodec.h"
-#include "host/common/MbtilesWriter.h"
+#include "tests/support/MapTileServer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +15,14 @@
 namespace museum_test {
 namespace {
 
-// A small PNG of one colour, different for every tile.
-std::string MapTilesTestPng(std::uint8_t shade) {
-    eng::Image image(8, 8, eng::PixelFormat::Rgb24);
-    for (auto& byte : image.Pixels()) byte = shade;
-    auto bytes = eng::ImageCodec::EncodePng(image);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string MapTilesTestPng(std::uint8_t shade) { return test::SolidPng(shade, shade, shade); }
 
-struct MapTilesTestTile {
-    int z, x, y;
-    std::string bytes;
-};
+using MapTilesTestTile = test::StoredTile;
 
 std::filesystem::path WriteMbtiles(const std::filesystem::path& file, const std::map<std::string, std::string>& metadata,
                                    const std::vector<MapTilesTestTile>& tiles) {
     std::string error;
-    auto writer = hostcommon::MbtilesWriter::Create(file, metadata, error);
-    EXPECT_TRUE(writer) << error;
-    if (!writer) return file;
-    for (const auto& tile : tiles) EXPECT_TRUE(writer->Put(tile.z, tile.x, tile.y, tile.bytes, error)) << error;
-    EXPECT_TRUE(writer->Finish(error)) << error;
+    EXPECT_TRUE(test::WriteMbtiles(file, metadata, tiles, error)) << error;
     return file;
 }
 

@@ -79,11 +79,11 @@ void TileFetcher::Finish(const TileId& tile, const HttpResponse& response) {
     }
     std::string problem;
     if (!response.Succeeded()) {
-        problem = std::string(HttpResultName(response.result)) +
-                  (response.status > 0 ? " " + std::to_string(response.status) : std::string()) +
-                  (response.error.empty() ? std::string() : ": " + response.error);
+        problem = std::string(HttpResultName(response.result));
+        if (response.status > 0) problem += fmt::format(" {}", response.status);
+        if (!response.error.empty()) problem += fmt::format(": {}", response.error);
     } else if (response.body.size() > TileCache::kMaxTileBytes) {
-        problem = "larger than " + std::to_string(TileCache::kMaxTileBytes) + " bytes";
+        problem = fmt::format("larger than {} bytes", TileCache::kMaxTileBytes);
     } else if (ImageCodec::Sniff({reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size()}) !=
                ImageFileType::Png) {
         problem = "the answer is not a PNG";

@@ -29,6 +29,7 @@
 #include "app/startup/DevModeManagerProvider.h"
 #include "app/scenes/AppScenes.h"
 #include "app/scenes/AudioScenePart.h"
+#include "app/scenes/MapTilesScenePart.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
@@ -169,6 +170,7 @@ void BuildMainScene(eng::SceneBuilder& s) {
 void BuildMapScene(eng::SceneBuilder& s) {
     auto& root = s.Object("MapRoot");
     root.Add<DependencyFiller>().SCOPE = kMap;
+    AddMapTileLayer(root);
 }
 
 }  // namespace AppScenes

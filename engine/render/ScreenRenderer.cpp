@@ -16,6 +16,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Rect.h"
+#include "engine/render/CairoImage.h"
 #include "engine/render/PinnedFonts.h"
 #include "engine/render/SpriteLibrary.h"
 #include "engine/ui/Canvas.h"
@@ -53,31 +54,6 @@ std::shared_ptr<const PinnedFonts> ScreenDefaultFonts() {
 bool ScreenIsWhite(Color c) { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
 
 std::uint8_t ScreenByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-
-// A picture as Cairo's premultiplied native-endian ARGB32, each pixel's colour multiplied by `tint`.
-cairo_surface_t* ScreenMakeSurface(const Image& picture, Color tint) {
-    Image rgba = picture.Format() == PixelFormat::Rgba32 ? Image() : picture.Converted(PixelFormat::Rgba32);
-    const Image& source = rgba.Empty() ? picture : rgba;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, source.Width(), source.Height());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const std::uint32_t tr = ScreenByte(tint.r), tg = ScreenByte(tint.g), tb = ScreenByte(tint.b);
-    for (int y = 0; y < source.Height(); ++y) {
-        const std::uint8_t* in = source.Row(y);
-        auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < source.Width(); ++x, in += 4) {
-            const std::uint32_t a = in[3];
-            const std::uint32_t r = (in[0] * tr + 127) / 255 * a / 255;
-            const std::uint32_t g = (in[1] * tg + 127) / 255 * a / 255;
-            const std::uint32_t b = (in[2] * tb + 127) / 255 * a / 255;
-            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
 
 void ScreenSetColour(cairo_t* cr, Color c, float alpha) {
     cairo_set_source_rgba(cr, std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f),
@@ -191,21 +167,7 @@ Image ScreenRenderer::Render(const SceneManager& scenes, const ScreenBackdrop& b
     for (Canvas* canvas : roots) DrawCanvas(*canvas);
     Sweep();
 
-    cairo_surface_flush(target);
-    Image out(w, h, PixelFormat::Rgb24);
-    const unsigned char* data = cairo_image_surface_get_data(target);
-    const int stride = cairo_image_surface_get_stride(target);
-    for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        std::uint8_t* o = out.Row(y);
-        for (int x = 0; x < w; ++x, o += 3) {
-            const std::uint32_t p = in[x];
-            o[0] = static_cast<std::uint8_t>(p >> 16);
-            o[1] = static_cast<std::uint8_t>(p >> 8);
-            o[2] = static_cast<std::uint8_t>(p);
-        }
-    }
-    return out;
+    return CairoImage::ToRgb(target);
 }
 
 void ScreenRenderer::Unrooted(const SceneObject& object) {
@@ -590,7 +552,7 @@ cairo_surface_t* ScreenRenderer::SurfaceOf(const std::shared_ptr<const Image>& p
     if (!entry) {
         entry = std::make_unique<SurfaceEntry>();
         entry->picture = picture;
-        entry->surface = ScreenMakeSurface(*picture, white ? Color::White : colour);
+        entry->surface = CairoImage::ToSurface(*picture, white ? Color::White : colour);
         if (cairo_surface_status(entry->surface) != CAIRO_STATUS_SUCCESS) {
             Log::Warning("[RENDER] a picture of {}x{} cannot be drawn", picture->Width(), picture->Height());
             cairo_surface_destroy(entry->surface);

@@ -150,6 +150,11 @@ std::vector<std::string> DemoServers::RoleArguments(const std::string& role) con
                                      "--quiet"};
     if (!settings.contentDir.empty()) {
         args.insert(args.end(), {"--local-root", (settings.contentDir / "local").string(), "--cdn-root", CdnRoot().string()});
+        // The demo build's map of the demo town; both roles serve it, as either may be the database server.
+        std::error_code ec;
+        if (auto tiles = settings.contentDir / "demo-map.mbtiles"; std::filesystem::is_regular_file(tiles, ec)) {
+            args.insert(args.end(), {"--tiles", tiles.string()});
+        }
     }
     if (!settings.apiKeyFile.empty()) args.insert(args.end(), {"--api-key-file", settings.apiKeyFile.string()});
     if (faults.count(role)) args.insert(args.end(), {"--test-hooks", "--hooks-file", HooksFile(role).string()});

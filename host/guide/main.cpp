@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/map/MapTileLayer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameRunner.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/PointerInput.h"
 #include "host/guide/AppLaunch.h"
@@ -158,6 +161,17 @@ int RunApp(const guidehost::HostOptions& options) {
             std::fprintf(stderr, "guide: --screens: %s\n", screensError.c_str());
             return 2;
         }
+        // The map mode's tiles behind the UI while a map scene with a tile layer is loaded.
+        screens->SetMapView([&engine]() -> std::shared_ptr<const eng::Image> {
+            for (auto* scene : engine.Scenes().LoadedScenes()) {
+                for (size_t i = 0; i < scene->RootCount(); ++i) {
+                    auto* layer = scene->Root(i).GetComponentInChildren<MapTileLayer>();
+                    if (layer && layer->IsActiveAndEnabled())
+                        return layer->Draw(eng::Platform::ScreenWidth(), eng::Platform::ScreenHeight());
+                }
+            }
+            return nullptr;
+        });
         hooks.snapshot = [&screens](const std::string& name, std::string& error) {
             return screens->Snapshot(name, error);
         };

@@ -3,6 +3,7 @@
 #include "engine/core/AsciiText.h"
 #include "engine/core/AtomicFile.h"
 #include "host/museum-server/AnalyticsBatch.h"
+#include "host/museum-server/MapTileStore.h"
 #include "host/museum-server/DocumentQuery.h"
 #include "host/museum-server/PictureScaler.h"
 #include "host/museum-server/SafePath.h"
@@ -75,6 +76,34 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
         start = end + 1;
     }
     return parts;
+}
+
+// One number of a tile path: digits only, no sign, at most 7 of them (2^22 has 7).
+std::optional<int> TileNumber(std::string_view text) {
+    if (text.empty() || text.size() > 7) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// "/tiles/z/x/y.png": 404 for another shape, 400 for numbers that are no tile, 0 when `tile` is set.
+int ParseTilePath(std::string_view path, eng::TileId& tile) {
+    constexpr std::string_view prefix = "/tiles/";
+    constexpr std::string_view suffix = ".png";
+    if (!path.starts_with(prefix) || !path.ends_with(suffix)) return 404;
+    auto parts = SplitPath(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+    if (parts.size() != 3) return 404;
+    auto z = TileNumber(parts[0]);
+    auto x = TileNumber(parts[1]);
+    auto y = TileNumber(parts[2]);
+    if (!z || !x || !y || *z > eng::TileId::MaxZoom) return 400;
+    const std::int64_t side = std::int64_t(1) << *z;
+    if (*x >= side || *y >= side) return 400;
+    tile = {*z, *x, *y};
+    return 0;
 }
 
 bool ReadSmallFile(const std::filesystem::path& file, std::uintmax_t limit, std::string& out, std::string& error) {
@@ -190,6 +219,12 @@ MuseumServer::MuseumServer(ServerOptions optionsIn, DocumentStore& storeIn, std:
 
 MuseumServer::~MuseumServer() = default;
 
+MuseumServer::MuseumServer(ServerOptions optionsIn, DocumentStore& storeIn, std::string apiKeyIn,
+                           std::unique_ptr<MapTileStore> tilesIn)
+    : MuseumServer(std::move(optionsIn), storeIn, std::move(apiKeyIn)) {
+    tiles = std::move(tilesIn);
+}
+
 std::string MuseumServer::BaseUrl() const {
     std::string host = options.bindAddress;
     if (host == "0.0.0.0" || host.empty()) host = "127.0.0.1";
@@ -296,7 +331,8 @@ bool MuseumServer::Start(std::string& error) {
     }
     const char* role = options.role == ServerRole::Local ? "local" : "cloud";
     Log(std::string(role) + " role listening on " + BaseUrl() + " (" + std::to_string(store.DocumentCount()) +
-        " documents" + (apiKeyCheck.Configured() ? ", Api-Key required" : ", no Api-Key") +
+        " documents" + (tiles ? ", map tiles from " + tiles->File().string() : std::string()) +
+        (apiKeyCheck.Configured() ? ", Api-Key required" : ", no Api-Key") +
         (options.testHooks ? ", TEST HOOKS ENABLED" : "") + ")");
     if (options.bindAddress != "127.0.0.1" && options.bindAddress != "::1" && options.bindAddress != "localhost") {
         Log("warning: listening beyond loopback on " + options.bindAddress);
@@ -379,6 +415,7 @@ MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, Request
     if (path == "/find") return only(method == "POST", "POST", [&] { return Find(request, record); });
     if (path == "/distinct") return only(method == "POST", "POST", [&] { return Distinct(request, record); });
     if (path == "/analytics") return only(method == "POST", "POST", [&] { return Analytics(request); });
+    if (path.starts_with("/tiles/")) return only(read, "GET, HEAD", [&] { return Tile(request); });
     if (local) {
         if (path == "/trigger_experience") {
             return only(method == "POST", "POST", [&] { return TriggerExperience(request); });
@@ -591,6 +628,33 @@ MuseumServer::Reply MuseumServer::Image(const httplib::Request& request) {
     }
     Log("picture " + std::string(id) + ": " + scaled.error);
     return Error(500, "the stored picture is damaged");
+}
+
+MuseumServer::Reply MuseumServer::Tile(const httplib::Request& request) {
+    eng::TileId tile;
+    switch (ParseTilePath(request.path, tile)) {
+        case 0: break;
+        case 400: return Error(400, "a tile is /tiles/Z/X/Y.png with 0 <= Z <= 22 and X, Y below 2^Z, digits only");
+        default: return Error(404, "unknown path");
+    }
+    if (!tiles) return Error(404, "this server has no map tiles");
+    auto found = tiles->Find(tile);
+    switch (found.outcome) {
+        case MapTileStore::Lookup::Outcome::Found: break;
+        case MapTileStore::Lookup::Outcome::Missing: return Error(404, "no such tile");
+        case MapTileStore::Lookup::Outcome::TooLarge:
+            Log("tile " + tile.Path() + " refused: " + found.detail);
+            return Error(500, "the stored tile is too large");
+        case MapTileStore::Lookup::Outcome::Failed:
+            Log("tile " + tile.Path() + ": " + found.detail);
+            return Error(500, "the stored tile cannot be read");
+    }
+    Reply reply;
+    reply.contentType = "image/png";
+    reply.body = std::move(found.bytes);
+    // Tiles change only when the operator replaces the file: a day in the phone's cache is safe.
+    reply.headers.emplace_back("Cache-Control", "public, max-age=86400");
+    return reply;
 }
 
 MuseumServer::Reply MuseumServer::RemoteConfig() {

@@ -12,6 +12,7 @@
 //   GET or POST D/remote-config          {"status":"success","config":{...}}
 // Both roles:
 //   POST /find, POST /distinct       the document-database API ("Api-Key" checked when configured)
+//   GET /tiles/<z>/<x>/<y>.png       a map tile from the MBTiles file of --tiles (MapTileStore)
 //   POST /analytics                  usage events to keep
 // With --test-hooks also the fault hooks and the control paths under /_test/ (FaultHooks.h).
 //
@@ -40,9 +41,13 @@ struct Response;
 
 namespace museum {
 
+class MapTileStore;
+
 class MuseumServer {
 public:
     MuseumServer(ServerOptions options, DocumentStore& store, std::string apiKey);
+    // With map tiles to serve (null: none, every tile path is a 404).
+    MuseumServer(ServerOptions options, DocumentStore& store, std::string apiKey, std::unique_ptr<MapTileStore> tiles);
     ~MuseumServer();
     MuseumServer(const MuseumServer&) = delete;
     MuseumServer& operator=(const MuseumServer&) = delete;
@@ -79,6 +84,7 @@ private:
     Reply ContentDeliveryFile(const httplib::Request& request);
     Reply Image(const httplib::Request& request);
     Reply RemoteConfig();
+    Reply Tile(const httplib::Request& request);
     Reply FileReply(const std::filesystem::path& file);
     bool CheckApiKey(const httplib::Request& request, RequestRecord& record) const;
     void Send(const Reply& reply, httplib::Response& response, std::optional<std::size_t> truncateBytes) const;
@@ -89,6 +95,7 @@ private:
     ApiKeyCheck apiKeyCheck;
     std::string apiKey;  // handed out through "${api_key}" in the remote configuration only
     FaultHooks hooks;
+    std::unique_ptr<MapTileStore> tiles;
     std::unique_ptr<httplib::Server> http;
     int port = 0;
     std::atomic<std::size_t> storedEvents{0};

@@ -80,6 +80,10 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
                      "require this key in \"Api-Key\" on /find and /distinct\n"
                      "(or set " + std::string(ServerOptions::kApiKeyEnv) + "); never give a key as an argument")
         ->type_name("FILE");
+    serve.add_option("--tiles", options.tilesFile,
+                     "serve /tiles/Z/X/Y.png from this MBTiles file (png tiles);\n"
+                     "a file that is no MBTiles stops the server at start")
+        ->type_name("FILE.mbtiles");
     serve.add_option("--tls-cert", options.tlsCert, "serve HTTPS with this certificate (required for the cloud role)")
         ->type_name("FILE");
     serve.add_option("--tls-key", options.tlsKey, "the certificate's private key (goes with --tls-cert)")

@@ -24,6 +24,7 @@ struct ServerOptions {
     std::string localRoot;  // default <data>/local
     std::string cdnRoot;    // default <data>/cdn
     std::string apiKeyFile;
+    std::string tilesFile;  // an MBTiles file of png tiles for /tiles/
     std::string tlsCert;
     std::string tlsKey;
     bool plainHttp = false;

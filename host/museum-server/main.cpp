@@ -4,6 +4,7 @@
 #include "engine/core/JsonReader.h"
 #include "host/museum-server/ApiKeyCheck.h"
 #include "host/museum-server/DocumentStore.h"
+#include "host/museum-server/MapTileStore.h"
 #include "host/museum-server/MuseumServer.h"
 #include "host/museum-server/ServerOptions.h"
 #include "host/museum-server/TestCertificate.h"
@@ -68,7 +69,12 @@ int Serve(const ServerOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    museum::MuseumServer server(options, *store, std::move(*key));
+    std::unique_ptr<museum::MapTileStore> tiles;
+    if (!options.tilesFile.empty()) {
+        tiles = museum::MapTileStore::Open(options.tilesFile, error);
+        if (!tiles) return Fail(error);
+    }
+    museum::MuseumServer server(options, *store, std::move(*key), std::move(tiles));
     if (!server.Start(error)) return Fail(error);
     std::thread signalWaiter([&server, stopSignals] {
         int signal = 0;

@@ -87,7 +87,9 @@ CatalogOperation ContentSystem::LoadCatalogAsync(const std::string& url) {
         // Engine systems live as long as the engine, and completions only run inside its frames.
         HttpClient::Get().SendUnowned(request, [this, op, url](const HttpResponse& response) {
             if (!response.Succeeded()) {
-                Log::Error("[Content] The catalog {} cannot be loaded: {}", url, response.error);
+                // A warning: the caller decides; the museum's catalog out of reach is the normal
+                // way to the cloud's, and a final failure is the caller's error.
+                Log::Warning("[Content] The catalog {} cannot be loaded: {}", url, response.error);
                 CatalogOperation(op).Fail(response.error);
                 return;
             }

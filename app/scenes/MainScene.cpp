@@ -166,9 +166,4 @@ void BuildMainScene(eng::SceneBuilder& s) {
         &qrManager};
 }
 
-void BuildMapScene(eng::SceneBuilder& s) {
-    auto& root = s.Object("MapRoot");
-    root.Add<DependencyFiller>().SCOPE = kMap;
-}
-
 }  // namespace AppScenes

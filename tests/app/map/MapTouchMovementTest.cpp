@@ -31,14 +31,7 @@ protected:
             movement->latitudeMaxDistance = 0.02f;
             movement->longitudeMaxDistance = 0.03f;
             movement->panSpeed = 0.001f;
-            auto& canvas = s.Object("Canvas");
-            canvas.Add<eng::Canvas>();
-            canvas.Add<eng::RectTransform>();
-            auto& bar = canvas.CreateChild("Bar");
-            auto& rect = bar.Add<eng::RectTransform>();
-            rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
-            rect.sizeDelta = {map_test::kScreenWidth, map_test::kBarHeight};
-            bar.Add<eng::UIImage>();
+            map_test::AddRigUiBar(s);
         });
         engine->Scenes().LoadScene("Map");
         Step(2);

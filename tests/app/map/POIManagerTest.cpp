@@ -10,6 +10,7 @@
 #include "app/map/POIManager.h"
 #include "engine/geo/GeoServices.h"
 #include "engine/l10n/LocalizationSystem.h"
+#include "engine/l10n/UnicodeText.h"
 #include "tests/app/map/MapPlacesFixture.h"
 
 namespace {
@@ -319,6 +320,30 @@ TEST_F(POIManagerDataTest, ADamagedFavouritesFileStartsAnEmptyListAndIsKeptAside
     EXPECT_FALSE(places->IsPOIFavorite(*Place("town_hall")));
     places->ToggleFavoritePOI("town_hall");
     EXPECT_EQ(FavoritesText(), R"({"FavoritePOIs":["town_hall"]})");
+}
+
+TEST_F(POIManagerDataTest, AnEmptyListGivesNoPlacesNoTermsAndNoFlight) {
+    AddHooks(R"({"path": "/find", "status": 200, "body": "[]"})");
+    Build();
+    ASSERT_TRUE(RunUntil([&] { return places->HasPOIData(); })) << ::testing::PrintToString(log->Texts());
+    EXPECT_TRUE(places->POIs.empty());
+    EXPECT_TRUE(log->Contains("POI Data loaded - Count: 0"));
+    EXPECT_EQ(places->GetFuzzySearchTermsCount(), 0);
+    EXPECT_FALSE(places->FuzzySearchClosest("radnice"));
+    // The start-up's overview finds nothing to frame.
+    ASSERT_TRUE(RunUntil([&] { return log->Contains(eng::LogLevel::Info, "POIManager: there are no places to show"); }));
+    EXPECT_FALSE(places->IsFlying());
+    EXPECT_FALSE(rig.movement->movementLocked());
+}
+
+TEST_F(POIManagerDataTest, AVeryLongQueryIsCutBeforeItIsCompared) {
+    BuildAndLoad();
+    ASSERT_TRUE(RunUntil([&] { return places->GetFuzzySearchTermsCount() == map_test::kPlacesListed; }));
+    std::string query = "radnice";
+    while (query.size() < 10000) query += " radnice";
+    const auto cut = eng::UnicodeText::Truncate(query, POIManager::kMaxQueryCharacters);
+    EXPECT_EQ(places->FuzzySearchClosest(query), places->FuzzySearchClosest(cut));
+    EXPECT_TRUE(places->FuzzySearchClosest(query));
 }
 
 }  // namespace

@@ -209,6 +209,20 @@ TEST_F(POIManagerFlightTest, MyLocationNeedsAFix) {
     EXPECT_NEAR(centre.longitude, 15.5600, 1e-5);
 }
 
+TEST_F(POIManagerFlightTest, WithoutThePlacesTheFirstOverviewIsSkippedAndTheViewStillGoesToTheVisitor) {
+    eng::GeoServices::Get().Scripted()->SetLocation(eng::LatLon{49.6160, 15.5600});
+    RunFor(10.2);
+    EXPECT_FALSE(places->IsFlying()) << "no overview while the places may still come";
+    EXPECT_FALSE(log->ContainsSubstring("the first overview is skipped"));
+    RunFor(0.5);
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "POIManager: the places have not arrived; the first overview is skipped"));
+    EXPECT_FALSE(places->IsFlying());
+    RunFor(2.1);
+    EXPECT_TRUE(places->IsFlying()) << "two seconds later the view goes to the visitor";
+    ASSERT_GT(FlyOut(), 0);
+    EXPECT_NEAR(rig.View().Zoom(), 17, 1e-4);
+}
+
 TEST_F(POIManagerFlightTest, AFavouriteToggleWritesTheWholeFileAndTellsTheScreens) {
     EXPECT_EQ(FavoritesText(), R"({"FavoritePOIs":[]})") << "created at start";
     int toggles = 0;

@@ -107,18 +107,7 @@ void POIManager::DownloadPOIData() {
     }
     DatabaseManager->FetchPOIData(
         [this](const std::vector<DB_POI>& records) {
-            std::vector<PlaceOfInterest> places;
-            places.reserve(records.size());
-            for (const auto& record : records) {
-                std::string error;
-                auto poi = PlaceOfInterest::FromRecord(record, &error);
-                if (!poi) {
-                    eng::Log::Warning("POIManager: the place \"{}\" is left out: {}", record.ID.value_or(""), error);
-                    continue;
-                }
-                places.push_back(std::move(*poi));
-            }
-            POIs = std::move(places);
+            POIs = PlaceOfInterest::FromRecords(records, "POIManager");
             poiDataArrived = true;
             ClearFuzzySearch();
             AddPOIsToFuzzySearch();
@@ -181,7 +170,8 @@ void POIManager::ClearFuzzySearch() {
 int POIManager::GetFuzzySearchTermsCount() const { return fuzzySearch.TermsCount(); }
 
 std::optional<std::string> POIManager::FuzzySearchClosest(std::string_view query) const {
-    return fuzzySearch.FindClosest(eng::UnicodeText::ToLower(query, PoiLocaleCode()));
+    const auto cut = eng::UnicodeText::Truncate(query, kMaxQueryCharacters);
+    return fuzzySearch.FindClosest(eng::UnicodeText::ToLower(cut, PoiLocaleCode()));
 }
 
 void POIManager::OnLocaleChange() {

@@ -5,6 +5,7 @@
 //
 // A flight holds the camera's lock; a flight asked for while the camera is locked is dropped.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class MapView;
 
 class POIManager : public eng::Behaviour {
 public:
+    // A search query is compared up to this many characters (a search field holds fewer).
+    static constexpr std::size_t kMaxQueryCharacters = 256;
+
     // The places, in the database's order until a list screen reorders them.
     std::vector<PlaceOfInterest> POIs;
     eng::Ref<::MapManager> mapManager;
@@ -61,7 +65,8 @@ public:
     void AddPOIsToFuzzySearch();
     void ClearFuzzySearch();
     int GetFuzzySearchTermsCount() const;
-    // The closest stored term (a lower-cased place name of the current language), none without terms.
+    // The closest stored term (a lower-cased place name of the current language) to the query,
+    // lower-cased and cut to kMaxQueryCharacters; none without terms.
     std::optional<std::string> FuzzySearchClosest(std::string_view query) const;
 
     // The screen point of the place (its map position through the map camera); none when the

@@ -28,18 +28,7 @@ void POIManagerAR::DownloadPOIData() {
     }
     DatabaseManager->FetchPOIData(
         [this](const std::vector<DB_POI>& records) {
-            std::vector<PlaceOfInterest> places;
-            for (const auto& record : records) {
-                if (record.ARLocation.value_or("").empty()) continue;  // not on the printed map
-                std::string error;
-                auto poi = PlaceOfInterest::FromRecord(record, &error);
-                if (!poi) {
-                    eng::Log::Warning("POIManagerAR: the place \"{}\" is left out: {}", record.ID.value_or(""), error);
-                    continue;
-                }
-                places.push_back(std::move(*poi));
-            }
-            POIs = std::move(places);
+            POIs = PlaceOfInterest::FromRecords(records, "POIManagerAR", true);  // the printed map's places
             eng::Log::Info("POI Data loaded - Count: " + std::to_string(POIs.size()));
         },
         this);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/core/Log.h"
+
 namespace {
 
 // The database writes ARLocation as "x,y" in pixels of the printed map; a text this long is no
@@ -57,4 +59,21 @@ std::optional<PlaceOfInterest> PlaceOfInterest::FromRecord(const DB_POI& record,
     poi.ImageID = record.ImageID.value_or("");
     poi.Active = true;
     return poi;
+}
+
+std::vector<PlaceOfInterest> PlaceOfInterest::FromRecords(const std::vector<DB_POI>& records, std::string_view who,
+                                                          bool onlyOnArMap) {
+    std::vector<PlaceOfInterest> places;
+    places.reserve(records.size());
+    for (const auto& record : records) {
+        if (onlyOnArMap && record.ARLocation.value_or("").empty()) continue;
+        std::string error;
+        auto poi = FromRecord(record, &error);
+        if (!poi) {
+            eng::Log::Warning("{}: the place \"{}\" is left out: {}", who, record.ID.value_or(""), error);
+            continue;
+        }
+        places.push_back(std::move(*poi));
+    }
+    return places;
 }

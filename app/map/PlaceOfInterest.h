@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/data/DB_POI.h"
 #include "engine/geo/LatLon.h"
@@ -32,4 +34,8 @@ struct PlaceOfInterest {
     // The place of `record`; none, with the reason in `error`, when its ARLocation text is not
     // empty and not two comma-separated numbers.
     static std::optional<PlaceOfInterest> FromRecord(const DB_POI& record, std::string* error = nullptr);
+    // The places of `records` in their order (with `onlyOnArMap`, of those with an ARLocation
+    // text); a record that cannot be converted is left out with a warning from `who`.
+    static std::vector<PlaceOfInterest> FromRecords(const std::vector<DB_POI>& records, std::string_view who,
+                                                    bool onlyOnArMap = false);
 };

@@ -29,7 +29,6 @@
 #include "app/startup/DevModeManagerProvider.h"
 #include "app/scenes/AppScenes.h"
 #include "app/scenes/AudioScenePart.h"
-#include "app/scenes/MapTilesScenePart.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
@@ -165,12 +164,6 @@ void BuildMainScene(eng::SceneBuilder& s) {
     // The QR manager is reached through the instance manifest as well (_P).
     root.CreateChild("Singletons").Add<Kit::InstanceManagement::SingletonRegistry>().singletonsToRegister = {
         &qrManager};
-}
-
-void BuildMapScene(eng::SceneBuilder& s) {
-    auto& root = s.Object("MapRoot");
-    root.Add<DependencyFiller>().SCOPE = kMap;
-    AddMapTileLayer(root);
 }
 
 }  // namespace AppScenes

@@ -50,6 +50,18 @@ struct MapSceneRig {
     }
 };
 
+// A UI canvas with a bar along the bottom of the screen that takes touches.
+inline void AddRigUiBar(eng::SceneBuilder& s) {
+    auto& canvasObject = s.Object("Canvas");
+    canvasObject.Add<eng::Canvas>();
+    canvasObject.Add<eng::RectTransform>();
+    auto& bar = canvasObject.CreateChild("Bar");
+    auto& rect = bar.Add<eng::RectTransform>();
+    rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
+    rect.sizeDelta = {kScreenWidth, kBarHeight};
+    bar.Add<eng::UIImage>();
+}
+
 // Adds the rig to a scene being built; `more` adds further components to its root object.
 inline void BuildMapSceneRig(eng::SceneBuilder& s, MapSceneRig& rig,
                              const std::function<void(eng::SceneObject& root)>& more = nullptr) {
@@ -73,16 +85,7 @@ inline void BuildMapSceneRig(eng::SceneBuilder& s, MapSceneRig& rig,
     rig.movement->longtitudeHeight = 0.04f;  // about 4.4 km north-south
     if (more) more(root);
 
-    auto& canvasObject = s.Object("Canvas");
-    canvasObject.Add<eng::Canvas>();
-    canvasObject.Add<eng::RectTransform>();
-    auto& bar = canvasObject.CreateChild("Bar");
-    auto& rect = bar.Add<eng::RectTransform>();
-    rect.anchorMin = rect.anchorMax = {0, 0};
-    rect.pivot = {0, 0};
-    rect.anchoredPosition = {0, 0};
-    rect.sizeDelta = {kScreenWidth, kBarHeight};
-    bar.Add<eng::UIImage>();
+    AddRigUiBar(s);
 }
 
 inline void UseRigScreen(eng::Engine& engine) {

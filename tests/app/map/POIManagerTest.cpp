@@ -10,6 +10,7 @@
 #include "app/map/POIManager.h"
 #include "engine/geo/GeoServices.h"
 #include "engine/l10n/LocalizationSystem.h"
+#include "engine/l10n/UnicodeText.h"
 #include "tests/app/map/MapPlacesFixture.h"
 
 namespace {
@@ -208,6 +209,20 @@ TEST_F(POIManagerFlightTest, MyLocationNeedsAFix) {
     EXPECT_NEAR(centre.longitude, 15.5600, 1e-5);
 }
 
+TEST_F(POIManagerFlightTest, WithoutThePlacesTheFirstOverviewIsSkippedAndTheViewStillGoesToTheVisitor) {
+    eng::GeoServices::Get().Scripted()->SetLocation(eng::LatLon{49.6160, 15.5600});
+    RunFor(10.2);
+    EXPECT_FALSE(places->IsFlying()) << "no overview while the places may still come";
+    EXPECT_FALSE(log->ContainsSubstring("the first overview is skipped"));
+    RunFor(0.5);
+    EXPECT_TRUE(log->Contains(eng::LogLevel::Warning, "POIManager: the places have not arrived; the first overview is skipped"));
+    EXPECT_FALSE(places->IsFlying());
+    RunFor(2.1);
+    EXPECT_TRUE(places->IsFlying()) << "two seconds later the view goes to the visitor";
+    ASSERT_GT(FlyOut(), 0);
+    EXPECT_NEAR(rig.View().Zoom(), 17, 1e-4);
+}
+
 TEST_F(POIManagerFlightTest, AFavouriteToggleWritesTheWholeFileAndTellsTheScreens) {
     EXPECT_EQ(FavoritesText(), R"({"FavoritePOIs":[]})") << "created at start";
     int toggles = 0;
@@ -319,6 +334,30 @@ TEST_F(POIManagerDataTest, ADamagedFavouritesFileStartsAnEmptyListAndIsKeptAside
     EXPECT_FALSE(places->IsPOIFavorite(*Place("town_hall")));
     places->ToggleFavoritePOI("town_hall");
     EXPECT_EQ(FavoritesText(), R"({"FavoritePOIs":["town_hall"]})");
+}
+
+TEST_F(POIManagerDataTest, AnEmptyListGivesNoPlacesNoTermsAndNoFlight) {
+    AddHooks(R"({"path": "/find", "status": 200, "body": "[]"})");
+    Build();
+    ASSERT_TRUE(RunUntil([&] { return places->HasPOIData(); })) << ::testing::PrintToString(log->Texts());
+    EXPECT_TRUE(places->POIs.empty());
+    EXPECT_TRUE(log->Contains("POI Data loaded - Count: 0"));
+    EXPECT_EQ(places->GetFuzzySearchTermsCount(), 0);
+    EXPECT_FALSE(places->FuzzySearchClosest("radnice"));
+    // The start-up's overview finds nothing to frame.
+    ASSERT_TRUE(RunUntil([&] { return log->Contains(eng::LogLevel::Info, "POIManager: there are no places to show"); }));
+    EXPECT_FALSE(places->IsFlying());
+    EXPECT_FALSE(rig.movement->movementLocked());
+}
+
+TEST_F(POIManagerDataTest, AVeryLongQueryIsCutBeforeItIsCompared) {
+    BuildAndLoad();
+    ASSERT_TRUE(RunUntil([&] { return places->GetFuzzySearchTermsCount() == map_test::kPlacesListed; }));
+    std::string query = "radnice";
+    while (query.size() < 10000) query += " radnice";
+    const auto cut = eng::UnicodeText::Truncate(query, POIManager::kMaxQueryCharacters);
+    EXPECT_EQ(places->FuzzySearchClosest(query), places->FuzzySearchClosest(cut));
+    EXPECT_TRUE(places->FuzzySearchClosest(query));
 }
 
 }  // namespace

@@ -44,7 +44,10 @@ Image MapTileRenderer::Draw(const MapView& view, const Camera& camera, const Til
         };
         auto [ax, ay] = corner(tile.x, tile.y);
         auto [bx, by] = corner(tile.x + 1, tile.y + 1);
-        return TilePixelRect{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+        // Whole pixels: neighbours then meet on one edge instead of blending two half-covered ones
+        // into a seam.
+        return TilePixelRect{std::round(std::min(ax, bx)), std::round(std::min(ay, by)), std::round(std::max(ax, bx)),
+                             std::round(std::max(ay, by))};
     };
     auto paint = [&](const Image& picture, const TilePixelRect& rect) {
         cairo_surface_t* tile = CairoImage::ToSurface(picture);

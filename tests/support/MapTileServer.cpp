@@ -1,5 +1,7 @@
 #include "tests/support/MapTileServer.h"
 
+#include <httplib.h>
+
 #include "engine/image/ImageCodec.h"
 #include "host/common/MbtilesWriter.h"
 
@@ -42,7 +44,16 @@ bool MapTileServer::Start(std::string& error) {
     server = std::make_unique<museum_test::ServerProcess>(
         scratch.path(), std::vector<std::string>{"--role", "local", "--db", (scratch / "museum.db").string(),
                                                  "--import-dir", (scratch / "db").string(), "--tiles", file.string()});
-    return server->Start(error);
+    if (!server->Start(error)) return false;
+    // The HTTP library builds a table on the first request it parses, without ThreadSanitizer
+    // seeing it: one request answered before the tests' concurrent ones orders them after it.
+    httplib::Client client("127.0.0.1", server->port());
+    client.set_connection_timeout(5);
+    if (!client.Get("/tiles/0/0/0.png")) {
+        error = "the tile server does not answer";
+        return false;
+    }
+    return true;
 }
 
 int MapTileServer::Stop() {

@@ -7,6 +7,7 @@
 #include "app/map/AbstractMap.h"
 #include "app/map/MapCameraMovement.h"
 #include "app/map/MapManager.h"
+#include "app/map/MapTileLayer.h"
 #include "app/map/POIManager.h"
 #include "app/map/UserLocationTarget.h"
 #include "app/scenes/AppScenes.h"
@@ -39,7 +40,9 @@ void BuildMapScene(eng::SceneBuilder& s) {
     mapManager.startPosition = kMapSceneTownCentre;
     mapManager.startZoom = 15;
 
-    auto& cameraObject = root.CreateChild("MapCamera");
+    // Its own root: the camera is not a service of the scene, and the app's other scenes have
+    // cameras registered already.
+    auto& cameraObject = s.Object("MapCamera");
     cameraObject.GetTransform().SetPosition({0, kMapSceneCameraHeight, 0});
     cameraObject.GetTransform().SetLocalEulerAngles({90, 0, 0});  // straight down, north up the screen
     auto& camera = cameraObject.Add<eng::Camera>();
@@ -69,7 +72,7 @@ void BuildMapScene(eng::SceneBuilder& s) {
     places.focusZoomLevel = 17;
     places.focusCurve = eng::AnimationCurve({{0, 0}, {1, 1}});  // eases in and out
 
-    AddMapTileLayer(root);
+    AddMapTileLayer(root).mapCamera = &camera;
 }
 
 }  // namespace AppScenes

@@ -11,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
 
@@ -72,4 +74,6 @@ void UI_MapTogglesSpawner::SpawnCategoryToggles() {
         UI_MapToggle& toggle = mapTogglePrefab(row);
         toggle.Init(category, *layer, toggleGroup.Get());
     }
+    // The row's layout places the new toggles side by side.
+    if (auto* rect = row.GetComponent<eng::RectTransform>()) eng::LayoutRebuilder::MarkLayoutForRebuild(*rect);
 }

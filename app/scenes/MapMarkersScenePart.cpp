@@ -113,7 +113,8 @@ UI_PlaceOfInterest& MapMarkersMarker(eng::SceneObject& parent, const std::string
 // The row of category toggles: pills in one group, any of them may be switched off again.
 void MapMarkersToggleRow(eng::SceneObject& layer, UI_POIVisualizer& visualizer) {
     auto& row = SceneKit::UiObject(layer, "CategoryToggles");
-    UiStyle::Place(row, {0.02f, 0.82f}, {0.98f, 0.89f});
+    // Under the search field.
+    UiStyle::Place(row, {0.02f, 0.775f}, {0.98f, 0.83f});
     auto& layout = row.Add<eng::HorizontalLayoutGroup>();
     layout.spacing = 12;
     layout.childForceExpandWidth = false;
@@ -144,7 +145,7 @@ UI_POIVisualizer& BuildMapMarkers(Kit::UI::Page& mapPage, UI_ButtonsOverlay& bar
     auto& map = mapPage.GetSceneObject();
     auto& layer = SceneKit::UiObject(map, "MarkerLayer");
     // Over the map and its title, under the explanation line, the bar and the tab pages.
-    layer.SetSiblingIndex(map.FindChild("Title") ? 1 : 0);
+    layer.SetSiblingIndex(0);
 
     auto& markers = SceneKit::UiObject(layer, "Markers");
     auto& visualizer = markers.Add<UI_POIVisualizer>();

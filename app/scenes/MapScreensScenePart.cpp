@@ -11,6 +11,7 @@
 #include "app/map/UI_POICategoryListElement.h"
 #include "app/map/UI_POIDetailsPanel.h"
 #include "app/map/UI_POIVisualizer.h"
+#include "app/map/UI_UserLocationMarker.h"
 #include "app/map/UI_POIListElement.h"
 #include "app/map/UI_POIListPanel.h"
 #include "app/map/UI_POISearchBar.h"
@@ -358,6 +359,30 @@ UI_POISearchBar& BuildSearchBar(eng::SceneObject& map) {
 
 }  // namespace
 
+// The visitor's dot over the markers' layer: a blue disc in a white ring, as location dots are.
+UI_UserLocationMarker& MapScreensLocationDot(eng::SceneObject& layer) {
+    auto& holder = SceneKit::UiObject(layer, "UserLocation");
+    MapScreensPlace(holder, {0, 0}, {1, 1});
+    auto& marker = holder.Add<UI_UserLocationMarker>();
+    auto& ring = SceneKit::UiObject(holder, "Dot");
+    auto& rect = *ring.GetComponent<eng::RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0, 0};
+    rect.pivot = {0.5f, 0.5f};
+    rect.sizeDelta = {56, 56};
+    auto& ringImage = ring.Add<eng::UIImage>();
+    ringImage.sprite = UiStyle::kRoundSprite;
+    ringImage.color = {1, 1, 1, 1};
+    ringImage.raycastTarget = false;
+    auto& disc = SceneKit::UiObject(ring, "Disc");
+    MapScreensPlace(disc, {0.18f, 0.18f}, {0.82f, 0.82f});
+    auto& discImage = disc.Add<eng::UIImage>();
+    discImage.sprite = UiStyle::kRoundSprite;
+    discImage.color = {0.16f, 0.45f, 0.85f, 1};
+    discImage.raycastTarget = false;
+    marker.dot = &ring;
+    return marker;
+}
+
 UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     auto& map = mapPage.GetSceneObject();
 
@@ -422,6 +447,7 @@ UI_ButtonsOverlay& BuildMapScreens(Kit::UI::Page& mapPage) {
     // The map page opens on the map itself.
     bar.mapButton->interactable = false;
     auto& markers = BuildMapMarkers(mapPage, bar);
+    if (auto* layer = markers.GetSceneObject().Parent()) MapScreensLocationDot(*layer);
     markers.detailsPanel = &details;
     searchBar.poiVisualizer = &markers;
     return bar;

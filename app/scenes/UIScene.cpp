@@ -420,7 +420,6 @@ void BuildUIScene(eng::SceneBuilder& s) {
     contextRefs.statusText = &statusText;
     references.Add<DependencyFiller>().SCOPE = kUI;
     auto& mapPage = SceneKit::AddPage(canvas, "MapPage");
-    SceneKit::AddLabel(mapPage.GetSceneObject(), "Title", SceneKit::kUiTable, "Map_Title");
     BuildMapScreens(mapPage);
 
     auto& introPage = SceneKit::AddPage(canvas, "Intro");

@@ -72,6 +72,8 @@ void UI_MapTogglesSpawner::SpawnCategoryToggles() {
     }
     for (const auto& category : places->POICategories()) {
         UI_MapToggle& toggle = mapTogglePrefab(row);
+        // Named after its category, so a visit or a test can find it.
+        if (!category.ID.empty()) toggle.GetSceneObject().SetName(category.ID);
         toggle.Init(category, *layer, toggleGroup.Get());
     }
     // The row's layout places the new toggles side by side.

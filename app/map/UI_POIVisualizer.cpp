@@ -96,6 +96,8 @@ void UI_POIVisualizer::SpawnPOIs() {
     allPOIs.reserve(places->POIs.size());
     for (const auto& poi : places->POIs) {
         UI_PlaceOfInterest& marker = POIPrefab(layer);
+        // Named after its place, so a visit or a test can find it.
+        if (!poi.ID.empty()) marker.GetSceneObject().SetName(poi.ID);
         marker.Set(poi, places->IsPOIFavorite(poi), this, mapCameraMovement.Get());
         allPOIs.emplace_back(&marker);
     }

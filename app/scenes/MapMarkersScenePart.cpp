@@ -1,5 +1,7 @@
 #include "app/scenes/MapMarkersScenePart.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "app/content/UI_CloudImage.h"
@@ -139,6 +141,50 @@ void MapMarkersToggleRow(eng::SceneObject& layer, UI_POIVisualizer& visualizer) 
     };
 }
 
+// The distance chips under the categories: one on at a time, none on shows every distance.
+void MapMarkersDistanceRow(eng::SceneObject& layer, UI_POIVisualizer& visualizer) {
+    auto& row = SceneKit::UiObject(layer, "DistanceFilters");
+    UiStyle::Place(row, {0.02f, 0.73f}, {0.7f, 0.765f});
+    auto& layout = row.Add<eng::HorizontalLayoutGroup>();
+    layout.spacing = 12;
+    layout.childForceExpandWidth = false;
+    auto& group = row.Add<eng::ToggleGroup>();
+    group.allowSwitchOff = true;
+    struct Chip {
+        const char* name;
+        float kilometres;
+    };
+    const Chip chips[] = {{"Within0.5km", 0.5f}, {"Within1km", 1}, {"Within2km", 2}};
+    eng::Ref<UI_POIVisualizer> target(&visualizer);
+    eng::Ref<eng::ToggleGroup> groupRef(&group);
+    for (const auto& chip : chips) {
+        auto& object = SceneKit::UiObject(row, chip.name);
+        object.Add<eng::LayoutElement>().preferredWidth = 220;
+        auto& pill = MapMarkersShape(object, UiStyle::kButtonSprite, UiStyle::kAccentSoft, true);
+        auto& label = SceneKit::UiObject(object, "Label");
+        UiStyle::Place(label, {0, 0}, {1, 1});
+        auto& text = UiStyle::Style(label.Add<eng::Text>(), UiStyle::kCaptionSize, UiStyle::kInk,
+                                    eng::TextAnchor::MiddleCenter);
+        text.text = "\u2264 " + fmt::format("{:g}", chip.kilometres) + " km";
+        text.raycastTarget = false;
+        auto& toggle = object.Add<eng::Toggle>();
+        toggle.SetIsOnWithoutNotify(false);
+        toggle.SetGroup(&group);
+        eng::Ref<eng::UIImage> pillRef(&pill);
+        const float kilometres = chip.kilometres;
+        toggle.onValueChanged.Add(toggle, [target, groupRef, pillRef, kilometres](bool on) {
+            if (auto* p = pillRef.Get()) p->color = on ? UiStyle::kAccent : UiStyle::kAccentSoft;
+            auto* layerNow = target.Get();
+            if (!layerNow) return;
+            // Moving to another chip turns this one off first: the filter is not cleared between.
+            if (on)
+                layerNow->FilterByDistance(kilometres);
+            else if (auto* g = groupRef.Get(); !g || !g->AnyTogglesOn())
+                layerNow->FilterByDistance(0);
+        });
+    }
+}
+
 }  // namespace
 
 UI_POIVisualizer& BuildMapMarkers(Kit::UI::Page& mapPage, UI_ButtonsOverlay& bar) {
@@ -182,6 +228,7 @@ UI_POIVisualizer& BuildMapMarkers(Kit::UI::Page& mapPage, UI_ButtonsOverlay& bar
     });
 
     MapMarkersToggleRow(layer, visualizer);
+    MapMarkersDistanceRow(layer, visualizer);
 
     bar.POIVisualizer = &visualizer;
     return visualizer;

@@ -160,11 +160,16 @@ bool RectTransform::ContainsScreenPoint(Vector2 point) const {
     Vector2 pivotPosition;
     Matrix4x4 m;
     Resolve(local, pivotPosition, &m);
+    // Only the rectangle's plane is inverted: a flat depth scale (markers are shown at (1, 1, 0))
+    // makes the whole matrix singular, yet the rectangle is still drawn on the screen.
     Vector3 ex = m.MultiplyVector(Vector3(1, 0, 0));
     Vector3 ey = m.MultiplyVector(Vector3(0, 1, 0));
-    if (std::abs(ex.x * ey.y - ex.y * ey.x) < 1e-12f) return false;
-    Vector3 l = m.Inverse().MultiplyPoint3x4(Vector3(point.x, point.y, 0));
-    return local.Contains(Vector2(l.x, l.y));
+    const float determinant = ex.x * ey.y - ex.y * ey.x;
+    if (std::abs(determinant) < 1e-12f) return false;
+    Vector3 origin = m.MultiplyPoint3x4(Vector3(0, 0, 0));
+    const float dx = point.x - origin.x, dy = point.y - origin.y;
+    const Vector2 l{(ey.y * dx - ey.x * dy) / determinant, (ex.x * dy - ex.y * dx) / determinant};
+    return local.Contains(l);
 }
 
 }  // namespace eng

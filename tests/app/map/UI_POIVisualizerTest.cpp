@@ -38,6 +38,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
 #include "engine/ui/TouchInput.h"
+#include "host/common/ScratchDir.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/MapMarkersScenes.h"
 
@@ -67,6 +68,9 @@ protected:
         location->SetLocation(kMarkersVisitor);
         eng::GeoServices::Get().SetLocation(std::move(provider));
 
+        // The favourites file of this test only.
+        engine->GetPlatform().persistentDataPath = dir.path().string();
+
         auto& scenes = engine->Scenes();
         scenes.Define("UI", [](eng::SceneBuilder&) {});
         scenes.Define("Map", [this](eng::SceneBuilder& s) { BuildMap(s); });
@@ -75,6 +79,9 @@ protected:
         bar = built.bar;
         visualizer = built.visualizer;
         pointer = ui->Find("MuseumArrow")->GetComponent<UI_MapPointer>();
+        // The "UI" scene runs before the visitor opens the map, as in the app: the layer's
+        // parts have started (the arrow subscribes to the map's opening at its start).
+        Step();
 
         OpenMap();
     }
@@ -150,6 +157,7 @@ protected:
         Step();
     }
 
+    hostcommon::ScratchDir dir{"map-markers-test"};
     eng::ScriptedLocationProvider* location = nullptr;
     eng::Scene* ui = nullptr;
     UI_ButtonsOverlay* bar = nullptr;
@@ -257,13 +265,16 @@ TEST_F(UI_POIVisualizerTest, FiltersShowWhatMatchesAndFlyToTheVisitorWhenNothing
             EXPECT_GE(places->abstractMap()->Zoom(), 10.99) << c.name;
         }
     }
-    // The distance of a place is stored on it; unknown without a fix.
-    location->ClearLocation();
-    visualizer->FilterByDistance(10);
-    EXPECT_TRUE(std::isnan(Marker("town_hall")->POI.Distance));
+    // The distance of a place that passed the category filter is stored on it; unknown without
+    // a fix.
+    visualizer->favoritesFilter = false;
+    visualizer->categoryFilter = "";
     location->SetLocation(kMarkersVisitor);
     visualizer->FilterByDistance(10);
     EXPECT_NEAR(Marker("town_hall")->POI.Distance, 1.2, 0.15);
+    location->ClearLocation();
+    visualizer->FilterByDistance(10);
+    EXPECT_TRUE(std::isnan(Marker("town_hall")->POI.Distance));
 }
 
 TEST_F(UI_POIVisualizerTest, SwitchingCategoriesGoesDirectlyAndOnlyTheLastSwitchOffClears) {

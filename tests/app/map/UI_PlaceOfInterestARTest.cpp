@@ -56,7 +56,8 @@ TEST_F(UI_PlaceOfInterestARTest, GeographicPositionsLandBetweenThePrintedMapsCor
         {"bottom right corner", "50.070366,14.438287", {411, -307}},
         {"centre", "50.082308, 14.4132895", {0, 0}},
         {"top right corner, padded", "  50.094250 ,  14.438287  ", {411, 307}},
-        {"west of the map keeps going", "50.082308, 14.363294", {-616.5f, 0}},
+        // Half the map's width west of its left edge: a whole half-width (411) further left.
+        {"west of the map keeps going", "50.082308, 14.3632945", {-822, 0}},
     };
     for (const auto& c : cases) {
         auto at = UI_PlaceOfInterestAR::RemapCoordinates(c.location);

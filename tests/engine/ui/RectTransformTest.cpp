@@ -75,6 +75,33 @@ TEST_F(RectTransformTest, ScaleAndRotationOfTheTransformApplyAroundThePivot) {
     EXPECT_FALSE(panel->ContainsScreenPoint({500, 1000}));
 }
 
+TEST_F(RectTransformTest, AFlatDepthScaleStillHitsOnlyTheDrawnRectangle) {
+    // A map marker is shown at scale (1, 1, 0): drawn like (1, 1, 1), so hit like it, and never
+    // everywhere on the screen.
+    struct FlatCase {
+        const char* name;
+        eng::Vector3 scale;
+        eng::Vector2 point;
+        bool inside;
+    };
+    const FlatCase cases[] = {
+        {"flat, on the pin", {1, 1, 0}, {505, 1030}, true},
+        {"flat, far away", {1, 1, 0}, {60, 300}, false},
+        {"flat, just right of it", {1, 1, 0}, {521, 1030}, false},
+        {"flat and doubled, in the doubled part", {2, 2, 0}, {535, 1070}, true},
+        {"flat and doubled, beyond it", {2, 2, 0}, {545, 1030}, false},
+        {"flat, below its foot", {1, 1, 0}, {505, 990}, false},
+        {"no height", {1, 0, 0}, {500, 1000}, false},
+    };
+    // A 40 x 40 pin whose foot (its pivot) is the screen's centre.
+    panel->sizeDelta = {40, 40};
+    panel->pivot = {0.5f, 0};
+    for (const auto& c : cases) {
+        panel->GetSceneObject().GetTransform().localScale = c.scale;
+        EXPECT_EQ(panel->ContainsScreenPoint(c.point), c.inside) << c.name;
+    }
+}
+
 TEST_F(RectTransformTest, OffsetsMoveOneEdgeOnly) {
     panel->anchorMin = {0, 0};
     panel->anchorMax = {1, 1};

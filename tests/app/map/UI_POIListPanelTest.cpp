@@ -37,6 +37,7 @@
 #include "engine/ui/PointerInput.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UIImage.h"
 #include "tests/app/map/MapPlacesFixture.h"
 
@@ -84,10 +85,22 @@ protected:
         engine->System<eng::NativeServices>().SetUrls(std::move(opener));
 
         BuildScreens();
+        OpenMap();
+        if (HasFatalFailure()) return;
+        // The order by distance: the three with a position, nearest first, then the two without
+        // one in the order the database gave them.
+        byDistance = {"tower", "st_james", "town_hall"};
+        for (const auto& poi : places->POIs)
+            if (poi.ID == "nowhere" || poi.ID == "absurd") unplaced.push_back(poi.ID);
+        byDistance.insert(byDistance.end(), unplaced.begin(), unplaced.end());
+    }
+
+    // Loads the map scene and waits for its places, the layer's markers and the end of the
+    // start-up flights, so that taps meet a still map.
+    void OpenMap() {
         BuildAndLoad();
         if (HasFatalFailure()) return;
         ASSERT_EQ(places->POIs.size(), static_cast<std::size_t>(map_test::kPlacesListed));
-        // The layer's markers, and the start-up flights over, so that taps meet a still map.
         ASSERT_TRUE(RunUntil([&] { return visualizer->AllPOIs().size() == places->POIs.size(); }));
         RunFor(4);
         ASSERT_TRUE(RunUntil([&] { return !places->IsFlying() && places->GetFuzzySearchTermsCount() > 0; }));
@@ -168,14 +181,13 @@ protected:
     UI_POIDetailsPanel* details = nullptr;
     UI_POISearchBar* search = nullptr;
     UI_POIVisualizer* visualizer = nullptr;
+    std::vector<std::string> byDistance, unplaced;
 };
-
-const std::vector<std::string> kListByDistance = {"tower", "st_james", "town_hall", "nowhere", "absurd"};
 
 TEST_F(UI_POIListPanelTest, TheListTabOrdersByDistanceAndEachRowShowsItsDistance) {
     bar->OnListPressed();
     RunFor(1);
-    EXPECT_EQ(Shown(*list), kListByDistance);
+    EXPECT_EQ(Shown(*list), byDistance);
     const std::pair<const char*, const char*> distances[] = {
         {"tower", "0.7 km"}, {"st_james", "1.0 km"}, {"town_hall", "1.1 km"}, {"nowhere", "-- km"}, {"absurd", "-- km"},
     };
@@ -188,7 +200,7 @@ TEST_F(UI_POIListPanelTest, TheListTabOrdersByDistanceAndEachRowShowsItsDistance
     // The order is the manager's own: the search and the next markers follow it.
     std::vector<std::string> managerOrder;
     for (const auto& poi : places->POIs) managerOrder.push_back(poi.ID);
-    EXPECT_EQ(managerOrder, kListByDistance);
+    EXPECT_EQ(managerOrder, byDistance);
 }
 
 TEST_F(UI_POIListPanelTest, ARowUnfoldsItsDescriptionWithTheLinksItHasAndFoldsAgain) {
@@ -282,7 +294,7 @@ TEST_F(UI_POIListPanelTest, TheFilterButtonAlternatesCategoriesAndPlacesAndAChoi
         TapFilter(*list);
         EXPECT_EQ(list->InSelection(), taps[i].inSelection) << "tap " << i;
         EXPECT_EQ(ShownCategories(*list), taps[i].grid ? categories : std::vector<std::string>{}) << "tap " << i;
-        EXPECT_EQ(Shown(*list), taps[i].grid ? std::vector<std::string>{} : kListByDistance) << "tap " << i;
+        EXPECT_EQ(Shown(*list), taps[i].grid ? std::vector<std::string>{} : byDistance) << "tap " << i;
         for (const char* name : {"Historie", "Sakrální stavby", "Muzea", "Příroda", "Výhledy"})
             EXPECT_EQ(LogCount(std::string("Initializing ") + name), taps[i].grid ? 1 : 0) << "tap " << i << " " << name;
     }
@@ -298,7 +310,7 @@ TEST_F(UI_POIListPanelTest, TheFilterButtonAlternatesCategoriesAndPlacesAndAChoi
     Tap(nature.GetSceneObject());
     EXPECT_FALSE(list->InSelection());
     EXPECT_EQ(list->CategoryIDFilter(), "nature");
-    EXPECT_EQ(Shown(*list), (std::vector<std::string>{"nowhere", "absurd"}));
+    EXPECT_EQ(Shown(*list), unplaced);
     EXPECT_TRUE(list->filterCrossImage->ActiveSelf());
     EXPECT_TRUE(list->filterStringEvent->StringReference == nature.Category().Name);
     // The order switches keep the filter.
@@ -412,6 +424,56 @@ TEST_F(UI_POIListPanelTest, ASearchWithATypoFocusesThePlacesMarkerAndEverySearch
                 EXPECT_EQ(marker->IsOpen(), marker->POI.ID == c.focused[0]) << c.typed << " " << marker->POI.ID;
             }
     }
+}
+
+TEST_F(UI_POIListPanelTest, AfterTheMapOpensAgainTheRowsWorkWithItsNewPlaceManager) {
+    bar->OnListPressed();
+    RunFor(1);
+    const std::size_t rows = list->ElementsPool().size();
+    engine->Scenes().UnloadSceneAsync("Map");
+    Step(2);
+    OpenMap();
+    if (HasFatalFailure()) return;
+    bar->OnMapPressed();
+    bar->OnListPressed();
+    RunFor(1);
+    EXPECT_EQ(list->ElementsPool().size(), rows);
+    EXPECT_EQ(Shown(*list), byDistance);
+    auto* row = Row(*list, "st_james");
+    ASSERT_TRUE(row);
+    EXPECT_FLOAT_EQ(HeartAlpha(*row), 0.2f);
+    Tap(row->favoriteButton);
+    EXPECT_TRUE(places->IsPOIFavorite(row->POI));
+    EXPECT_FLOAT_EQ(HeartAlpha(*row), 1.0f) << "the heart did not follow the new manager";
+}
+
+TEST_F(UI_POIListPanelTest, TheOrderSwitchesKeepOneOrderOnAndShowingTheListAppliesIt) {
+    bar->OnListPressed();
+    RunFor(1);
+    auto& order = *list->GetSceneObject().FindChild("Order");
+    auto& byName = *order.FindChild("ByName");
+    auto& byNearest = *order.FindChild("ByDistance");
+    const std::vector<std::string> named = {"absurd", "st_james", "town_hall", "nowhere", "tower"};
+    struct SwitchTap {
+        eng::SceneObject* target;
+        std::vector<std::string> shown;
+    };
+    // The switch that is on stays on when tapped again: the list always has an order.
+    const SwitchTap taps[] = {{&byName, named}, {&byName, named}, {&byNearest, byDistance}, {&byNearest, byDistance}};
+    for (std::size_t i = 0; i < std::size(taps); ++i) {
+        Tap(*taps[i].target);
+        EXPECT_EQ(Shown(*list), taps[i].shown) << "tap " << i;
+        auto* nameSwitch = byName.GetComponent<eng::Toggle>();
+        auto* nearestSwitch = byNearest.GetComponent<eng::Toggle>();
+        EXPECT_NE(nameSwitch->IsOn(), nearestSwitch->IsOn()) << "tap " << i;
+        EXPECT_EQ(nameSwitch->IsOn(), taps[i].target == &byName) << "tap " << i;
+    }
+    // With the name order on, showing the list again keeps it.
+    Tap(byName);
+    bar->OnMapPressed();
+    bar->OnListPressed();
+    RunFor(1);
+    EXPECT_EQ(Shown(*list), named);
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ void UI_POIListPanel::ShowContent() {
         }
         auto* row = elementsPool[used++].Get();
         if (!row) continue;
+        // The map, and with it the manager, may have opened anew since the row was made.
+        row->poiManager = poiManager;
         row->Set(poi, favorite);
         row->GetSceneObject().SetActive(true);
     }

@@ -476,4 +476,33 @@ TEST_F(UI_POIListPanelTest, TheOrderSwitchesKeepOneOrderOnAndShowingTheListAppli
     EXPECT_EQ(Shown(*list), named);
 }
 
+TEST_F(UI_POIListPanelTest, AListShownAgainWhileTheCategoriesWereUpTakesTheNextFilterTapAsAChoice) {
+    const std::vector<std::string> categories = {"history", "sacral", "museums", "nature", "views"};
+    struct Return {
+        const char* how;
+        void (*back)(UI_ButtonsOverlay&, UI_POIListPanel&);
+    };
+    const Return returns[] = {
+        {"another tab and back", [](UI_ButtonsOverlay& b, UI_POIListPanel&) {
+             b.OnFavoritesPressed();
+             b.OnListPressed();
+         }},
+        {"an order switch", [](UI_ButtonsOverlay&, UI_POIListPanel& p) { p.OrderElementsByName(); }},
+    };
+    for (const auto& r : returns) {
+        bar->OnListPressed();
+        RunFor(1);
+        TapFilter(*list);
+        ASSERT_EQ(ShownCategories(*list), categories) << r.how;
+        r.back(*bar, *list);
+        RunFor(1);
+        EXPECT_FALSE(list->InSelection()) << r.how;
+        EXPECT_EQ(Shown(*list).size(), places->POIs.size()) << r.how;
+        TapFilter(*list);
+        EXPECT_EQ(ShownCategories(*list), categories) << r.how << ": the tap did not show the categories";
+        EXPECT_TRUE(list->InSelection()) << r.how;
+        TapFilter(*list);
+    }
+}
+
 }  // namespace

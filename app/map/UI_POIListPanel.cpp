@@ -128,6 +128,9 @@ void UI_POIListPanel::RebuildContent() {
 }
 
 void UI_POIListPanel::ShowContent() {
+    // Whoever shows the places (a tab, an order switch, the places' arrival) ends the category
+    // choice, or the next filter tap would show the places once more.
+    inSelection = false;
     HideAll();
     auto* manager = poiManager.Get();
     auto* holder = content.Get();
@@ -178,6 +181,7 @@ void UI_POIListPanel::OnFilterButtonClicked() {
 }
 
 void UI_POIListPanel::ShowCategoryContent() {
+    inSelection = true;
     HideAll();
     auto* manager = poiManager.Get();
     auto* holder = content.Get();

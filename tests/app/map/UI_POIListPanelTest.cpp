@@ -424,6 +424,17 @@ TEST_F(UI_POIListPanelTest, ASearchWithATypoFocusesThePlacesMarkerAndEverySearch
                 EXPECT_EQ(marker->IsOpen(), marker->POI.ID == c.focused[0]) << c.typed << " " << marker->POI.ID;
             }
     }
+
+    // A pasted page of text is cut to the bar's limit with a log line, and the search still clears.
+    places->AddPOIsToFuzzySearch();
+    ASSERT_TRUE(RunUntil([&] { return places->GetFuzzySearchTermsCount() > 0; }));
+    std::string pasted = "radnice ";
+    while (pasted.size() < 10000) pasted += "Ž";
+    field.Type(pasted);
+    EXPECT_EQ(field.GetText().size(), std::string("radnice ").size() + 2 * (UI_POISearchBar::kCharacterLimit - 8));
+    EXPECT_TRUE(log->ContainsSubstring("cut to its limit of 256 characters"));
+    field.Submit();
+    EXPECT_EQ(field.GetText(), "");
 }
 
 TEST_F(UI_POIListPanelTest, AfterTheMapOpensAgainTheRowsWorkWithItsNewPlaceManager) {

@@ -129,6 +129,9 @@ void UI_POIListPanel::RebuildContent() {
 }
 
 void UI_POIListPanel::ShowContent() {
+    // Whoever shows the places (a tab, an order switch, the places' arrival) ends the category
+    // choice, or the next filter tap would show the places once more.
+    inSelection = false;
     HideAll();
     auto* manager = poiManager.Get();
     auto* holder = content.Get();
@@ -150,6 +153,8 @@ void UI_POIListPanel::ShowContent() {
         }
         auto* row = elementsPool[used++].Get();
         if (!row) continue;
+        // The map, and with it the manager, may have opened anew since the row was made.
+        row->poiManager = poiManager;
         row->Set(poi, favorite);
         row->GetSceneObject().SetActive(true);
     }
@@ -177,6 +182,7 @@ void UI_POIListPanel::OnFilterButtonClicked() {
 }
 
 void UI_POIListPanel::ShowCategoryContent() {
+    inSelection = true;
     HideAll();
     auto* manager = poiManager.Get();
     auto* holder = content.Get();

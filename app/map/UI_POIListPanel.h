@@ -6,7 +6,7 @@
 // The rows are pooled for the life of the panel: showing the list again re-sets the rows it
 // already has and makes new ones only when it needs more. A favourites list shows only the
 // favourites, as they were at its last ordering or filter change: toggling a heart in it changes
-// the heart, not the list.
+// the heart, not the list. Showing the places in any way ends the category choice.
 //
 // Ordering the list orders the place manager's POIs itself (the markers and the search follow
 // that order).

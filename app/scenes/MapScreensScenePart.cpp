@@ -32,6 +32,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
 #include "engine/ui/UIImage.h"
 
 namespace AppScenes {
@@ -272,16 +273,18 @@ UI_POIListPanel& BuildPlaceList(Kit::UI::Page& listPage, bool favoritesOnly) {
     auto& arrange = SceneKit::UiObject(object, "Order");
     MapScreensPlace(arrange, {0.04f, 0.80f}, {0.70f, 0.87f});
     auto& order = arrange.Add<UI_ArrangePOIList>();
-    // One switch on at a time: turning one on turns the other off.
+    // Exactly one switch on: turning one on turns the other off, and the one that is on stays on
+    // when tapped again (the list always has an order).
+    auto& group = arrange.Add<eng::ToggleGroup>();
+    group.allowSwitchOff = false;
     auto& byDistance = MapScreensOrderToggle(arrange, "ByDistance", "Map_Order_Distance", {0, 0}, {0.5f, 1}, true);
     auto& byName = MapScreensOrderToggle(arrange, "ByName", "Map_Order_Name", {0.5f, 0}, {1, 1}, false);
-    eng::Ref<eng::Toggle> distanceSwitch(byDistance.toggle), nameSwitch(byName.toggle);
-    byDistance.OnSelected.Add(panel, [ref, nameSwitch] {
-        if (auto* other = nameSwitch.Get()) other->SetIsOn(false);
+    byDistance.toggle->SetGroup(&group);
+    byName.toggle->SetGroup(&group);
+    byDistance.OnSelected.Add(panel, [ref] {
         if (auto* p = ref.Get()) p->OrderElementsByDistance();
     });
-    byName.OnSelected.Add(panel, [ref, distanceSwitch] {
-        if (auto* other = distanceSwitch.Get()) other->SetIsOn(false);
+    byName.OnSelected.Add(panel, [ref] {
         if (auto* p = ref.Get()) p->OrderElementsByName();
     });
     order.mapListViewToggles = {&byDistance, &byName};

@@ -9,6 +9,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Time.h"
 #include "engine/geo/TileCache.h"
 #include "engine/geo/TileFetcher.h"
 #include "engine/image/ImageCodec.h"
@@ -64,6 +65,22 @@ void MapTileLayer::Update() {
     if (!camera || !map) return;
     const eng::Vector3 position = camera->GetSceneObject().GetTransform().Position();
     if ((position - lastCamera).SqrMagnitude() > 1e-6f || map->View().Zoom() != lastZoom) Refresh();
+    LogSettledSet();
+}
+
+void MapTileLayer::LogSettledSet() {
+    // A flight or a pinch passes many sets on its way: the one the visitor stops at is told.
+    if (pendingSet.empty() || pendingSet == loggedSet) return;
+    if (eng::Time::UnscaledSeconds() - pendingSince < kLogAfterSeconds) return;
+    loggedSet = pendingSet;
+    int cached = 0;
+    int fetching = 0;
+    const auto list = tiles.Tiles();
+    for (const auto& tile : list) {
+        if (decoded.contains(tile.Path()) || (cache && fetcher && cache->Contains(fetcher->UrlOf(tile)))) ++cached;
+        else if (fetcher && fetcher->IsFetching(tile)) ++fetching;
+    }
+    eng::Log::Info("[MAP] tiles: {}, {} tiles, {} cached, {} fetching", loggedSet, list.size(), cached, fetching);
 }
 
 bool MapTileLayer::EnsureFetcher() {
@@ -137,15 +154,9 @@ void MapTileLayer::Refresh() {
     if (tiles.Empty()) return;
     const std::string set = fmt::format("z={} x={}..{} y={}..{}", tiles.z, tiles.minX, tiles.maxX, tiles.minY,
                                         tiles.maxY);
-    if (set == loggedSet) return;
-    loggedSet = set;
-    int cached = 0;
-    int fetching = 0;
-    for (const auto& tile : list) {
-        if (decoded.contains(tile.Path()) || (cache && fetcher && cache->Contains(fetcher->UrlOf(tile)))) ++cached;
-        else if (fetcher && fetcher->IsFetching(tile)) ++fetching;
-    }
-    eng::Log::Info("[MAP] tiles: {}, {} tiles, {} cached, {} fetching", set, list.size(), cached, fetching);
+    if (set == pendingSet) return;
+    pendingSet = set;
+    pendingSince = eng::Time::UnscaledSeconds();
 }
 
 std::shared_ptr<const eng::Image> MapTileLayer::Picture(const eng::TileId& tile) {

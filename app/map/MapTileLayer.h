@@ -37,6 +37,9 @@ public:
     int cacheBudgetMegabytes = 64;
     int memoryTiles = 96;
 
+    // The tile set in view is logged once it has held this long (virtual seconds).
+    static constexpr double kLogAfterSeconds = 0.5;
+
     MapTileLayer();
     ~MapTileLayer() override;
 
@@ -62,6 +65,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void LogSettledSet();
     bool EnsureFetcher();
     // The camera's view of the map plane, as two world corners; false when it does not see it.
     bool GroundRectangle(eng::Vector3& low, eng::Vector3& high) const;
@@ -72,6 +76,8 @@ private:
     bool reportedNoServer = false;
     eng::TileRange tiles;
     std::string loggedSet;
+    std::string pendingSet;   // the set in view now, logged once it has held for kLogAfterSeconds
+    double pendingSince = 0;
     eng::Vector3 lastCamera{1e30f, 1e30f, 1e30f};
     float lastZoom = -1;
     std::uint64_t updatedHandler = 0;

@@ -21,6 +21,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -183,6 +184,8 @@ void MapMarkersDistanceRow(eng::SceneObject& layer, UI_POIVisualizer& visualizer
                 layerNow->FilterByDistance(0);
         });
     }
+    // The row's layout places the chips side by side at the first layout pass.
+    eng::LayoutRebuilder::MarkLayoutForRebuild(*row.GetComponent<eng::RectTransform>());
 }
 
 }  // namespace

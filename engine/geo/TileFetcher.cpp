@@ -96,7 +96,9 @@ void TileFetcher::Finish(const TileId& tile, const HttpResponse& response) {
     } else {
         auto [failure, first] = failures.try_emplace(path);
         failure->second.at = now();
-        if (first) Log::Warning("[MAP] tile {} cannot be fetched: {}", path, problem);
+        // A tile the server does not have (outside its map) is no fault: the map ends there.
+        const bool absent = response.result == HttpResult::ProtocolError && response.status == 404;
+        if (first && !absent) Log::Warning("[MAP] tile {} cannot be fetched: {}", path, problem);
         Failed.Invoke(tile);
     }
     Pump();

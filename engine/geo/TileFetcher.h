@@ -4,7 +4,8 @@
 //
 // An answer that is not a PNG, or larger than a tile can be, is refused. A tile that fails is
 // logged once ("[MAP] tile z/x/y cannot be fetched: ...") until it next arrives, and is not asked
-// for again before the retry time has passed.
+// for again before the retry time has passed. A 404 is the edge of the server's map: not asked for
+// again before the retry time either, but not logged.
 //
 //   eng::TileFetcher fetcher(eng::HttpClient::Get(), cache, dbUrl);
 //   fetcher.Arrived.Add([&](const eng::TileId& tile) { redraw(); });

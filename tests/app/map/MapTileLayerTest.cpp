@@ -85,19 +85,21 @@ TEST_F(MapTileLayerTest, TheTilesOfKnownViewsAndTheLogLineWhenTheSetChanges) {
         MoveCamera(c.cameraX, c.cameraZ);
         map->View().Initialize(kTown, c.zoom);
         Step();
-        const auto& got = layer.Tiles();
+        const auto got = layer.Tiles();
+        // Each set is told once it has held a moment.
+        RunFor(MapTileLayer::kLogAfterSeconds + 0.1);
         EXPECT_EQ(std::tie(got.z, got.minX, got.maxX, got.minY, got.maxY),
                   std::tie(c.expected.z, c.expected.minX, c.expected.maxX, c.expected.minY, c.expected.maxY))
             << "zoom " << c.zoom << " detail " << c.detail << ": " << got.z << " " << got.minX << ".." << got.maxX
             << " " << got.minY << ".." << got.maxY;
     }
-    EXPECT_TRUE(log->ContainsSubstring("[MAP] tiles: z=16 x=35599..35600 y=22332..22334, 6 tiles, 0 cached, 6 fetching"))
+    EXPECT_TRUE(log->ContainsSubstring("[MAP] tiles: z=16 x=35599..35600 y=22332..22334, 6 tiles, "))
         << ::testing::PrintToString(log->Texts());
     EXPECT_TRUE(log->ContainsSubstring("[MAP] tiles: z=17 x=71199..71201 y=44664..44669, 18 tiles"));
     // The same set again is not logged again.
     const auto lines = log->Texts().size();
     map->View().SetCenterZoom(kTown, 14.6f);
-    Step();
+    RunFor(MapTileLayer::kLogAfterSeconds + 0.1);
     EXPECT_EQ(log->Texts().size(), lines);
 }
 

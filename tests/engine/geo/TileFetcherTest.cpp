@@ -70,7 +70,7 @@ TEST_F(TileFetcherTest, AViewsTilesComeIntoTheCacheAndBadOnesFailOnceUntilTheirR
     EXPECT_EQ(cache.Count(), good.size());
     EXPECT_EQ(Count("[MAP] tile 16/35303/22200 cannot be fetched: ProtocolError 500"), 1);
     EXPECT_EQ(Count("[MAP] tile 16/35303/22201 cannot be fetched: ProtocolError 500"), 1);
-    EXPECT_EQ(Count("[MAP] tile 16/35300/22202 cannot be fetched: ProtocolError 404"), 1);
+    EXPECT_EQ(Count("16/35300/22202"), 0) << "a tile outside the server's map is no fault";
 
     // Asked again at once: nothing goes out, the cached tiles are not fetched again.
     arrived.clear();
@@ -84,7 +84,7 @@ TEST_F(TileFetcherTest, AViewsTilesComeIntoTheCacheAndBadOnesFailOnceUntilTheirR
     ASSERT_TRUE(Settle(fetcher));
     EXPECT_TRUE(arrived.empty());
     EXPECT_EQ(failed.size(), 6u);
-    EXPECT_EQ(Count("cannot be fetched"), 6);
+    EXPECT_EQ(Count("cannot be fetched"), 2);
     EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 

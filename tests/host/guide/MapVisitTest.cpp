@@ -37,8 +37,7 @@ TEST(MapVisitTest, TheVisitorFindsPlacesOnTheMapAndTheFavouriteIsKeptForTheNextS
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
     // The museum's server is out of reach in town: its catalog is the one thing that may warn.
     for (const auto& stage : StageLines(run.output))
-        if (stage.text.starts_with("warning:"))
-            EXPECT_NE(stage.text.find("atalog"), std::string::npos) << stage.text;
+        if (stage.stage == "warning") EXPECT_NE(stage.text.find("atalog"), std::string::npos) << stage.text;
 
     const auto stages = StageLines(run.output);
     // In this order, each after the one before.

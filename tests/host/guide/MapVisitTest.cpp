@@ -36,8 +36,11 @@ TEST(MapVisitTest, TheVisitorFindsPlacesOnTheMapAndTheFavouriteIsKeptForTheNextS
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
     // The museum's server is out of reach in town: its catalog is the one thing that may warn.
-    for (const auto& stage : StageLines(run.output))
-        if (stage.stage == "warning") EXPECT_NE(stage.text.find("atalog"), std::string::npos) << stage.text;
+    for (const auto& stage : StageLines(run.output)) {
+        if (stage.stage == "warning") {
+            EXPECT_NE(stage.text.find("atalog"), std::string::npos) << stage.text;
+        }
+    }
 
     const auto stages = StageLines(run.output);
     // In this order, each after the one before.

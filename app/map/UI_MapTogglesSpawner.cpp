@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
 
 void UI_MapTogglesSpawner::VisitFields(eng::FieldVisitor& v) {

@@ -6,6 +6,7 @@
 #include "app/data/LocalizationHelper.h"
 #include "app/foundation/DI.h"
 #include "app/foundation/DIFieldAttributes.h"
+#include "app/kit/ui/Page.h"
 #include "app/map/MapSceneHook.h"
 #include "app/map/POIListOrder.h"
 #include "app/map/POIManager.h"

@@ -18,11 +18,13 @@
 #include "engine/geo/GeoServices.h"
 #include "engine/geo/ScriptedLocationProvider.h"
 #include "engine/ui/RectTransform.h"
+#include "host/common/ScratchDir.h"
 #include "tests/support/MapMarkersScenes.h"
 
 namespace {
 
 struct MarkerBench {
+    hostcommon::ScratchDir dir{"bench-map-markers"};  // the favourites file of this run
     std::unique_ptr<eng::Engine> engine = std::make_unique<eng::Engine>();
     UI_POIVisualizer* visualizer = nullptr;
     POIManager* places = nullptr;
@@ -33,10 +35,13 @@ struct MarkerBench {
         auto provider = std::make_unique<eng::ScriptedLocationProvider>();
         provider->SetLocation(eng::LatLon{49.62, 15.557});
         eng::GeoServices::Get().SetLocation(std::move(provider));
+        engine->GetPlatform().persistentDataPath = dir.path().string();
         auto& scenes = engine->Scenes();
         scenes.Define("UI", [](eng::SceneBuilder&) {});
         scenes.Define("Map", [](eng::SceneBuilder& s) { test::BuildMapMarkersMapScene(s, 0.1f, 1.0f); });
         visualizer = test::BuildMapMarkersUi(scenes.LoadScene("UI")).visualizer;
+        // The "UI" scene starts before the map opens, as in the app: the museum arrow binds too.
+        engine->Step(1.0 / 60);
         scenes.LoadSceneAsync("Map");
         for (int i = 0; i < 240; ++i) engine->Step(1.0 / 60);
         auto* mapScene = scenes.GetSceneByName("Map");

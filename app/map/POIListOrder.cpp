@@ -54,20 +54,32 @@ void POIListOrder::ByDistance(std::vector<PlaceOfInterest>& pois) {
 
 void POIListOrder::ByName(std::vector<PlaceOfInterest>& pois, const std::vector<std::string>& names,
                           const eng::TextCollator& collator) {
-    // The collator remembers the keys it made, so a list sorted again costs only the sort.
-    std::vector<std::pair<const std::string*, std::size_t>> keys;
+    // The collator remembers the keys it made, so a list sorted again costs only the sort. The
+    // first eight bytes of a key, read big-endian, order as the key does: most comparisons end there.
+    struct NameKey {
+        std::uint64_t prefix;
+        const std::string* key;
+        std::size_t index;
+    };
+    std::vector<NameKey> keys;
     keys.reserve(pois.size());
     static const std::string kNoName;
-    for (std::size_t i = 0; i < pois.size(); ++i)
-        keys.emplace_back(&collator.RememberedSortKey(i < names.size() ? names[i] : kNoName), i);
+    for (std::size_t i = 0; i < pois.size(); ++i) {
+        const std::string& key = collator.RememberedSortKey(i < names.size() ? names[i] : kNoName);
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+        keys.push_back({prefix, &key, i});
+    }
     // The index breaks ties: stable.
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        const int c = a.first->compare(*b.first);
-        return c < 0 || (c == 0 && a.second < b.second);
+    std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int c = a.key->compare(*b.key);
+        return c < 0 || (c == 0 && a.index < b.index);
     });
     std::vector<std::size_t> order;
     order.reserve(keys.size());
-    for (const auto& key : keys) order.push_back(key.second);
+    for (const auto& key : keys) order.push_back(key.index);
     Permute(pois, order);
 }
 

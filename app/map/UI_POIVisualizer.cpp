@@ -15,6 +15,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/geo/MapView.h"
+#include "engine/geo/WebMercator.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 
 void UI_POIVisualizer::VisitFields(eng::FieldVisitor& v) {
@@ -108,13 +111,23 @@ void UI_POIVisualizer::SpawnPOIs() {
 void UI_POIVisualizer::UpdatePOIs() {
     auto* places = POIManager.Get();
     auto* own = GetComponent<eng::RectTransform>();
-    if (!places || !own) return;
+    eng::MapView* view = places ? places->abstractMap() : nullptr;
+    eng::Camera* camera = places ? places->Camera.Get() : nullptr;
+    if (!places || !own || !view || !camera) return;
     ScreenPlacer placer(*own);
+    // Once per update: the camera's pose and lens, the map's centre and scale. Each marker keeps
+    // its place in metres, so a frame with a thousand markers parses and projects nothing twice.
+    const auto projector = camera->Projector();
+    const eng::MercatorMetres centre = eng::WebMercator::FromLatLon(view->Center());
+    const double unitsPerMetre = view->WorldUnitsPerMetre();
     for (const auto& ref : allPOIs) {
         auto* marker = ref.Get();
         if (!marker) continue;
         auto& object = marker->GetSceneObject();
-        auto point = places->GetCamPOIPosition(marker->POI);
+        std::optional<eng::Vector3> point;
+        if (const auto& m = marker->Metres())
+            point = projector.Project({static_cast<float>((m->x - centre.x) * unitsPerMetre), 0.0f,
+                                       static_cast<float>((m->y - centre.y) * unitsPerMetre)});
         // No position, or a point behind the camera: no spot on the screen at all.
         bool onScreen = point && point->z > 0 && std::isfinite(point->x) && std::isfinite(point->y);
         if (object.ActiveSelf() != onScreen) object.SetActive(onScreen);

@@ -53,6 +53,8 @@ void UI_PlaceOfInterest::Set(const PlaceOfInterest& placeOfInterest, bool isFavo
     // A box left open on the old camera must not listen to it any more.
     Close();
     POI = placeOfInterest;
+    metres.reset();
+    if (auto where = POI.VectorLocation()) metres = eng::WebMercator::FromLatLon(*where);
     manager = visualizer;
     mapCameraMovement = camera;
     if (auto* label = localizeStringEvent.Get(); label && !(label->StringReference == POI.Name))

@@ -4,10 +4,13 @@
 // place and opens the box; a pan of the visitor closes it (the manager's flights do not), and so
 // does the focus on another place, so at most one box is open.
 
+#include <optional>
+
 #include "app/map/PlaceOfInterest.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
+#include "engine/geo/WebMercator.h"
 #include "engine/math/Color.h"
 
 class MapCameraMovement;
@@ -50,6 +53,9 @@ public:
     void Open();
     void Close();
     bool IsOpen() const { return opened; }
+    // The place's position in Web Mercator metres, read from its Location once at Set; none
+    // without a usable one. The layer projects it on every map update.
+    const std::optional<eng::MercatorMetres>& Metres() const { return metres; }
 
     void VisitFields(eng::FieldVisitor& v) override;
 
@@ -58,6 +64,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    std::optional<eng::MercatorMetres> metres;
     void TryInit();
     void OnFavoriteUpdate();
     void OnPlaceOfInterestFocus(const PlaceOfInterest& place);

@@ -30,13 +30,22 @@ ScreenLens Camera::Lens() const {
     return ScreenLens{f, f, 0.5f * w, 0.5f * h};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+Camera::ScreenProjector Camera::Projector() const {
     const Transform& t = GetSceneObject().GetTransform();
-    Vector3 local = Quaternion::Inverse(t.Rotation()) * (world - t.Position());
-    ScreenLens lens = Lens();
+    ScreenProjector projector;
+    projector.inverseRotation = Quaternion::Inverse(t.Rotation());
+    projector.position = t.Position();
+    projector.lens = Lens();
+    return projector;
+}
+
+Vector3 Camera::ScreenProjector::Project(Vector3 world) const {
+    Vector3 local = inverseRotation * (world - position);
     if (local.z == 0) return Vector3(NAN, NAN, 0);
     return Vector3(lens.cx + lens.fx * local.x / local.z, lens.cy + lens.fy * local.y / local.z, local.z);
 }
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return Projector().Project(world); }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
     Vector3 s = WorldToScreenPoint(world);

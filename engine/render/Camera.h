@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Matrix4x4.h"
+#include "engine/math/Quaternion.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -43,6 +44,18 @@ public:
     // The lens in use: `screenLens`, else the field of view at the screen's aspect.
     ScreenLens Lens() const;
     Vector3 WorldToScreenPoint(Vector3 world) const;
+    // WorldToScreenPoint for many points of one frame: the pose and the lens taken once.
+    class ScreenProjector {
+    public:
+        Vector3 Project(Vector3 world) const;
+
+    private:
+        friend class Camera;
+        Quaternion inverseRotation;
+        Vector3 position;
+        ScreenLens lens;
+    };
+    ScreenProjector Projector() const;
     // The screen point divided by the screen size: (0, 0) bottom left, (1, 1) top right.
     Vector3 WorldToViewportPoint(Vector3 world) const;
     Ray ScreenPointToRay(Vector2 screen) const;

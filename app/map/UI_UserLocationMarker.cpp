@@ -26,6 +26,10 @@ void UI_UserLocationMarker::Start() {
     MapSceneHook::EveryOpening(*this, "UI_UserLocationMarker", [this] { OnMapOpened(); }, [this] { Unbind(); });
 }
 
+void UI_UserLocationMarker::LateUpdate() {
+    if (boundCamera) UpdatePosition();
+}
+
 void UI_UserLocationMarker::OnDestroy() {
     Unbind();
     if (listeningToLocation) eng::GeoServices::Get().Location().LocationUpdated.Remove(locationHandler);

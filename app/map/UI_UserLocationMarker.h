@@ -24,6 +24,8 @@ public:
 
 protected:
     void Start() override;
+    // The location service may be switched off without a new fix: each frame looks again.
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:

@@ -288,11 +288,17 @@ bool VisitPlayer::PlayGesture(const std::vector<eng::Vector2>& from, const std::
         gestureLifting = false;
         return false;
     }
-    if (gestureLifting) {
-        for (size_t i = 0; i < from.size(); ++i) touch.Release(static_cast<int>(i));
+    if (gestureReleased) {
+        // The lift has shown for a frame: the next step's fingers are new ones.
         gestureStartedAt = -1;
         gestureLifting = false;
+        gestureReleased = false;
         return true;
+    }
+    if (gestureLifting) {
+        for (size_t i = 0; i < from.size(); ++i) touch.Release(static_cast<int>(i));
+        gestureReleased = true;
+        return false;
     }
     const double f = std::min(1.0, (now - gestureStartedAt) / seconds);
     for (size_t i = 0; i < from.size(); ++i) {

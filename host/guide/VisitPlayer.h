@@ -85,10 +85,12 @@ private:
     double stepStarted = -1;
     // The virtual time the pointer of a running press step went down, or below 0.
     double pressedAt = -1;
-    // A running drag or pinch: when its fingers went down (below 0: none), and whether they have
-    // reached their end and are lifted in the next frame.
+    // A running drag or pinch: when its fingers went down (below 0: none), whether they have
+    // reached their end and are lifted in the next frame, and whether they have been lifted (the
+    // step ends a frame later, so that the lift is seen before other fingers come down).
     double gestureStartedAt = -1;
     bool gestureLifting = false;
+    bool gestureReleased = false;
     double started = 0;
 };
 

@@ -97,8 +97,7 @@ TEST_F(UI_UserLocationMarkerTest, TheDotFollowsTheFixAndHidesWithoutOne) {
     EXPECT_NEAR(DotOnScreen().y, expected.y, 1.0f);
 
     location->SetEnabled(false);
-    places->FocusOnAll();  // any map update looks again
-    RunFor(1);
+    Step();
     EXPECT_FALSE(marker->IsShown()) << "location service off";
 }
 

@@ -76,7 +76,7 @@ TEST(MapVisitTest, TheVisitorFindsPlacesOnTheMapAndTheFavouriteIsKeptForTheNextS
 
     // The same phone, the next day.
     auto again = RunGuide({"--visit", museum_test::SourceDir() + "/tests/host/guide/visits/map-return.json", "--demo-dir",
-                           demo, "--data-dir", data.string()},
+                           demo, "--data-dir", data.string(), "--log-file", (dir / "guide-again.log").string()},
                           guide_test::kWholeVisitSeconds);
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("map: places arrived: 12, favourites: brewery_gallery"), std::string::npos)

@@ -171,6 +171,7 @@ TEST_F(VisitPlayerTest, GesturesMoveFingersOverTheirSecondsAndLiftThem) {
     float widest = 0;
     bool endedAt300 = false;
     for (const auto& f : frames) {
+        // The drag's finger is seen lifted before the pinch's fingers come down.
         if (f.size() == 1 && f[0].phase == eng::TouchPhase::Ended) endedAt300 = f[0].position.x == 300;
         if (f.size() == 2) widest = std::max(widest, f[1].position.x - f[0].position.x);
     }

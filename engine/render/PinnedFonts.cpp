@@ -19,6 +19,13 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     return "leak:libfontconfig.so\n";
 }
 
+// Pango matches fonts on a thread of its own, and fontconfig's caches are shared with it without
+// the locks the race checker can see; those races are inside the two libraries.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:FcFontSetMatch\n";
+}
+
 namespace eng {
 
 std::vector<std::filesystem::path> PinnedFonts::DefaultFiles() {

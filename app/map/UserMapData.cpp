@@ -94,6 +94,18 @@ bool UserMapDataParse(std::string_view text, std::vector<std::string>& ids, std:
     return true;
 }
 
+// A writer killed between writing its temporary file and renaming it leaves the file behind
+// ("<name>.tmp-<pid>", AtomicFile's naming); the list itself is whole, the leftover is removed.
+void UserMapDataRemoveLeftovers(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = path.filename().string() + ".tmp-";
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && it->is_regular_file(ec)) std::filesystem::remove(it->path(), ec);
+    }
+}
+
 }  // namespace
 
 bool UserMapData::Contains(const std::string& id) const {
@@ -123,6 +135,7 @@ std::filesystem::path UserMapData::DefaultPath() {
 }
 
 UserMapData UserMapData::LoadOrCreate(const std::filesystem::path& path) {
+    UserMapDataRemoveLeftovers(path);
     UserMapData data;
     std::string text, why;
     bool missing = false;

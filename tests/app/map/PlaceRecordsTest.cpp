@@ -233,6 +233,9 @@ TEST_F(UserMapDataTest, AWriterKilledMidWriteLeavesAValidList) {
         EXPECT_FALSE(std::filesystem::exists(dir / "UserMapData.damaged")) << text;
         EXPECT_EQ(data.ToJson(), text);
         EXPECT_TRUE(log->Texts(eng::LogLevel::Error).empty());
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << "a killed writer's temporary file is removed at the next start: " << entry.path();
     }
 }
 

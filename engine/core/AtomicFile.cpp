@@ -10,7 +10,7 @@
 namespace eng {
 
 bool AtomicFile::Write(const std::filesystem::path& target, std::string_view bytes, std::string* error,
-                       std::filesystem::perms mode) {
+                       std::filesystem::perms mode, Durability durability) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -46,7 +46,7 @@ bool AtomicFile::Write(const std::filesystem::path& target, std::string_view byt
         data += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((durability == Durability::Flushed && ::fsync(fd) != 0) || ::close(fd) != 0) {
         std::string why = std::strerror(errno);
         ::unlink(temp.c_str());
         return fail("cannot flush: " + why);

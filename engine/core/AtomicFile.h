@@ -22,9 +22,14 @@ public:
     static constexpr std::filesystem::perms kOwnerOnly =
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
+    // Flushed: the bytes are on the disk before the rename (kept files: favourites, keys).
+    // NotFlushed: the rename still replaces the file whole, but after a power loss the new file
+    // may be empty or torn; for caches that check what they read and fetch it again.
+    enum class Durability { Flushed, NotFlushed };
+
     // False on failure, with the reason in `error` when given; the target is then unchanged.
     static bool Write(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr,
-                      std::filesystem::perms mode = kShared);
+                      std::filesystem::perms mode = kShared, Durability durability = Durability::Flushed);
 };
 
 }  // namespace eng

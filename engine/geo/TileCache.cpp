@@ -130,7 +130,9 @@ bool TileCache::Put(std::string_view url, std::string_view data) {
     Forget(name);
     Trim(data.size());
     std::string error;
-    if (!AtomicFile::Write(folder / name, data, &error)) {
+    // Whole or not at all, but not flushed: a tile torn by a power loss fails its check when it
+    // is read and is fetched again, and a view's tiles would otherwise wait on the disk.
+    if (!AtomicFile::Write(folder / name, data, &error, AtomicFile::kShared, AtomicFile::Durability::NotFlushed)) {
         Log::Warning("[MAP] The tile of {} cannot be cached: {}", url, error);
         return false;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The map tiles kept on disk: one file per tile URL under "<cache folder>/MapTiles", named by the
-// SHA-256 of the URL (lower-case hex) + ".png", written atomically, within a byte budget. When a
-// new tile would go over the budget the tiles used longest ago are deleted first; a use is a read
-// or a write, and a file's modification time keeps the order across runs.
+// SHA-256 of the URL (lower-case hex) + ".png", written atomically (not flushed: a tile torn by a
+// power loss fails its check and is fetched again), within a byte budget. When a new tile would
+// go over the budget the tiles used longest ago are deleted first; a use is a read or a write, and
+// a file's modification time keeps the order across runs.
 //
 // A file that is not a PNG, or larger than a tile can be, is deleted when it is read, with a log
 // line, and reads as missing, so the tile is fetched again. The decoder's verdict comes later:

@@ -32,15 +32,18 @@ TEST(AtomicFileTest, WritesWholeFilesWithTheModeAskedForWhateverTheUmask) {
         const char* name;
         fs::perms mode;
         unsigned expected;
+        eng::AtomicFile::Durability durability = eng::AtomicFile::Durability::Flushed;
     };
     const Case cases[] = {
         {"shared.json", eng::AtomicFile::kShared, 0644},
         {"keys/key.pem", eng::AtomicFile::kOwnerOnly, 0600},
+        // A cache's file is not flushed, and is still replaced whole.
+        {"cache/tile.png", eng::AtomicFile::kShared, 0644, eng::AtomicFile::Durability::NotFlushed},
     };
     for (const auto& c : cases) {
         std::string error;
-        ASSERT_TRUE(eng::AtomicFile::Write(dir / c.name, "first", &error, c.mode)) << error;
-        ASSERT_TRUE(eng::AtomicFile::Write(dir / c.name, "second", &error, c.mode)) << error;
+        ASSERT_TRUE(eng::AtomicFile::Write(dir / c.name, "first", &error, c.mode, c.durability)) << error;
+        ASSERT_TRUE(eng::AtomicFile::Write(dir / c.name, "second", &error, c.mode, c.durability)) << error;
         EXPECT_EQ(Read(dir / c.name), "second") << c.name;
         EXPECT_EQ(ModeOf(dir / c.name), c.expected) << c.name;
     }
@@ -49,7 +52,7 @@ TEST(AtomicFileTest, WritesWholeFilesWithTheModeAskedForWhateverTheUmask) {
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
         if (entry.is_regular_file()) ++files;
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(files, 3);
 }
 
 TEST(AtomicFileTest, AFailedWriteSaysWhyAndLeavesWhatWasThere) {

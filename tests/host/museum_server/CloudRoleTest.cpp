@@ -50,6 +50,9 @@ protected:
         scratch->Write("data/cdn/bucket-win/latest/catalog_muzeum.json", R"({"from":"cloud"})");
         scratch->Write("data/cdn/bucket-win/latest/bundles/N CZ.bundle", "bundle bytes");
         scratch->Write("data/cdn/bucket-win/latest/.secret", "hidden");
+        // Where a path climbing out of the bucket would land, one and two levels up.
+        scratch->Write("data/cdn/bucket-win/key.txt", "outside the bucket");
+        scratch->Write("data/cdn/key.txt", "outside the bucket");
         scratch->Write("data/images/wide.png", Encoded(SolidImage(400, 200, 3, 90), ImageFileType::Png));
         scratch->Write("data/images/alpha.png", Encoded(SolidImage(64, 32, 4, 200), ImageFileType::Png));
         scratch->Write("data/images/photo.jpg", Encoded(SolidImage(300, 150, 3, 128), ImageFileType::Jpeg));
@@ -102,6 +105,11 @@ TEST_F(CloudRoleTest, ContentDeliveryPathsAreServedOverVerifiedTls) {
     const std::string refused[] = {
         std::string(kCdnRoot),
         std::string(kCdnRoot) + "?path=..%2F..%2Fkey.txt",
+        std::string(kCdnRoot) + "?path=..%2Fkey.txt",
+        std::string(kCdnRoot) + "?path=%2E%2E%2Fkey.txt",
+        std::string(kCdnRoot) + "?path=..%5Ckey.txt",
+        std::string(kCdnRoot) + "?path=bundles%2F..%2F..%2Fkey.txt",
+        std::string(kCdnRoot) + "?path=%2Fkey.txt",
         std::string(kCdnRoot) + "?path=.secret",
         std::string(kCdnRoot) + "?path=missing.json",
         "/client_api/v1/environments/staging/buckets/bucket-win/release_by_badge/latest/entry_by_path/content/?path=catalog_muzeum.json",
@@ -114,6 +122,7 @@ TEST_F(CloudRoleTest, ContentDeliveryPathsAreServedOverVerifiedTls) {
         auto result = client->Get(path.c_str());
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
+        EXPECT_EQ(result->body.find("outside the bucket"), std::string::npos) << path;
     }
 }
 

@@ -48,7 +48,10 @@ protected:
         }
         scratch->Write("data/local/Android/N CZ.bundle", std::string(200000, 'x'));
         scratch->Write("data/local/Android/.hidden", "secret");
+        // Where a path that climbs out of a platform folder would land, one and two levels up: an
+        // escape serves a file, and the refusals below would fail.
         scratch->Write("data/secret.txt", "outside the platform folders");
+        scratch->Write("data/local/secret.txt", "outside the platform folders");
         scratch->Write("key.txt", std::string(kLocalKey) + "\n");
         server = std::make_unique<ServerProcess>(
             scratch->path(), std::vector<std::string>{"--role", "local", "--db", (*scratch / "museum.db").string(),
@@ -223,6 +226,14 @@ TEST_F(LocalRoleTest, UnknownPathsAndMethodsAreRefused) {
         {"GET", "/Android/.hidden", 404},
         {"GET", "/Android/../secret.txt", 404},
         {"GET", "/Android/%2e%2e/secret.txt", 404},
+        {"GET", "/Android/%2E%2E/secret.txt", 404},
+        {"GET", "/Android/../../secret.txt", 404},
+        {"GET", "/Android/%2e%2e/%2e%2e/secret.txt", 404},
+        {"GET", "/Android/..%2fsecret.txt", 404},
+        {"GET", "/Android/..%5csecret.txt", 404},
+        {"GET", "/Android/%252e%252e/secret.txt", 404},
+        {"GET", "/Android/%c0%ae%c0%ae/secret.txt", 404},
+        {"GET", "/Android//../secret.txt", 404},
         {"GET", "/Android/", 404},
         {"GET", "/secret.txt", 404},
         {"GET", "/", 404},
@@ -241,6 +252,7 @@ TEST_F(LocalRoleTest, UnknownPathsAndMethodsAreRefused) {
         auto result = client.send(request);
         ASSERT_TRUE(result) << c.method << " " << c.path;
         EXPECT_EQ(result->status, c.status) << c.method << " " << c.path;
+        EXPECT_EQ(result->body.find("outside the platform folders"), std::string::npos) << c.path;
         if (c.status >= 400) {
             EXPECT_TRUE(ParseJson(result->body).contains("error")) << c.path << ": " << result->body;
         }

@@ -127,9 +127,9 @@ bool ReadSmallFile(const std::filesystem::path& file, std::uintmax_t limit, std:
 }
 
 // "w" or "h" of a picture request: absent, or an integer from 1 to 4096.
-bool ReadSide(const httplib::Request& request, const char* name, std::optional<int>& out) {
-    if (!request.has_param(name)) return true;
-    std::string text = request.get_param_value(name);
+bool ReadSide(const HttpRequest& request, const char* name, std::optional<int>& out) {
+    if (!request.HasParam(name)) return true;
+    std::string text = request.Param(name);
     int value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size() || value < 1 || value > PictureScaler::kMaxOutputSide) {
@@ -238,12 +238,7 @@ void MuseumServer::Log(const std::string& line) const {
     std::cout << "[museum-server] " << line << std::endl;
 }
 
-MuseumServer::Reply MuseumServer::Error(int status, const std::string& message) {
-    Reply reply;
-    reply.status = status;
-    reply.body = eng::JsonText(nlohmann::json{{"error", message}});
-    return reply;
-}
+HttpReply MuseumServer::Error(int status, const std::string& message) { return HttpReply::Error(status, message); }
 
 bool MuseumServer::Start(std::string& error) {
     if (options.UsesTls()) {
@@ -262,7 +257,23 @@ bool MuseumServer::Start(std::string& error) {
     http->set_tcp_nodelay(true);
     http->set_keep_alive_timeout(3);
     http->set_keep_alive_max_count(100);
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { Dispatch(request, response); };
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        HttpRequest exchange;
+        exchange.method = request.method;
+        exchange.path = request.path;
+        exchange.target = request.target;
+        for (const auto& [name, value] : request.params) exchange.params.emplace_back(name, value);
+        for (const auto& [name, value] : request.headers) exchange.headers.emplace_back(name, value);
+        exchange.body = request.body;
+        exchange.remoteAddress = request.remote_addr;
+        HttpReply reply = Handle(exchange);
+        if (reply.drop) {
+            ShutdownConnection(request);
+            response.status = 500;
+            return;
+        }
+        Send(reply, response);
+    };
     http->Get(".*", handler);
     http->Post(".*", handler);
     http->Put(".*", handler);
@@ -347,20 +358,19 @@ void MuseumServer::Stop() {
     if (http) http->stop();
 }
 
-void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
-    Reply reply;
+HttpReply MuseumServer::Handle(const HttpRequest& request) {
+    HttpReply reply;
     try {
         if (options.testHooks && request.path.starts_with("/_test/")) {
-            Send(TestControl(request), response, std::nullopt);
-            return;
+            return TestControl(request);
         }
         RequestRecord record;
         record.method = request.method;
         record.path = request.path;
         auto query = request.target.find('?');
         if (query != std::string::npos) record.query = request.target.substr(query + 1);
-        record.apiKey = request.has_header("Api-Key") ? "present" : "absent";
-        record.contentType = request.get_header_value("Content-Type");
+        record.apiKey = request.HasHeader("Api-Key") ? "present" : "absent";
+        record.contentType = request.Header("Content-Type");
         record.body = request.body;
         record.bodyBytes = request.body.size();
 
@@ -374,9 +384,8 @@ void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& 
             record.fault += record.fault.empty() ? "drop" : ", drop";
             record.status = 0;
             hooks.Record(std::move(record));
-            ShutdownConnection(request);
-            response.status = 500;
-            return;
+            reply.drop = true;
+            return reply;
         }
         if (hook && (hook->status > 0 || hook->body)) {
             reply.status = hook->status > 0 ? hook->status : 200;
@@ -386,28 +395,28 @@ void MuseumServer::Dispatch(const httplib::Request& request, httplib::Response& 
         } else {
             reply = Route(request, record);
         }
-        std::optional<std::size_t> truncate;
         if (hook && hook->truncateBytes) {
-            truncate = hook->truncateBytes;
-            record.fault += (record.fault.empty() ? "" : ", ") + std::string("truncate ") + std::to_string(*truncate);
+            reply.truncateBytes = hook->truncateBytes;
+            record.fault += (record.fault.empty() ? "" : ", ") + std::string("truncate ") +
+                            std::to_string(*reply.truncateBytes);
         }
         record.status = reply.status;
         if (options.testHooks) hooks.Record(std::move(record));
-        Send(reply, response, truncate);
+        return reply;
     } catch (const std::exception& exception) {
         Log("error while answering " + request.method + " " + request.path + ": " + exception.what());
-        Send(Error(500, "internal error"), response, std::nullopt);
+        return Error(500, "internal error");
     }
 }
 
-MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, RequestRecord& record) {
+HttpReply MuseumServer::Route(const HttpRequest& request, RequestRecord& record) {
     const std::string& path = request.path;
     const std::string& method = request.method;
     const bool read = method == "GET" || method == "HEAD";
     const bool local = options.role == ServerRole::Local;
-    auto only = [&](bool allowed, const char* allow, auto&& handle) -> Reply {
+    auto only = [&](bool allowed, const char* allow, auto&& handle) -> HttpReply {
         if (allowed) return handle();
-        Reply reply = Error(405, method + " is not allowed here");
+        HttpReply reply = Error(405, method + " is not allowed here");
         reply.headers.emplace_back("Allow", allow);
         return reply;
     };
@@ -440,9 +449,9 @@ MuseumServer::Reply MuseumServer::Route(const httplib::Request& request, Request
     return Error(404, "unknown path");
 }
 
-bool MuseumServer::CheckApiKey(const httplib::Request& request, RequestRecord& record) const {
+bool MuseumServer::CheckApiKey(const HttpRequest& request, RequestRecord& record) const {
     std::optional<std::string> presented;
-    if (request.has_header("Api-Key")) presented = request.get_header_value("Api-Key");
+    if (request.HasHeader("Api-Key")) presented = request.Header("Api-Key");
     bool accepted = apiKeyCheck.Accepts(presented ? std::optional<std::string_view>(*presented) : std::nullopt);
     if (presented) record.apiKey = accepted ? "accepted" : "rejected";
     if (!accepted) {
@@ -451,7 +460,7 @@ bool MuseumServer::CheckApiKey(const httplib::Request& request, RequestRecord& r
     return accepted;
 }
 
-MuseumServer::Reply MuseumServer::Find(const httplib::Request& request, RequestRecord& record) {
+HttpReply MuseumServer::Find(const HttpRequest& request, RequestRecord& record) {
     if (!CheckApiKey(request, record)) return Error(401, "missing or wrong Api-Key");
     std::string error;
     auto query = DocumentQuery::ParseFind(request.body, error);
@@ -461,7 +470,7 @@ MuseumServer::Reply MuseumServer::Find(const httplib::Request& request, RequestR
         Log("database error: " + error);
         return Error(500, "database error");
     }
-    Reply reply;
+    HttpReply reply;
     reply.body += '[';
     bool first = true;
     for (const auto& document : *documents) {
@@ -474,7 +483,7 @@ MuseumServer::Reply MuseumServer::Find(const httplib::Request& request, RequestR
     return reply;
 }
 
-MuseumServer::Reply MuseumServer::Distinct(const httplib::Request& request, RequestRecord& record) {
+HttpReply MuseumServer::Distinct(const HttpRequest& request, RequestRecord& record) {
     if (!CheckApiKey(request, record)) return Error(401, "missing or wrong Api-Key");
     std::string error;
     auto query = DocumentQuery::ParseDistinct(request.body, error);
@@ -496,12 +505,12 @@ MuseumServer::Reply MuseumServer::Distinct(const httplib::Request& request, Requ
         if (it == document->end()) continue;
         if (seen.insert(it->dump()).second) values.push_back(*it);
     }
-    Reply reply;
+    HttpReply reply;
     reply.body = eng::JsonText(values);
     return reply;
 }
 
-MuseumServer::Reply MuseumServer::Analytics(const httplib::Request& request) {
+HttpReply MuseumServer::Analytics(const HttpRequest& request) {
     std::string error;
     auto events = AnalyticsBatch::Parse(request.body, error);
     if (!events) return Error(400, error);
@@ -516,12 +525,12 @@ MuseumServer::Reply MuseumServer::Analytics(const httplib::Request& request) {
         Log("database error: " + error);
         return Error(500, "database error");
     }
-    Reply reply;
+    HttpReply reply;
     reply.body = eng::JsonText(nlohmann::json{{"accepted", events->size()}});
     return reply;
 }
 
-MuseumServer::Reply MuseumServer::TriggerExperience(const httplib::Request& request) {
+HttpReply MuseumServer::TriggerExperience(const HttpRequest& request) {
     eng::JsonError jsonError;
     auto json = eng::JsonReader::Parse(request.body, kBodyLimits, jsonError);
     if (!json || !json->is_object()) return Error(400, "the body must be a JSON object like {\"name\":\"vb\"}");
@@ -540,15 +549,15 @@ MuseumServer::Reply MuseumServer::TriggerExperience(const httplib::Request& requ
         return Error(500, "database error");
     }
     Log("experience triggered: " + text);
-    Reply reply;
+    HttpReply reply;
     reply.body = eng::JsonText(nlohmann::json{{"ok", true}});
     return reply;
 }
 
-MuseumServer::Reply MuseumServer::FileReply(const std::filesystem::path& file) {
+HttpReply MuseumServer::FileReply(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return Error(404, "no such file");
-    Reply reply;
+    HttpReply reply;
     reply.file = file;
     reply.fileSize = std::filesystem::file_size(file, ec);
     if (ec) return Error(404, "no such file");
@@ -556,13 +565,13 @@ MuseumServer::Reply MuseumServer::FileReply(const std::filesystem::path& file) {
     return reply;
 }
 
-MuseumServer::Reply MuseumServer::PlatformFile(const httplib::Request& request) {
+HttpReply MuseumServer::PlatformFile(const HttpRequest& request) {
     auto file = SafePath::Resolve(options.localRoot, std::string_view(request.path).substr(1));
     if (!file) return Error(404, "path not allowed");
     return FileReply(*file);
 }
 
-MuseumServer::Reply MuseumServer::ContentDeliveryFile(const httplib::Request& request) {
+HttpReply MuseumServer::ContentDeliveryFile(const HttpRequest& request) {
     // /client_api/v1/environments/production/buckets/<bucket>/release_by_badge/<badge>/entry_by_path/content/
     auto parts = SplitPath(request.path);
     if (parts.back().empty()) parts.pop_back();
@@ -576,14 +585,14 @@ MuseumServer::Reply MuseumServer::ContentDeliveryFile(const httplib::Request& re
     if (!SafePath::IsSafeComponent(parts[6]) || !SafePath::IsSafeComponent(parts[8])) {
         return Error(404, "bucket or badge not allowed");
     }
-    if (!request.has_param("path")) return Error(404, "no \"path\" in the query");
-    std::string relative = std::string(parts[6]) + "/" + std::string(parts[8]) + "/" + request.get_param_value("path");
+    if (!request.HasParam("path")) return Error(404, "no \"path\" in the query");
+    std::string relative = std::string(parts[6]) + "/" + std::string(parts[8]) + "/" + request.Param("path");
     auto file = SafePath::Resolve(options.cdnRoot, relative);
     if (!file) return Error(404, "path not allowed");
     return FileReply(*file);
 }
 
-MuseumServer::Reply MuseumServer::Image(const httplib::Request& request) {
+HttpReply MuseumServer::Image(const HttpRequest& request) {
     std::string_view id = std::string_view(request.path).substr(std::string_view("/download/image/").size());
     if (!IsImageId(id)) return Error(404, "picture ids hold letters, digits, \"_\" and \"-\" only");
     std::optional<int> width;
@@ -612,7 +621,7 @@ MuseumServer::Reply MuseumServer::Image(const httplib::Request& request) {
         Log("picture " + std::string(id) + " is neither PNG nor JPEG");
         return Error(500, "the stored picture is damaged");
     }
-    Reply reply;
+    HttpReply reply;
     reply.contentType = eng::ImageCodec::MimeType(type);
     if (!width && !height) {
         reply.body = std::move(bytes);
@@ -630,7 +639,7 @@ MuseumServer::Reply MuseumServer::Image(const httplib::Request& request) {
     return Error(500, "the stored picture is damaged");
 }
 
-MuseumServer::Reply MuseumServer::Tile(const httplib::Request& request) {
+HttpReply MuseumServer::Tile(const HttpRequest& request) {
     eng::TileId tile;
     switch (ParseTilePath(request.path, tile)) {
         case 0: break;
@@ -649,7 +658,7 @@ MuseumServer::Reply MuseumServer::Tile(const httplib::Request& request) {
             Log("tile " + tile.Path() + ": " + found.detail);
             return Error(500, "the stored tile cannot be read");
     }
-    Reply reply;
+    HttpReply reply;
     reply.contentType = "image/png";
     reply.body = std::move(found.bytes);
     // Tiles change only when the operator replaces the file: a day in the phone's cache is safe.
@@ -657,7 +666,7 @@ MuseumServer::Reply MuseumServer::Tile(const httplib::Request& request) {
     return reply;
 }
 
-MuseumServer::Reply MuseumServer::RemoteConfig() {
+HttpReply MuseumServer::RemoteConfig() {
     std::filesystem::path file = std::filesystem::path(options.dataDir) / "remote-config.json";
     std::string text;
     std::string error;
@@ -676,14 +685,14 @@ MuseumServer::Reply MuseumServer::RemoteConfig() {
     nlohmann::ordered_json answer;
     answer["status"] = "success";
     answer["config"] = std::move(*config);
-    Reply reply;
+    HttpReply reply;
     reply.body = eng::JsonText(answer);
     return reply;
 }
 
-MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
+HttpReply MuseumServer::TestControl(const HttpRequest& request) {
     const std::string& method = request.method;
-    Reply reply;
+    HttpReply reply;
     if (request.path == "/_test/hooks") {
         if (method == "GET") {
             reply.body = eng::JsonText(hooks.List());
@@ -718,7 +727,8 @@ MuseumServer::Reply MuseumServer::TestControl(const httplib::Request& request) {
     return Error(404, "unknown test control path");
 }
 
-void MuseumServer::Send(const Reply& reply, httplib::Response& response, std::optional<std::size_t> truncateBytes) const {
+void MuseumServer::Send(const HttpReply& reply, httplib::Response& response) const {
+    const std::optional<std::size_t> truncateBytes = reply.truncateBytes;
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     if (!reply.file.empty()) {

@@ -22,6 +22,7 @@
 #include "host/museum-server/ApiKeyCheck.h"
 #include "host/museum-server/DocumentStore.h"
 #include "host/museum-server/FaultHooks.h"
+#include "host/museum-server/HttpExchange.h"
 #include "host/museum-server/ServerOptions.h"
 
 #include <atomic>
@@ -62,32 +63,25 @@ public:
     int Port() const { return port; }
     std::string BaseUrl() const;
 
-private:
-    struct Reply {
-        int status = 200;
-        std::string body;
-        std::string contentType = "application/json";
-        std::filesystem::path file;  // when set, the body is this file's content
-        std::uintmax_t fileSize = 0;
-        std::vector<std::pair<std::string, std::string>> headers;
-    };
+    // Answers one request. Safe from any thread; the transport sends what it returns.
+    HttpReply Handle(const HttpRequest& request);
 
-    static Reply Error(int status, const std::string& message);
-    void Dispatch(const httplib::Request& request, httplib::Response& response);
-    Reply Route(const httplib::Request& request, RequestRecord& record);
-    Reply TestControl(const httplib::Request& request);
-    Reply Find(const httplib::Request& request, RequestRecord& record);
-    Reply Distinct(const httplib::Request& request, RequestRecord& record);
-    Reply Analytics(const httplib::Request& request);
-    Reply TriggerExperience(const httplib::Request& request);
-    Reply PlatformFile(const httplib::Request& request);
-    Reply ContentDeliveryFile(const httplib::Request& request);
-    Reply Image(const httplib::Request& request);
-    Reply RemoteConfig();
-    Reply Tile(const httplib::Request& request);
-    Reply FileReply(const std::filesystem::path& file);
-    bool CheckApiKey(const httplib::Request& request, RequestRecord& record) const;
-    void Send(const Reply& reply, httplib::Response& response, std::optional<std::size_t> truncateBytes) const;
+private:
+    static HttpReply Error(int status, const std::string& message);
+    HttpReply Route(const HttpRequest& request, RequestRecord& record);
+    HttpReply TestControl(const HttpRequest& request);
+    HttpReply Find(const HttpRequest& request, RequestRecord& record);
+    HttpReply Distinct(const HttpRequest& request, RequestRecord& record);
+    HttpReply Analytics(const HttpRequest& request);
+    HttpReply TriggerExperience(const HttpRequest& request);
+    HttpReply PlatformFile(const HttpRequest& request);
+    HttpReply ContentDeliveryFile(const HttpRequest& request);
+    HttpReply Image(const HttpRequest& request);
+    HttpReply RemoteConfig();
+    HttpReply Tile(const HttpRequest& request);
+    HttpReply FileReply(const std::filesystem::path& file);
+    bool CheckApiKey(const HttpRequest& request, RequestRecord& record) const;
+    void Send(const HttpReply& reply, httplib::Response& response) const;
     void Log(const std::string& line) const;
 
     ServerOptions options;

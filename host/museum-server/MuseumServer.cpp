@@ -3,6 +3,7 @@
 #include "engine/core/AsciiText.h"
 #include "engine/core/AtomicFile.h"
 #include "host/museum-server/AnalyticsBatch.h"
+#include "host/museum-server/HttpServer.h"
 #include "host/museum-server/MapTileStore.h"
 #include "host/museum-server/DocumentQuery.h"
 #include "host/museum-server/PictureScaler.h"
@@ -10,20 +11,17 @@
 
 #include "engine/core/JsonReader.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <dirent.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace museum {
@@ -35,19 +33,8 @@ constexpr std::uintmax_t kMaxRemoteConfigBytes = 1024u * 1024u;
 constexpr int kMaxJsonDepth = 32;
 constexpr eng::JsonLimits kBodyLimits{.maxBytes = kMaxBodyBytes, .maxDepth = kMaxJsonDepth};
 constexpr int kListenBacklog = 1024;
-constexpr std::size_t kFileChunk = 64 * 1024;
 
 const std::array<const char*, 4> kPlatformFolders = {"Android", "iOS", "StandaloneWindows64", "Debug"};
-
-// Exposes the listening socket, to give it a deeper accept queue than the library's default,
-// which drops connections when a few hundred phones start at once.
-template <typename Base>
-class TunedServer : public Base {
-public:
-    using Base::Base;
-    int ListeningSocket() const { return this->svr_sock_; }
-};
-
 
 // Why a fault-hook list did not read: a syntax error as just that, a limit by name.
 std::string JsonRefusal(const eng::JsonError& error) {
@@ -162,56 +149,6 @@ void Substitute(nlohmann::ordered_json& json, const std::vector<std::pair<std::s
     }
 }
 
-// The port of an address in the kernel's connection tables ("0100007F:1F90" is port 8080).
-int TablePort(const std::string& address) {
-    const auto colon = address.rfind(':');
-    int port = -1;
-    if (colon == std::string::npos) return -1;
-    std::from_chars(address.data() + colon + 1, address.data() + address.size(), port, 16);
-    return port;
-}
-
-// The socket inode of the TCP connection between these two ports, from the kernel's tables.
-std::string ConnectionInode(int localPort, int remotePort) {
-    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);  // the heading
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
-                continue;
-            if (TablePort(local) == localPort && TablePort(remote) == remotePort && inode != "0") return inode;
-        }
-    }
-    return {};
-}
-
-// The library does not hand the connection's socket to a handler. For the drop hook it is found by
-// its two port numbers, which identify one TCP connection: the kernel's tables give the socket's
-// inode, and the process's descriptor links give the descriptor. Only names are read on the way, so
-// descriptors that other threads are closing are never touched; the library still owns and closes
-// this one.
-bool ShutdownConnection(const httplib::Request& request) {
-    const std::string inode = ConnectionInode(request.local_port, request.remote_port);
-    if (inode.empty()) return false;
-    const std::string target = "socket:[" + inode + "]";
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return false;
-    bool done = false;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        char name[64];
-        const ssize_t length = ::readlink(link.c_str(), name, sizeof name);
-        if (length <= 0 || std::string_view(name, static_cast<std::size_t>(length)) != target) continue;
-        ::shutdown(std::atoi(entry->d_name), SHUT_RDWR);
-        done = true;
-        break;
-    }
-    ::closedir(dir);
-    return done;
-}
 }  // namespace
 
 MuseumServer::MuseumServer(ServerOptions optionsIn, DocumentStore& storeIn, std::string apiKeyIn)
@@ -241,64 +178,6 @@ void MuseumServer::Log(const std::string& line) const {
 HttpReply MuseumServer::Error(int status, const std::string& message) { return HttpReply::Error(status, message); }
 
 bool MuseumServer::Start(std::string& error) {
-    if (options.UsesTls()) {
-        auto server = std::make_unique<TunedServer<httplib::SSLServer>>(options.tlsCert.c_str(), options.tlsKey.c_str());
-        if (!server->is_valid()) {
-            error = "cannot load the TLS certificate " + options.tlsCert + " or key " + options.tlsKey;
-            return false;
-        }
-        http = std::move(server);
-    } else {
-        http = std::make_unique<TunedServer<httplib::Server>>();
-    }
-    const int threads = options.threads;
-    http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http->set_payload_max_length(kMaxBodyBytes);
-    http->set_tcp_nodelay(true);
-    http->set_keep_alive_timeout(3);
-    http->set_keep_alive_max_count(100);
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        HttpRequest exchange;
-        exchange.method = request.method;
-        exchange.path = request.path;
-        exchange.target = request.target;
-        for (const auto& [name, value] : request.params) exchange.params.emplace_back(name, value);
-        for (const auto& [name, value] : request.headers) exchange.headers.emplace_back(name, value);
-        exchange.body = request.body;
-        exchange.remoteAddress = request.remote_addr;
-        HttpReply reply = Handle(exchange);
-        if (reply.drop) {
-            ShutdownConnection(request);
-            response.status = 500;
-            return;
-        }
-        Send(reply, response);
-    };
-    http->Get(".*", handler);
-    http->Post(".*", handler);
-    http->Put(".*", handler);
-    http->Patch(".*", handler);
-    http->Delete(".*", handler);
-    http->Options(".*", handler);
-    // Statuses the library answers by itself (a body over the cap, a malformed request) get a
-    // reason too.
-    http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty() || response.is_chunked_content_provider_ || response.content_length_ > 0) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        std::string reason = response.status == 413   ? "the request body is larger than 1 MiB"
-                             : response.status == 414 ? "the request line is too long"
-                             : response.status == 400 ? "malformed request"
-                                                      : "request refused";
-        response.set_content(eng::JsonText(nlohmann::json{{"error", reason}}), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    if (!options.quiet) {
-        http->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-            Log(request.remote_addr + " \"" + request.method + " " + request.path + "\" " +
-                std::to_string(response.status));
-        });
-    }
     if (options.testHooks && !options.hooksFile.empty()) {
         std::string text;
         std::string readError;
@@ -316,22 +195,30 @@ bool MuseumServer::Start(std::string& error) {
         hooks.Add(std::move(*list));
     }
 
-    if (options.EffectivePort() == 0) {
-        port = http->bind_to_any_port(options.bindAddress);
-        if (port <= 0) {
-            error = "cannot listen on " + options.bindAddress;
-            return false;
-        }
-    } else {
-        port = options.EffectivePort();
-        if (!http->bind_to_port(options.bindAddress, port)) {
-            error = "cannot listen on " + options.bindAddress + ":" + std::to_string(port);
-            return false;
-        }
-    }
-    int listening = options.UsesTls() ? static_cast<TunedServer<httplib::SSLServer>*>(http.get())->ListeningSocket()
-                                      : static_cast<TunedServer<httplib::Server>*>(http.get())->ListeningSocket();
-    ::listen(listening, kListenBacklog);
+    HttpServerSettings settings;
+    settings.bindAddress = options.bindAddress;
+    settings.port = options.EffectivePort();
+    settings.tlsCert = options.tlsCert;
+    settings.tlsKey = options.tlsKey;
+    settings.ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    settings.workers = options.threads;
+    settings.queueLimit = options.queueLimit;
+    settings.maxConnections = options.maxConnections;
+    settings.maxConnectionsPerClient = options.maxConnectionsPerClient;
+    settings.maxRequestsPerConnection = 100;
+    auto milliseconds = [](double seconds) { return std::chrono::milliseconds(static_cast<long long>(seconds * 1000)); };
+    settings.headerTimeout = milliseconds(options.headerTimeout);
+    settings.bodyTimeout = milliseconds(options.bodyTimeout);
+    settings.idleTimeout = milliseconds(options.idleTimeout);
+    settings.writeTimeout = milliseconds(options.writeTimeout);
+    settings.maxBodyBytes = kMaxBodyBytes;
+    settings.listenBacklog = kListenBacklog;
+    HttpServer::AccessLog accessLog;
+    if (!options.quiet) accessLog = [this](const std::string& line) { Log(line); };
+    http = std::make_unique<HttpServer>(
+        std::move(settings), [this](const HttpRequest& request) { return Handle(request); }, std::move(accessLog));
+    if (!http->Start(error)) return false;
+    port = http->Port();
 
     storedEvents = store.EventCount();
     if (!options.portFile.empty()) {
@@ -351,11 +238,11 @@ bool MuseumServer::Start(std::string& error) {
     return true;
 }
 
-bool MuseumServer::Run() { return http->listen_after_bind(); }
+bool MuseumServer::Run() { return http->Run(); }
 
 void MuseumServer::Stop() {
     hooks.Shutdown();
-    if (http) http->stop();
+    if (http) http->Stop();
 }
 
 HttpReply MuseumServer::Handle(const HttpRequest& request) {
@@ -725,39 +612,6 @@ HttpReply MuseumServer::TestControl(const HttpRequest& request) {
         return reply;
     }
     return Error(404, "unknown test control path");
-}
-
-void MuseumServer::Send(const HttpReply& reply, httplib::Response& response) const {
-    const std::optional<std::size_t> truncateBytes = reply.truncateBytes;
-    response.status = reply.status;
-    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-    if (!reply.file.empty()) {
-        auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);
-        const std::size_t size = static_cast<std::size_t>(reply.fileSize);
-        const std::size_t limit = truncateBytes ? std::min(*truncateBytes, size) : size;
-        response.set_content_provider(
-            size, reply.contentType, [in, limit](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (offset >= limit) return false;  // a truncated answer: close the connection here
-                std::array<char, kFileChunk> buffer;
-                std::size_t want = std::min({length, buffer.size(), limit - offset});
-                in->seekg(static_cast<std::streamoff>(offset));
-                in->read(buffer.data(), static_cast<std::streamsize>(want));
-                std::size_t got = static_cast<std::size_t>(in->gcount());
-                if (got == 0) return false;
-                return sink.write(buffer.data(), got);
-            });
-        return;
-    }
-    if (truncateBytes && *truncateBytes < reply.body.size()) {
-        auto body = std::make_shared<std::string>(reply.body.substr(0, *truncateBytes));
-        response.set_content_provider(
-            reply.body.size(), reply.contentType, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (offset >= body->size()) return false;
-                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
-            });
-        return;
-    }
-    response.set_content(reply.body, reply.contentType.c_str());
 }
 
 }  // namespace museum

@@ -34,14 +34,9 @@
 #include <utility>
 #include <vector>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace museum {
 
+class HttpServer;
 class MapTileStore;
 
 class MuseumServer {
@@ -81,7 +76,6 @@ private:
     HttpReply Tile(const HttpRequest& request);
     HttpReply FileReply(const std::filesystem::path& file);
     bool CheckApiKey(const HttpRequest& request, RequestRecord& record) const;
-    void Send(const HttpReply& reply, httplib::Response& response) const;
     void Log(const std::string& line) const;
 
     ServerOptions options;
@@ -90,7 +84,7 @@ private:
     std::string apiKey;  // handed out through "${api_key}" in the remote configuration only
     FaultHooks hooks;
     std::unique_ptr<MapTileStore> tiles;
-    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<HttpServer> http;
     int port = 0;
     std::atomic<std::size_t> storedEvents{0};
     mutable std::mutex logMutex;

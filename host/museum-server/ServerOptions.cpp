@@ -93,8 +93,37 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
                      "what \"${local}\" in remote-config.json becomes\n(default http://127.0.0.1:8080)")
         ->type_name("URL");
     hostcommon::AddNumberOption(serve, "--threads", options.threads, WholeNumberFrom(2, 1024),
-                                "worker threads = connections served at once (default 256)")
+                                "threads that answer requests (database, pictures, files);\n"
+                                "connections need none (default 16)")
         ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--max-queued", options.queueLimit, WholeNumberFrom(1, 1000000),
+                                "requests waiting for a thread; beyond: 503 (default 1024)")
+        ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--max-connections", options.maxConnections, WholeNumberFrom(1, 1000000),
+                                "connections in all; beyond: 503 (default 4096, lowered to\n"
+                                "what the open-file limit allows)")
+        ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--max-connections-per-client", options.maxConnectionsPerClient,
+                                WholeNumberFrom(1, 1000000),
+                                "connections from one address (phones behind one\n"
+                                "router or carrier NAT share it); beyond: 503 (default 256)")
+        ->type_name("N");
+    const hostcommon::NumberCheck seconds{.low = 0, .high = 3600, .lowOpen = true,
+                                          .needs = "needs a number of seconds above 0, at most 3600"};
+    hostcommon::AddNumberOption(serve, "--header-timeout", options.headerTimeout, seconds,
+                                "seconds a request's header may take (default 10)")
+        ->type_name("S");
+    hostcommon::AddNumberOption(serve, "--body-timeout", options.bodyTimeout, seconds,
+                                "seconds a request's body may take (default 30)")
+        ->type_name("S");
+    hostcommon::AddNumberOption(serve, "--idle-timeout", options.idleTimeout, seconds,
+                                "seconds a kept-alive connection may wait for its next\n"
+                                "request (default 3; at most 100 requests a connection)")
+        ->type_name("S");
+    hostcommon::AddNumberOption(serve, "--write-timeout", options.writeTimeout, seconds,
+                                "seconds a client may take to read each 64 KiB of an\n"
+                                "answer (default 30)")
+        ->type_name("S");
     hostcommon::AddNumberOption(serve, "--max-events", options.maxEvents, WholeNumberFrom(0, 1000000000),
                                 "refuse analytics events beyond this many stored (default 1000000)")
         ->type_name("N");

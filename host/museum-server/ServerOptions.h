@@ -29,13 +29,20 @@ struct ServerOptions {
     std::string tlsKey;
     bool plainHttp = false;
     std::string localAddress = "http://127.0.0.1:8080";
-    // One thread serves one connection for as long as the client keeps it open, so this is also
-    // how many phones are served at once; the others wait in the accept queue.
-    int threads = 256;
+    // Worker threads for the routes (database, pictures, files); connections need none.
+    int threads = 16;
     std::size_t maxEvents = 1000000;
     bool testHooks = false;
     std::string hooksFile;
     bool quiet = false;
+    // Connections: caps and deadlines (seconds), see HttpServer.
+    std::size_t maxConnections = 4096;
+    std::size_t maxConnectionsPerClient = 256;
+    std::size_t queueLimit = 1024;
+    double headerTimeout = 10;
+    double bodyTimeout = 30;
+    double idleTimeout = 3;
+    double writeTimeout = 30;
 
     // import: the files; make-cert: the host names
     std::vector<std::string> inputs;

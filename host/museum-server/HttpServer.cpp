@@ -313,13 +313,9 @@ private:
                                   [self = this->shared_from_this()](HsErrorCode ec, std::size_t) { self->OnHeader(ec); });
     }
 
-    // Whether the request line alone runs past its cap (the header cap was hit before its end).
-    bool RequestLineTooLong() const {
-        const auto data = buffer.cdata();
-        std::string_view text(static_cast<const char*>(data.data()), data.size());
-        auto end = text.find("\r\n");
-        return (end == std::string_view::npos ? text.size() : end) > core.settings.maxRequestLineBytes;
-    }
+    // Whether the header cap was hit before the request line was whole (the parser hands over
+    // the line, and the bytes it took, once it has read all of it).
+    bool RequestLineTooLong() const { return !parser || parser->get().target().empty(); }
 
     void OnReadError(const HsErrorCode& ec) {
         if (ec == hshttp::error::body_limit) return Refuse(413, HttpServer::kBodyTooLarge);
@@ -444,38 +440,41 @@ private:
             file.seekg(static_cast<std::streamoff>(offset));
             outBody.clear();
         } else {
-            outBody = reply.body.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(remaining));
-            remaining = 0;
+            outBody = std::move(reply.body);
         }
-        Lowest().expires_after(core.settings.writeTimeout);
-        std::array<hsnet::const_buffer, 2> pieces = {hsnet::buffer(outHead), hsnet::buffer(outBody)};
-        hsnet::async_write(stream, pieces, [self = this->shared_from_this()](HsErrorCode ec, std::size_t) {
-            if (ec) return self->CloseNow();
-            self->WriteFile();
-        });
+        bodyAt = static_cast<std::size_t>(offset);
+        WritePiece(true);
     }
 
-    // The next piece of a file answer, each with its own deadline: a slow phone gets a large
-    // bundle, one that stopped reading is let go.
-    void WriteFile() {
-        if (remaining == 0 || !file.is_open()) return AfterAnswer();
-        outBody.resize(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kHttpServerFileChunk)));
-        file.read(outBody.data(), static_cast<std::streamsize>(outBody.size()));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        if (got == 0) return CloseNow();  // the file shrank under us: the answer cannot be whole
-        outBody.resize(got);
-        remaining -= got;
+    // The next piece of the answer (after the head, with the first), each with its own deadline:
+    // a slow phone gets a large bundle, one that stopped reading is let go.
+    void WritePiece(bool first) {
+        if (remaining == 0 && !first) return AfterAnswer();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kHttpServerFileChunk));
+        hsnet::const_buffer piece;
+        if (file.is_open()) {
+            chunk.resize(want);
+            file.read(chunk.data(), static_cast<std::streamsize>(want));
+            const auto got = static_cast<std::size_t>(file.gcount());
+            if (got < want) return CloseNow();  // the file shrank under us: the answer cannot be whole
+            piece = hsnet::buffer(chunk.data(), got);
+        } else {
+            piece = hsnet::buffer(outBody.data() + bodyAt, want);
+            bodyAt += want;
+        }
+        remaining -= want;
         Lowest().expires_after(core.settings.writeTimeout);
-        hsnet::async_write(stream, hsnet::buffer(outBody), [self = this->shared_from_this()](HsErrorCode ec, std::size_t) {
+        std::array<hsnet::const_buffer, 2> pieces = {first ? hsnet::buffer(outHead) : hsnet::const_buffer(), piece};
+        hsnet::async_write(stream, pieces, [self = this->shared_from_this()](HsErrorCode ec, std::size_t) {
             if (ec) return self->CloseNow();
-            self->WriteFile();
+            self->WritePiece(false);
         });
     }
 
     void AfterAnswer() {
         if (file.is_open()) file.close();
-        outBody.clear();
-        outBody.shrink_to_fit();
+        outBody = std::string();
+        chunk = std::string();
         if (truncated) return CloseNow();
         if (!keepAlive) return Close();
         ReadRequest(false);
@@ -548,6 +547,8 @@ private:
     std::string range;
     std::string outHead;
     std::string outBody;
+    std::size_t bodyAt = 0;
+    std::string chunk;
     std::ifstream file;
     std::uint64_t remaining = 0;
     std::size_t discarded = 0;

@@ -1,24 +1,33 @@
-// Load on the reference museum server: many phones starting at once.
+// Load on the reference museum server: many phones starting at once, then the same while a
+// thousand slow clients hold connections.
 //
 // Starts the real museum-server (local role, demo documents, an Api-Key) on a free loopback port
 // and runs 200 concurrent clients for 20 seconds. Each client plays what a phone does at start,
 // over and over, on a fresh keep-alive connection per start: HEAD of the catalog, GET of the
 // catalog, and the finds of the content database (the translations for both locales, QR content,
-// places, categories, face filters). Reported: requests per second, p50/p99/max latency in
-// milliseconds, and errors (transport failures or a status other than 200).
+// places, categories, face filters). Then, on the same server, the same load again while 1,000
+// slow clients (from 127.0.0.2 and up) hold connections: half of them idle, half sending a header
+// line a second, each opened again when the server closes it. Reported for both phases: requests
+// per second, p50/p99/max latency in milliseconds, errors (transport failures or a status other
+// than 200), and the ratios of the second phase to the first.
 //
 //   cmake --preset release && cmake --build --preset release --target bench_museum_server_load
 //   build/release/bench/bench_museum_server_load
-// MUSEUM_LOAD_CLIENTS, MUSEUM_LOAD_SECONDS and MUSEUM_LOAD_SERVER_THREADS change the defaults; MUSEUM_SERVER_BIN and
-// GUIDE_SOURCE_DIR point at another server binary or source tree.
+// MUSEUM_LOAD_CLIENTS, MUSEUM_LOAD_SECONDS, MUSEUM_LOAD_SLOW_CLIENTS and MUSEUM_LOAD_SERVER_THREADS change
+// the defaults; MUSEUM_SERVER_BIN and GUIDE_SOURCE_DIR point at another server binary or source tree.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include "BuildPaths.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +70,7 @@ std::string ServerBinary() {
 // The server process for the run, stopped with the object.
 class Server {
 public:
-    explicit Server(const fs::path& scratch) {
+    Server(const fs::path& scratch, const std::vector<std::string>& extraArgs) {
         fs::path portFile = scratch / "port";
         std::vector<std::string> args = {ServerBinary(), "serve", "--role", "local", "--port", "0",
                                          "--port-file", portFile.string(), "--db", (scratch / "load.db").string(),
@@ -69,6 +79,7 @@ public:
         if (const char* threads = std::getenv("MUSEUM_LOAD_SERVER_THREADS")) {
             args.insert(args.end(), {"--threads", threads});
         }
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -101,6 +112,95 @@ public:
 private:
     pid_t pid = -1;
     int port = 0;
+};
+
+// The one place the benchmark starts a server: the local role on the demo documents, with
+// `extraArgs` after the usual ones (another database, other caps). Null when it did not start.
+std::unique_ptr<Server> StartServer(const fs::path& scratch, const std::vector<std::string>& extraArgs = {}) {
+    auto server = std::make_unique<Server>(scratch, extraArgs);
+    if (server->Port() == 0) return nullptr;
+    return server;
+}
+
+// Clients that hold connections and take no answers: idle ones that send nothing, slow ones that
+// send a request line and then a header line a second. One the server closes is opened again.
+class SlowClients {
+public:
+    SlowClients(int serverPort, int count) : port(serverPort) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        sockets.assign(static_cast<std::size_t>(count), -1);
+        for (std::size_t i = 0; i < sockets.size(); ++i) Open(i);
+        for (int fd : sockets) heldAtStart += fd >= 0;
+        holder = std::thread([this] { Hold(); });
+    }
+    ~SlowClients() {
+        done = true;
+        holder.join();
+        for (int fd : sockets) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    long Reopened() const { return reopened; }
+    long HeldAtStart() const { return heldAtStart; }
+
+private:
+    bool Slow(std::size_t i) const { return i % 2 == 1; }
+
+    void Open(std::size_t i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002u + static_cast<uint32_t>(i % 8));  // 127.0.0.2 to .9
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(0x7F000001u);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            if (fd >= 0) ::close(fd);
+            sockets[i] = -1;
+            return;
+        }
+        sockets[i] = fd;
+        if (Slow(i)) Send(i, "GET /Android/catalog_muzeum.json HTTP/1.1\r\nHost: museum\r\n");
+    }
+
+    void Send(std::size_t i, const std::string& text) {
+        if (::send(sockets[i], text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) Close(i);
+    }
+
+    void Close(std::size_t i) {
+        ::close(sockets[i]);
+        sockets[i] = -1;
+    }
+
+    void Hold() {
+        for (int second = 0; !done; ++second) {
+            for (std::size_t i = 0; i < sockets.size(); ++i) {
+                if (sockets[i] >= 0) {
+                    pollfd state{sockets[i], POLLIN, 0};
+                    if (::poll(&state, 1, 0) > 0) Close(i);  // closed (or answered) by the server
+                }
+                if (sockets[i] < 0) {
+                    Open(i);
+                    ++reopened;
+                } else if (Slow(i)) {
+                    Send(i, "X-Slow-" + std::to_string(second) + ": 1\r\n");
+                }
+            }
+            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    int port;
+    std::vector<int> sockets;
+    std::atomic<bool> done{false};
+    std::atomic<long> reopened{0};
+    long heldAtStart = 0;
+    std::thread holder;
 };
 
 struct ClientResult {
@@ -138,9 +238,59 @@ void PhoneStarts(int port, Clock::time_point end, ClientResult& result) {
     }
 }
 
+struct PhaseFigures {
+    double requests = 0;
+    double perSecond = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+    double errors = 0;
+};
+
+// `clients` phones for `seconds` against the server on `port`.
+PhaseFigures RunPhase(int port, int clients, int seconds) {
+    std::vector<ClientResult> results(static_cast<std::size_t>(clients));
+    auto start = Clock::now();
+    auto end = start + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back(PhoneStarts, port, end, std::ref(results[static_cast<std::size_t>(i)]));
+    }
+    for (auto& thread : threads) thread.join();
+    const double elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<float> all;
+    long errors = 0;
+    for (auto& r : results) {
+        all.insert(all.end(), r.latenciesMs.begin(), r.latenciesMs.end());
+        errors += r.errors;
+    }
+    std::sort(all.begin(), all.end());
+    auto percentile = [&](double p) {
+        return all.empty() ? 0.0 : static_cast<double>(all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]);
+    };
+    PhaseFigures figures;
+    figures.requests = static_cast<double>(all.size());
+    figures.perSecond = static_cast<double>(all.size()) / elapsedSeconds;
+    figures.p50 = percentile(0.50);
+    figures.p99 = percentile(0.99);
+    figures.max = all.empty() ? 0.0 : static_cast<double>(all.back());
+    figures.errors = static_cast<double>(errors);
+    return figures;
+}
+
+void Report(benchmark::State& state, const std::string& prefix, const PhaseFigures& figures) {
+    state.counters[prefix + "requests"] = figures.requests;
+    state.counters[prefix + "req_per_s"] = figures.perSecond;
+    state.counters[prefix + "p50_ms"] = figures.p50;
+    state.counters[prefix + "p99_ms"] = figures.p99;
+    state.counters[prefix + "max_ms"] = figures.max;
+    state.counters[prefix + "errors"] = figures.errors;
+}
+
 void BM_PhoneStartLoad(benchmark::State& state) {
     const int clients = EnvInt("MUSEUM_LOAD_CLIENTS", 200);
     const int seconds = EnvInt("MUSEUM_LOAD_SECONDS", 20);
+    const int slowClients = EnvInt("MUSEUM_LOAD_SLOW_CLIENTS", 1000);
     fs::path scratch = fs::temp_directory_path() / ("museum-load-" + std::to_string(getpid()));
     fs::create_directories(scratch / "local" / "Android");
     {
@@ -152,41 +302,31 @@ void BM_PhoneStartLoad(benchmark::State& state) {
         }
         catalog << "]}";
     }
-    Server server(scratch);
-    if (server.Port() == 0) {
+    auto server = StartServer(scratch);
+    if (!server) {
         state.SkipWithError("museum-server did not start");
         fs::remove_all(scratch);
         return;
     }
-    std::vector<ClientResult> results(static_cast<std::size_t>(clients));
-    double elapsedSeconds = 0;
+    PhaseFigures plain;
+    PhaseFigures slow;
+    long reopened = 0;
+    long held = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        auto end = start + std::chrono::seconds(seconds);
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i) {
-            threads.emplace_back(PhoneStarts, server.Port(), end, std::ref(results[static_cast<std::size_t>(i)]));
-        }
-        for (auto& thread : threads) thread.join();
-        elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        plain = RunPhase(server->Port(), clients, seconds);
+        SlowClients holders(server->Port(), slowClients);
+        held = holders.HeldAtStart();
+        slow = RunPhase(server->Port(), clients, seconds);
+        reopened = holders.Reopened();
     }
-    std::vector<float> all;
-    long errors = 0;
-    for (auto& r : results) {
-        all.insert(all.end(), r.latenciesMs.begin(), r.latenciesMs.end());
-        errors += r.errors;
-    }
-    std::sort(all.begin(), all.end());
-    auto percentile = [&](double p) {
-        return all.empty() ? 0.0 : static_cast<double>(all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]);
-    };
     state.counters["clients"] = clients;
-    state.counters["requests"] = static_cast<double>(all.size());
-    state.counters["req_per_s"] = static_cast<double>(all.size()) / elapsedSeconds;
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p99_ms"] = percentile(0.99);
-    state.counters["max_ms"] = all.empty() ? 0.0 : static_cast<double>(all.back());
-    state.counters["errors"] = static_cast<double>(errors);
+    Report(state, "", plain);
+    state.counters["slow_clients"] = slowClients;
+    state.counters["slow_held_at_start"] = static_cast<double>(held);
+    state.counters["slow_reopened"] = static_cast<double>(reopened);
+    Report(state, "slow_", slow);
+    state.counters["ratio_req_per_s"] = plain.perSecond > 0 ? slow.perSecond / plain.perSecond : 0;
+    state.counters["ratio_p99"] = plain.p99 > 0 ? slow.p99 / plain.p99 : 0;
     fs::remove_all(scratch);
 }
 

@@ -126,8 +126,9 @@ TEST(CommandLineTest, HelpListsEveryCommandAndOption) {
         "serve", "import", "events", "triggers", "make-cert", "--role local|cloud", "--bind ADDRESS", "--port N",
         "--port-file FILE", "--db FILE", "--import-dir DIR", "--data DIR", "--local-root DIR", "--cdn-root DIR",
         "--api-key-file FILE", "--tls-cert FILE", "--tls-key FILE", "--plain-http", "--local-address URL",
-        "--threads N", "--max-events N", "--test-hooks", "--hooks-file FILE", "--quiet", "--name EVENT", "--out DIR",
-        "COLLECTION.json", "HOST", "MUSEUM_SERVER_API_KEY", "(default 256)", "(default 1000000)",
+        "--threads N", "--max-queued N", "--max-connections N", "--max-connections-per-client N",
+        "--header-timeout S", "--body-timeout S", "--idle-timeout S", "--write-timeout S", "--max-events N", "--test-hooks", "--hooks-file FILE", "--quiet", "--name EVENT", "--out DIR",
+        "COLLECTION.json", "HOST", "MUSEUM_SERVER_API_KEY", "connections need none (default 16)", "(default 1000000)",
         "(default 8080 local, 8443 cloud; 0 picks a free one)", "(default <data>/local)"};
     for (const auto& args : asks) {
         auto result = RunTool(args);
@@ -148,6 +149,7 @@ TEST(CommandLineTest, BadNumbersAreRefusedBeforeAnythingStarts) {
         {"--port", "--port needs a number from 0 to 65535", {"65536", "70000"}, "65535"},
         {"--threads", "--threads needs a number from 2 to 1024", {"1", "0", "1025"}, "2"},
         {"--max-events", "--max-events needs a number from 0 to 1000000000", {"1000000001"}, "0"},
+        {"--max-connections", "--max-connections needs a number from 1 to 1000000", {"0", "1000001"}, "1"},
     };
     const std::vector<std::string> everyFamily = {"-1", "abc", "", "99999999999999999999", "-99999999999999999999",
                                                   "80x", "8 0", "1.5", "1e3", "+80", " 80", "0x50"};
@@ -170,6 +172,18 @@ TEST(CommandLineTest, BadNumbersAreRefusedBeforeAnythingStarts) {
             << missing.output;
         // A good number passes on to the help, which ends the line.
         EXPECT_EQ(RunTool({"serve", family.option, family.good, "--help"}).exitCode, 0) << family.option;
+    }
+    // The deadlines take seconds with a fraction, above 0.
+    for (const char* option : {"--header-timeout", "--body-timeout", "--idle-timeout", "--write-timeout"}) {
+        for (const char* text : {"0", "-1", "3601", "x", "1s"}) {
+            auto result = RunTool({"serve", "--db", "x.db", option, text});
+            EXPECT_EQ(result.output.rfind(std::string("museum-server: ") + option +
+                                              " needs a number of seconds above 0, at most 3600",
+                                          0),
+                      0u)
+                << option << " " << text << "\n" << result.output;
+        }
+        EXPECT_EQ(RunTool({"serve", option, "0.25", "--help"}).exitCode, 0) << option;
     }
     // The first wrong argument is the one named.
     auto unknownFirst = RunTool({"serve", "--frob", "--port", "x"});

@@ -63,7 +63,10 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
             },
             "local: catalog and bundles under the platform folders, /find,\n"
             "/distinct, /trigger_experience; cloud: content-delivery paths,\n"
-            "/find, /distinct, /download/image/, /remote-config (default local)")
+            "/find, /distinct, /download/image/, /remote-config (default local);\n"
+            "both: POST /analytics (usage events, at most 1000 a request,\n"
+            "--max-events in all: 507 beyond) and /tiles/; the writes need the\n"
+            "key when there is one (401) and keep to --write-rate (429)")
         ->type_name("local|cloud")
         ->trigger_on_parse();
     serve.add_option("--bind", options.bindAddress, "address to listen on (default 127.0.0.1)")->type_name("ADDRESS");

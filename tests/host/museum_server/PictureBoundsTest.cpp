@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 using eng::ImageCodec;
 using museum::PictureCache;
 
+// Pictures need no key; the server has one, as a museum's cloud server does.
+const char* const kPictureBoundsKey = "picture-bounds-key-0123";
+
 std::string PictureBoundsPng(int width, int height, std::uint8_t value) {
     eng::Image image(width, height, eng::PixelFormat::Rgb24);
     std::fill(image.Pixels().begin(), image.Pixels().end(), value);
@@ -39,19 +42,18 @@ protected:
         scratch = std::make_unique<ScratchDir>();
         scratch->Write("db/poi_content.json", R"([{"id":"p1"}])");
         scratch->Write("data/images/view.png", PictureBoundsPng(640, 360, 40));
+        scratch->Write("key.txt", kPictureBoundsKey);
         server = std::make_unique<ServerProcess>(
             scratch->path(),
             std::vector<std::string>{"--role", "cloud", "--plain-http", "--db", (*scratch / "museum.db").string(),
                                      "--import-dir", (*scratch / "db").string(), "--data", (*scratch / "data").string(),
-                                     "--picture-cache", CacheDir().string(), "--scale-jobs", "1"});
+                                     "--api-key-file", (*scratch / "key.txt").string(), "--picture-cache",
+                                     CacheDir().string(), "--scale-jobs", "1"});
         std::string error;
         ASSERT_TRUE(server->Start(error)) << error;
     }
     static void TearDownTestSuite() {
-        if (server) {
-            EXPECT_EQ(server->Stop(), 0) << server->Log();
-        }
-        server.reset();
+        StopKeepingTheKeyOutOfTheLog(server, kPictureBoundsKey);
         scratch.reset();
     }
 

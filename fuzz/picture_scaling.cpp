@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto height = Side(data[1]);
     const std::string_view stored(reinterpret_cast<const char*>(data + 2), size - 2);
     using Outcome = museum::PictureScaler::Result::Outcome;
-    const auto result = museum::PictureScaler::Scale(stored, width, height);
+    const auto result = museum::PictureScaler::Scale(std::string(stored), width, height);
     switch (result.outcome) {
     case Outcome::Damaged: Require(!result.error.empty()); return 0;
     case Outcome::TooLarge: Require(!width || !height); return 0;

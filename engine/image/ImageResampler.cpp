@@ -47,30 +47,29 @@ Image ImageResampler::Resize(const Image& source, int width, int height) {
     const int channels = source.Channels();
     const auto columns = ResampleTaps(source.Width(), width);
     const auto rows = ResampleTaps(source.Height(), height);
-    const std::size_t outRow = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
 
-    // Horizontal pass into floats, then the vertical pass into bytes.
-    std::vector<float> middle(outRow * static_cast<std::size_t>(source.Height()));
-    for (int y = 0; y < source.Height(); ++y) {
-        const uint8_t* in = source.Row(y);
-        float* out = middle.data() + static_cast<std::size_t>(y) * outRow;
-        for (int x = 0; x < width; ++x) {
-            for (const Tap& tap : columns[static_cast<std::size_t>(x)]) {
-                const uint8_t* pixel = in + static_cast<std::size_t>(tap.index) * static_cast<std::size_t>(channels);
-                for (int c = 0; c < channels; ++c) out[x * channels + c] += tap.weight * pixel[c];
-            }
-        }
-    }
+    // Row by row: the source rows an output row covers are summed into one row of floats, which
+    // the horizontal pass then shrinks. Only one row is held beside the two images, so scaling a
+    // large picture takes no more memory than the picture itself.
     Image result(width, height, source.Format());
-    std::vector<float> accumulator(outRow);
+    const std::size_t sourceRow = source.RowBytes();
+    std::vector<float> accumulator(sourceRow);
     for (int y = 0; y < height; ++y) {
         std::fill(accumulator.begin(), accumulator.end(), 0.0f);
         for (const Tap& tap : rows[static_cast<std::size_t>(y)]) {
-            const float* in = middle.data() + static_cast<std::size_t>(tap.index) * outRow;
-            for (std::size_t i = 0; i < outRow; ++i) accumulator[i] += tap.weight * in[i];
+            const uint8_t* in = source.Row(tap.index);
+            for (std::size_t i = 0; i < sourceRow; ++i) accumulator[i] += tap.weight * in[i];
         }
         uint8_t* out = result.Row(y);
-        for (std::size_t i = 0; i < outRow; ++i) out[i] = static_cast<uint8_t>(std::clamp(std::lround(accumulator[i]), 0L, 255L));
+        for (int x = 0; x < width; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (const Tap& tap : columns[static_cast<std::size_t>(x)]) {
+                const float* pixel = accumulator.data() + static_cast<std::size_t>(tap.index) * static_cast<std::size_t>(channels);
+                for (int c = 0; c < channels; ++c) sum[c] += tap.weight * pixel[c];
+            }
+            for (int c = 0; c < channels; ++c)
+                out[x * channels + c] = static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+        }
     }
     return result;
 }

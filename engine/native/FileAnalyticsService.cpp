@@ -59,9 +59,16 @@ void FileAnalyticsService::RecordEvent(const std::string& name, const AnalyticsP
     if (!settings.serverAddress.empty() && Engine::HasCurrent()) {
         auto request = HttpRequest::Post(settings.serverAddress + "/analytics", line, 5);
         request.headers = {{"Content-Type", "application/json"}};
-        HttpClient::Get().SendUnowned(request, [name](const HttpResponse& response) {
-            if (!response.Succeeded())
-                Log::Warning("[Analytics] the event {} was kept in the file but not sent: {}", name, response.error);
+        if (settings.apiKey) {
+            if (std::string key = settings.apiKey(); !key.empty()) request.headers.emplace_back("Api-Key", std::move(key));
+        }
+        HttpClient::Get().SendUnowned(request, [name, posts = posts](const HttpResponse& response) {
+            if (response.Succeeded()) {
+                ++posts->sent;
+                return;
+            }
+            ++posts->failed;
+            Log::Warning("[Analytics] the event {} was kept in the file but not sent: {}", name, response.error);
         });
     }
 }

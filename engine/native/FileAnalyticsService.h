@@ -1,9 +1,12 @@
 #pragma once
 // Analytics on the desktop: events appended as JSON lines to a file in the data folder
 // ({"name":...,"params":{...},"time":...}, parameters in their order), and, when a server address
-// is set, posted to "<address>/analytics" as well. A failed post is logged once per failure and
-// loses nothing: the file keeps every event.
+// is set, posted to "<address>/analytics" as well, with the server's key in "Api-Key" once the app
+// has one (the key the app's database client uses; never logged). A failed post is logged once per
+// failure and loses nothing: the file keeps every event.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +20,9 @@ struct FileAnalyticsSettings {
     std::string serverAddress;           // "http://127.0.0.1:8080"; empty: file only
     std::vector<std::string> consents;   // what the consent check answers
     std::optional<std::string> consentFailureReason;  // set: the consent check fails with it
+    // The key for "Api-Key", asked at each post: the app learns it from its remote configuration
+    // after analytics has started. Empty, or answering empty: no key is sent.
+    std::function<std::string()> apiKey;
 };
 
 class FileAnalyticsService final : public AnalyticsService {
@@ -28,10 +34,19 @@ public:
     void RecordEvent(const std::string& name, const AnalyticsParameters& parameters) override;
 
     int RecordedCount() const { return recorded; }
+    // Posts the server answered with success, and posts that failed (refused or unanswered).
+    int SentCount() const { return posts->sent; }
+    int FailedCount() const { return posts->failed; }
 
 private:
+    struct PostCounts {
+        int sent = 0;
+        int failed = 0;
+    };
     FileAnalyticsSettings settings;
     int recorded = 0;
+    // Shared with the posts' completions, which may run after the service is gone.
+    std::shared_ptr<PostCounts> posts = std::make_shared<PostCounts>();
 };
 
 }  // namespace eng

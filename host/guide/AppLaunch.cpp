@@ -2,6 +2,7 @@
 
 #include "app/content/RemoteConfigManagerUtils.h"
 #include "app/data/LocalizationHelper.h"
+#include "app/foundation/DI.h"
 #include "app/scenes/AppScenes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
@@ -30,10 +31,14 @@ void ConfigurePlatform(eng::Engine& engine, const AppFolders& folders) {
 }
 
 void ConnectDemoServers(eng::Engine& engine, const DemoServers& servers, const std::filesystem::path& dataDir) {
-    // What a phone would report goes to a file in the data folder and to the museum's server.
+    // What a phone would report goes to a file in the data folder and to the museum's server, with
+    // the key the app's database client has from the remote configuration, once it is loaded.
     engine.System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
         eng::FileAnalyticsSettings{(dataDir / "analytics.jsonl").string(), servers.LocalAddress(), {"analytics"},
-                                   std::nullopt}));
+                                   std::nullopt, [] {
+                                       auto* config = DI::TryGet<RemoteConfigManagerUtils>();
+                                       return config && config->apiKey ? *config->apiKey : std::string();
+                                   }}));
     ApplyServiceWiring(engine,
                        DemoWiring(servers, servers.ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
 }

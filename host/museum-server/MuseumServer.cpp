@@ -4,6 +4,9 @@
 #include "engine/core/AtomicFile.h"
 #include "host/museum-server/AnalyticsBatch.h"
 #include "host/museum-server/HttpServer.h"
+#include "host/museum-server/ClientRateLimiter.h"
+#include "host/museum-server/PictureCache.h"
+#include "host/museum-server/PictureQueue.h"
 #include "host/museum-server/MapTileStore.h"
 #include "host/museum-server/DocumentQuery.h"
 #include "host/museum-server/PictureScaler.h"
@@ -33,6 +36,8 @@ constexpr std::uintmax_t kMaxRemoteConfigBytes = 1024u * 1024u;
 constexpr int kMaxJsonDepth = 32;
 constexpr eng::JsonLimits kBodyLimits{.maxBytes = kMaxBodyBytes, .maxDepth = kMaxJsonDepth};
 constexpr int kListenBacklog = 1024;
+// How long a picture request waits for a scaling place, or for another request scaling the same.
+constexpr std::chrono::milliseconds kPictureWait{10000};
 
 const std::array<const char*, 4> kPlatformFolders = {"Android", "iOS", "StandaloneWindows64", "Debug"};
 
@@ -113,7 +118,7 @@ bool ReadSmallFile(const std::filesystem::path& file, std::uintmax_t limit, std:
     return true;
 }
 
-// "w" or "h" of a picture request: absent, or an integer from 1 to 4096.
+// "w" or "h" of a picture request: absent, or an integer from 1 to PictureScaler::kMaxOutputSide.
 bool ReadSide(const HttpRequest& request, const char* name, std::optional<int>& out) {
     if (!request.HasParam(name)) return true;
     std::string text = request.Param(name);
@@ -152,7 +157,16 @@ void Substitute(nlohmann::ordered_json& json, const std::vector<std::pair<std::s
 }  // namespace
 
 MuseumServer::MuseumServer(ServerOptions optionsIn, DocumentStore& storeIn, std::string apiKeyIn)
-    : options(std::move(optionsIn)), store(storeIn), apiKeyCheck(apiKeyIn), apiKey(std::move(apiKeyIn)) {}
+    : options(std::move(optionsIn)), store(storeIn), apiKeyCheck(apiKeyIn), apiKey(std::move(apiKeyIn)) {
+    writes = std::make_unique<ClientRateLimiter>(ClientRateLimiter::Limits{
+        .perMinute = static_cast<double>(options.writeRate), .burst = static_cast<double>(options.writeBurst)});
+    const std::size_t jobs = options.scaleJobs > 0 ? static_cast<std::size_t>(options.scaleJobs) : PictureQueue::DefaultRunning();
+    scaling = std::make_unique<PictureQueue>(jobs, static_cast<std::size_t>(options.scaleQueue), kPictureWait);
+    if (options.role == ServerRole::Cloud) {
+        pictures = std::make_unique<PictureCache>(options.pictureCacheDir,
+                                                  static_cast<std::uintmax_t>(options.pictureCacheMegabytes) * 1024u * 1024u);
+    }
+}
 
 MuseumServer::~MuseumServer() = default;
 
@@ -310,11 +324,11 @@ HttpReply MuseumServer::Route(const HttpRequest& request, RequestRecord& record)
 
     if (path == "/find") return only(method == "POST", "POST", [&] { return Find(request, record); });
     if (path == "/distinct") return only(method == "POST", "POST", [&] { return Distinct(request, record); });
-    if (path == "/analytics") return only(method == "POST", "POST", [&] { return Analytics(request); });
+    if (path == "/analytics") return only(method == "POST", "POST", [&] { return Analytics(request, record); });
     if (path.starts_with("/tiles/")) return only(read, "GET, HEAD", [&] { return Tile(request); });
     if (local) {
         if (path == "/trigger_experience") {
-            return only(method == "POST", "POST", [&] { return TriggerExperience(request); });
+            return only(method == "POST", "POST", [&] { return TriggerExperience(request, record); });
         }
         auto parts = SplitPath(path);
         if (parts.size() >= 3 && parts[0].empty()) {
@@ -397,7 +411,20 @@ HttpReply MuseumServer::Distinct(const HttpRequest& request, RequestRecord& reco
     return reply;
 }
 
-HttpReply MuseumServer::Analytics(const HttpRequest& request) {
+std::optional<HttpReply> MuseumServer::RefuseWrite(const HttpRequest& request, RequestRecord& record) {
+    if (!CheckApiKey(request, record)) return Error(401, "missing or wrong Api-Key");
+    if (auto wait = writes->Take(request.remoteAddress)) {
+        Log("refused " + request.path + " from " + request.remoteAddress + ": too many writes");
+        HttpReply reply = Error(429, "too many writes from this address; try again in " +
+                                         std::to_string(wait->count()) + " s");
+        reply.headers.emplace_back("Retry-After", std::to_string(wait->count()));
+        return reply;
+    }
+    return std::nullopt;
+}
+
+HttpReply MuseumServer::Analytics(const HttpRequest& request, RequestRecord& record) {
+    if (auto refusal = RefuseWrite(request, record)) return std::move(*refusal);
     std::string error;
     auto events = AnalyticsBatch::Parse(request.body, error);
     if (!events) return Error(400, error);
@@ -417,7 +444,8 @@ HttpReply MuseumServer::Analytics(const HttpRequest& request) {
     return reply;
 }
 
-HttpReply MuseumServer::TriggerExperience(const HttpRequest& request) {
+HttpReply MuseumServer::TriggerExperience(const HttpRequest& request, RequestRecord& record) {
+    if (auto refusal = RefuseWrite(request, record)) return std::move(*refusal);
     eng::JsonError jsonError;
     auto json = eng::JsonReader::Parse(request.body, kBodyLimits, jsonError);
     if (!json || !json->is_object()) return Error(400, "the body must be a JSON object like {\"name\":\"vb\"}");
@@ -480,50 +508,105 @@ HttpReply MuseumServer::ContentDeliveryFile(const HttpRequest& request) {
 }
 
 HttpReply MuseumServer::Image(const HttpRequest& request) {
-    std::string_view id = std::string_view(request.path).substr(std::string_view("/download/image/").size());
+    const std::string id(std::string_view(request.path).substr(std::string_view("/download/image/").size()));
     if (!IsImageId(id)) return Error(404, "picture ids hold letters, digits, \"_\" and \"-\" only");
     std::optional<int> width;
     std::optional<int> height;
     if (!ReadSide(request, "w", width) || !ReadSide(request, "h", height)) {
-        return Error(400, "\"w\" and \"h\" must be whole numbers from 1 to 4096");
+        return Error(400, "\"w\" and \"h\" must be whole numbers from 1 to " +
+                              std::to_string(PictureScaler::kMaxOutputSide));
     }
-    std::filesystem::path folder = std::filesystem::path(options.dataDir) / "images";
-    std::string bytes;
-    std::string error = "missing";
-    bool found = false;
+    const std::filesystem::path folder = std::filesystem::path(options.dataDir) / "images";
+    std::filesystem::path file;
     for (const char* extension : {".png", ".jpg", ".jpeg"}) {
-        std::filesystem::path file = folder / (std::string(id) + extension);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) continue;
-        if (!ReadSmallFile(file, static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes), bytes, error)) {
-            Log("picture " + file.string() + ": " + error);
-            return Error(500, "the stored picture cannot be read");
+        if (std::filesystem::is_regular_file(folder / (id + extension), ec)) {
+            file = folder / (id + extension);
+            break;
         }
-        found = true;
-        break;
     }
-    if (!found) return Error(404, "no such picture");
-    const auto type = eng::ImageCodec::Sniff({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    if (file.empty()) return Error(404, "no such picture");
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    const auto modified = std::filesystem::last_write_time(file, ec);
+    if (ec || size > static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes)) {
+        Log("picture " + file.string() + ": " + (ec ? "cannot be read" : "larger than " +
+                                                  std::to_string(PictureScaler::kMaxStoredBytes) + " bytes"));
+        return Error(500, "the stored picture cannot be read");
+    }
+    // Only the signature is read here: the first bytes tell PNG from JPEG.
+    std::array<char, 16> head{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const auto type = eng::ImageCodec::Sniff(
+        {reinterpret_cast<const uint8_t*>(head.data()), static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount()))});
     if (type == eng::ImageFileType::Unknown) {
-        Log("picture " + std::string(id) + " is neither PNG nor JPEG");
+        Log("picture " + id + " is neither PNG nor JPEG");
         return Error(500, "the stored picture is damaged");
     }
-    HttpReply reply;
-    reply.contentType = eng::ImageCodec::MimeType(type);
-    if (!width && !height) {
-        reply.body = std::move(bytes);
+    // The stored picture goes out from the file, as it is.
+    auto stored = [&] {
+        HttpReply reply;
+        reply.file = file;
+        reply.fileSize = size;
+        reply.contentType = eng::ImageCodec::MimeType(type);
         return reply;
+    };
+    auto answer = [&](const PictureCache::Entry& entry) {
+        if (entry.unchanged) return stored();
+        HttpReply reply;
+        reply.contentType = eng::ImageCodec::MimeType(type);
+        reply.body = entry.bytes;
+        return reply;
+    };
+    if (!width && !height) return stored();
+
+    const std::string key = PictureCache::Key(file, size, modified, width.value_or(0), height.value_or(0));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string problem;
+        if (auto entry = pictures->Load(key, problem)) return answer(*entry);
+        if (!problem.empty()) Log("picture " + id + ": " + problem);
+        if (!pictures->Begin(key)) {
+            // Another request is scaling the same: its picture is this one's too.
+            if (auto entry = pictures->Await(key, kPictureWait)) return answer(*entry);
+            continue;
+        }
+        std::optional<PictureCache::Entry> made;
+        std::optional<HttpReply> refusal;
+        const auto outcome = scaling->Run([&] {
+            std::string bytes;
+            std::string readError;
+            if (!ReadSmallFile(file, static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes), bytes, readError)) {
+                Log("picture " + file.string() + ": " + readError);
+                refusal = Error(500, "the stored picture cannot be read");
+                return;
+            }
+            auto scaled = PictureScaler::Scale(std::move(bytes), width, height);
+            switch (scaled.outcome) {
+                case PictureScaler::Result::Outcome::Unchanged: made = PictureCache::Entry{true, {}}; return;
+                case PictureScaler::Result::Outcome::Scaled: made = PictureCache::Entry{false, std::move(scaled.bytes)}; return;
+                case PictureScaler::Result::Outcome::TooLarge:
+                    refusal = Error(400, "the scaled picture would be larger than " +
+                                             std::to_string(PictureScaler::kMaxOutputSide) + " pixels");
+                    return;
+                case PictureScaler::Result::Outcome::Damaged: break;
+            }
+            Log("picture " + id + ": " + scaled.error);
+            refusal = Error(500, "the stored picture is damaged");
+        });
+        if (made) {
+            std::string storeError;
+            if (!pictures->Store(key, *made, storeError)) Log("picture " + id + " not cached: " + storeError);
+        }
+        pictures->Finish(key, made);
+        if (outcome != PictureQueue::Outcome::Done) break;
+        if (refusal) return std::move(*refusal);
+        if (made) return answer(*made);
     }
-    auto scaled = PictureScaler::Scale(bytes, width, height);
-    switch (scaled.outcome) {
-    case PictureScaler::Result::Outcome::Unchanged: reply.body = std::move(bytes); return reply;
-    case PictureScaler::Result::Outcome::Scaled: reply.body = std::move(scaled.bytes); return reply;
-    case PictureScaler::Result::Outcome::TooLarge:
-        return Error(400, "the scaled picture would be larger than 4096 pixels");
-    case PictureScaler::Result::Outcome::Damaged: break;
-    }
-    Log("picture " + std::string(id) + ": " + scaled.error);
-    return Error(500, "the stored picture is damaged");
+    Log("picture " + id + " refused: every scaling place is taken");
+    HttpReply busy = Error(503, "the server is busy scaling pictures; try again shortly");
+    busy.headers.emplace_back("Retry-After", "5");
+    return busy;
 }
 
 HttpReply MuseumServer::Tile(const HttpRequest& request) {

@@ -4,7 +4,8 @@
 // Local role (the museum's own server, base address A):
 //   HEAD/GET A/<platform>/<file>     catalog and bundles; platform is "Android", "iOS",
 //                                    "StandaloneWindows64" or "Debug"; from <local-root>/<platform>/
-//   POST A/trigger_experience        {"name":"vb"}: starts an exhibit's show (kept in the database)
+//   POST A/trigger_experience        {"name":"vb"}: starts an exhibit's show (kept in the database;
+//                                    "Api-Key" checked when configured)
 // Cloud role (base address D, and the content-delivery host names routed to it):
 //   HEAD/GET /client_api/v1/environments/production/buckets/<bucket>/release_by_badge/<badge>/
 //            entry_by_path/content/?path=<file>   from <cdn-root>/<bucket>/<badge>/<file>
@@ -13,7 +14,9 @@
 // Both roles:
 //   POST /find, POST /distinct       the document-database API ("Api-Key" checked when configured)
 //   GET /tiles/<z>/<x>/<y>.png       a map tile from the MBTiles file of --tiles (MapTileStore)
-//   POST /analytics                  usage events to keep
+//   POST /analytics                  usage events to keep ("Api-Key" checked when configured)
+// Writes (/analytics, /trigger_experience) are limited per client address (ClientRateLimiter);
+// pictures are scaled on a bounded queue (PictureQueue) and kept scaled on disk (PictureCache).
 // With --test-hooks also the fault hooks and the control paths under /_test/ (FaultHooks.h).
 //
 // Clients cannot change documents; every path component is checked against an allow-list, and
@@ -37,7 +40,10 @@
 namespace museum {
 
 class HttpServer;
+class ClientRateLimiter;
 class MapTileStore;
+class PictureCache;
+class PictureQueue;
 
 class MuseumServer {
 public:
@@ -67,8 +73,10 @@ private:
     HttpReply TestControl(const HttpRequest& request);
     HttpReply Find(const HttpRequest& request, RequestRecord& record);
     HttpReply Distinct(const HttpRequest& request, RequestRecord& record);
-    HttpReply Analytics(const HttpRequest& request);
-    HttpReply TriggerExperience(const HttpRequest& request);
+    HttpReply Analytics(const HttpRequest& request, RequestRecord& record);
+    HttpReply TriggerExperience(const HttpRequest& request, RequestRecord& record);
+    // The key and the client's share of writes; a refusal to send when they do not allow this write.
+    std::optional<HttpReply> RefuseWrite(const HttpRequest& request, RequestRecord& record);
     HttpReply PlatformFile(const HttpRequest& request);
     HttpReply ContentDeliveryFile(const HttpRequest& request);
     HttpReply Image(const HttpRequest& request);
@@ -85,6 +93,9 @@ private:
     FaultHooks hooks;
     std::unique_ptr<MapTileStore> tiles;
     std::unique_ptr<HttpServer> http;
+    std::unique_ptr<ClientRateLimiter> writes;
+    std::unique_ptr<PictureQueue> scaling;
+    std::unique_ptr<PictureCache> pictures;  // the cloud role's only
     int port = 0;
     std::atomic<std::size_t> storedEvents{0};
     mutable std::mutex logMutex;

@@ -2,6 +2,9 @@
 
 #include "host/common/CommandLine.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace museum {
 
 namespace {
@@ -60,7 +63,10 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
             },
             "local: catalog and bundles under the platform folders, /find,\n"
             "/distinct, /trigger_experience; cloud: content-delivery paths,\n"
-            "/find, /distinct, /download/image/, /remote-config (default local)")
+            "/find, /distinct, /download/image/, /remote-config (default local);\n"
+            "both: POST /analytics (usage events, at most 1000 a request,\n"
+            "--max-events in all: 507 beyond) and /tiles/; the writes need the\n"
+            "key when there is one (401) and keep to --write-rate (429)")
         ->type_name("local|cloud")
         ->trigger_on_parse();
     serve.add_option("--bind", options.bindAddress, "address to listen on (default 127.0.0.1)")->type_name("ADDRESS");
@@ -77,8 +83,9 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
     serve.add_option("--cdn-root", options.cdnRoot, "<bucket>/<badge>/ folders of the cloud role (default <data>/cdn)")
         ->type_name("DIR");
     serve.add_option("--api-key-file", options.apiKeyFile,
-                     "require this key in \"Api-Key\" on /find and /distinct\n"
-                     "(or set " + std::string(ServerOptions::kApiKeyEnv) + "); never give a key as an argument")
+                     "require this key in \"Api-Key\" on /find, /distinct, /analytics and\n"
+                     "/trigger_experience (or set " + std::string(ServerOptions::kApiKeyEnv) +
+                         "); never give a key as an argument")
         ->type_name("FILE");
     serve.add_option("--tiles", options.tilesFile,
                      "serve /tiles/Z/X/Y.png from this MBTiles file (png tiles);\n"
@@ -126,6 +133,26 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
         ->type_name("S");
     hostcommon::AddNumberOption(serve, "--max-events", options.maxEvents, WholeNumberFrom(0, 1000000000),
                                 "refuse analytics events beyond this many stored (default 1000000)")
+        ->type_name("N");
+    serve.add_option("--picture-cache", options.pictureCacheDir,
+                     "where scaled pictures of /download/image/ are kept\n(default <db>.picture-cache; not in a served folder)")
+        ->type_name("DIR");
+    hostcommon::AddNumberOption(serve, "--picture-cache-mb", options.pictureCacheMegabytes, WholeNumberFrom(1, 1000000),
+                                "MiB the scaled pictures may take; the least used go first (default 256)")
+        ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--scale-jobs", options.scaleJobs, WholeNumberFrom(0, 64),
+                                "pictures scaled at once (default 0: half the cores, 1 to 4)")
+        ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--scale-queue", options.scaleQueue, WholeNumberFrom(0, 1024),
+                                "picture requests that wait for a scaling place; beyond them,\n"
+                                "and after 10 s of waiting, 503 with Retry-After (default 16)")
+        ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--write-rate", options.writeRate, WholeNumberFrom(0, 1000000),
+                                "writes to /analytics and /trigger_experience a minute per client\n"
+                                "address; beyond them 429 with Retry-After (default 120; 0: no limit)")
+        ->type_name("N");
+    hostcommon::AddNumberOption(serve, "--write-burst", options.writeBurst, WholeNumberFrom(1, 1000000),
+                                "writes a client address may send at once (default 60)")
         ->type_name("N");
     serve.add_flag("--test-hooks", options.testHooks, "enable the fault hooks and /_test/ control paths (tests only)");
     serve.add_option("--hooks-file", options.hooksFile, "hooks to install at start (needs --test-hooks)")
@@ -245,6 +272,24 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     if (!error.empty()) return std::nullopt;
     if (options.localRoot.empty()) options.localRoot = options.dataDir + "/local";
     if (options.cdnRoot.empty()) options.cdnRoot = options.dataDir + "/cdn";
+    if (options.command == Command::Serve) {
+        namespace fs = std::filesystem;
+        if (options.pictureCacheDir.empty()) {
+            // Beside the database file; a database that is no file keeps them in the temporary folder.
+            options.pictureCacheDir = options.dbFile.find("://") == std::string::npos
+                                          ? options.dbFile + ".picture-cache"
+                                          : (fs::temp_directory_path() / "museum-server.picture-cache").string();
+        }
+        std::error_code ec;
+        const fs::path cache = fs::weakly_canonical(fs::absolute(options.pictureCacheDir, ec), ec);
+        for (const std::string& served : {options.localRoot, options.cdnRoot}) {
+            const fs::path root = fs::weakly_canonical(fs::absolute(served, ec), ec);
+            if (std::mismatch(root.begin(), root.end(), cache.begin(), cache.end()).first == root.end()) {
+                error = "--picture-cache " + options.pictureCacheDir + " is inside the served folder " + served;
+                return std::nullopt;
+            }
+        }
+    }
     return options;
 }
 

@@ -32,6 +32,17 @@ struct ServerOptions {
     // Worker threads for the routes (database, pictures, files); connections need none.
     int threads = 16;
     std::size_t maxEvents = 1000000;
+    // Scaled pictures of the cloud role: where they are kept (default <db>.picture-cache), how many
+    // MiB they may take, how many are scaled at once (0: half the cores, 1 to 4) and how many more
+    // requests wait for a place.
+    std::string pictureCacheDir;
+    std::size_t pictureCacheMegabytes = 256;
+    int scaleJobs = 0;
+    int scaleQueue = 16;
+    // Writes (/analytics, /trigger_experience) per client address: a minute's worth, and how many
+    // may come at once. 0 a minute: no limit.
+    int writeRate = 120;
+    int writeBurst = 60;
     bool testHooks = false;
     std::string hooksFile;
     bool quiet = false;

@@ -47,8 +47,12 @@ TEST(QrVisitTest, CodesInTheCameraPixelsOpenADocumentACommentaryAndALink) {
     std::string demo = museum_test::SourceDir() + "/demo";
     fs::path data = dir / "data";
     fs::path wav = dir / "visit.wav";
+    // The servers require a key, as a museum's do: the app has it from the remote configuration.
+    const std::string key = "qr-visit-key-0123456789";
+    dir.Write("server.key", key);
     auto run = RunGuide({"--visit", demo + "/visits/qr-visit.json", "--demo-dir", demo, "--data-dir", data.string(),
-                         "--log-file", (dir / "guide.log").string(), "--audio-out", wav.string()},
+                         "--log-file", (dir / "guide.log").string(), "--audio-out", wav.string(),
+                         "--server-key-file", (dir / "server.key").string()},
                         guide_test::kWholeVisitSeconds);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
@@ -121,6 +125,15 @@ TEST(QrVisitTest, CodesInTheCameraPixelsOpenADocumentACommentaryAndALink) {
             EXPECT_NEAR(e["params"].value("qrWatchTime", 0.0), 2.0, 0.5) << e.dump();
         }
     }
+
+    // The events reached the museum's server too, sent with the key, which no log shows.
+    auto stored = museum_test::RunTool({"events", "--db", (data / "servers" / "local.db").string(), "--name", "qrOpened"});
+    ASSERT_EQ(stored.exitCode, 0) << stored.output;
+    EXPECT_EQ(std::count(stored.output.begin(), stored.output.end(), '\n'), 2) << stored.output;
+    EXPECT_NE(stored.output.find("doc-founding-charter"), std::string::npos) << stored.output;
+    EXPECT_EQ(run.output.find(key), std::string::npos);
+    std::ifstream guideLog(dir / "guide.log");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(guideLog), {}).find(key), std::string::npos);
 
     // The charter's picture came from the museum's server into the picture cache.
     std::size_t pictures = 0;

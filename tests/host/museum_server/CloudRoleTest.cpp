@@ -180,10 +180,11 @@ TEST_F(CloudRoleTest, PicturesAreScaledToTheRequestedSize) {
         {"/download/image/wide?w=70&h=120&", 70, 120, ImageFileType::Png},
         {"/download/image/wide?w=100", 100, 50, ImageFileType::Png},
         {"/download/image/wide?h=120&", 240, 120, ImageFileType::Png},
-        {"/download/image/wide?w=700&h=400", 700, 400, ImageFileType::Png},
+        {"/download/image/wide?w=700&h=400", 400, 200, ImageFileType::Png},  // never scaled up
         {"/download/image/wide?w=400&h=200", 400, 200, ImageFileType::Png},
         {"/download/image/alpha?w=16", 16, 8, ImageFileType::Png},
-        {"/download/image/photo?w=350&h=200&", 350, 200, ImageFileType::Jpeg},
+        {"/download/image/photo?w=350&h=200&", 300, 150, ImageFileType::Jpeg},
+        {"/download/image/photo?w=150&h=100&", 150, 100, ImageFileType::Jpeg},
         {"/download/image/photo", 300, 150, ImageFileType::Jpeg},
     };
     for (const auto& c : cases) {
@@ -216,7 +217,9 @@ TEST_F(CloudRoleTest, BadPictureRequestsGetAClearAnswer) {
         {"/download/image/wide?w=", 400},
         {"/download/image/wide?h=4097", 400},
         {"/download/image/wide?w=12.5", 400},
-        {"/download/image/wide?h=4096", 400},  // 8192 wide would be over the limit
+        {"/download/image/wide?h=4096", 400},
+        {"/download/image/wide?w=2049", 400},
+        {"/download/image/wide?w=100&h=2049", 400},
         {"/download/image/missing", 404},
         {"/download/image/", 404},
         {"/download/image/wide.png", 404},
@@ -229,6 +232,9 @@ TEST_F(CloudRoleTest, BadPictureRequestsGetAClearAnswer) {
         ASSERT_TRUE(result) << c.path;
         EXPECT_EQ(result->status, c.status) << c.path << ": " << result->body;
         EXPECT_TRUE(ParseJson(result->body).contains("error")) << c.path;
+        if (c.status == 400) {
+            EXPECT_NE(result->body.find("from 1 to 2048"), std::string::npos) << result->body;
+        }
     }
 }
 
@@ -267,7 +273,7 @@ TEST_F(CloudRoleTest, AnalyticsEventsAreKeptInOrder) {
         {"{\"name\":\"ok\"}\n{broken\n", 400},
     };
     for (const auto& c : cases) {
-        auto result = client->Post("/analytics", c.body, "application/json");
+        auto result = client->Post("/analytics", {{"Api-Key", kCloudKey}}, c.body, "application/json");
         ASSERT_TRUE(result) << c.body;
         EXPECT_EQ(result->status, c.status) << c.body << ": " << result->body;
     }
@@ -290,10 +296,11 @@ TEST_F(CloudRoleTest, AnalyticsEventsAreKeptInOrder) {
     std::string seven = "[";
     for (int i = 0; i < 7; ++i) seven += std::string(i ? "," : "") + R"({"name":"filler"})";
     seven += "]";
-    auto full = client->Post("/analytics", seven, "application/json");
+    auto full = client->Post("/analytics", {{"Api-Key", kCloudKey}}, seven, "application/json");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->status, 507);
-    auto fits = client->Post("/analytics", seven.substr(0, seven.rfind(',')) + "]", "application/json");
+    auto fits = client->Post("/analytics", {{"Api-Key", kCloudKey}}, seven.substr(0, seven.rfind(',')) + "]",
+                             "application/json");
     ASSERT_TRUE(fits);
     EXPECT_EQ(fits->status, 200) << fits->body;
 }

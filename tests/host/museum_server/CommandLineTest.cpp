@@ -91,6 +91,13 @@ TEST(StartupTest, RefusesUnsafeOrIncompleteSettings) {
           scratch.Write("k.pem", "x").string(), "--port", "0"},
          "cannot load the TLS certificate"},
         {{"frobnicate"}, "unknown command"},
+        // Kept pictures never land where another route serves files.
+        {{"serve", "--db", db, "--cdn-root", (scratch / "cdn").string(), "--picture-cache",
+          (scratch / "cdn/pictures").string()},
+         "is inside the served folder"},
+        {{"serve", "--db", db, "--local-root", (scratch / "local").string(), "--picture-cache",
+          (scratch / "local").string()},
+         "is inside the served folder"},
     };
     for (const auto& c : cases) {
         auto result = RunTool(c.args);
@@ -150,6 +157,8 @@ TEST(CommandLineTest, BadNumbersAreRefusedBeforeAnythingStarts) {
         {"--threads", "--threads needs a number from 2 to 1024", {"1", "0", "1025"}, "2"},
         {"--max-events", "--max-events needs a number from 0 to 1000000000", {"1000000001"}, "0"},
         {"--max-connections", "--max-connections needs a number from 1 to 1000000", {"0", "1000001"}, "1"},
+        {"--write-burst", "--write-burst needs a number from 1 to 1000000", {"0", "1000001"}, "1"},
+        {"--scale-jobs", "--scale-jobs needs a number from 0 to 64", {"65"}, "0"},
     };
     const std::vector<std::string> everyFamily = {"-1", "abc", "", "99999999999999999999", "-99999999999999999999",
                                                   "80x", "8 0", "1.5", "1e3", "+80", " 80", "0x50"};

@@ -157,20 +157,44 @@ TEST_F(LocalRoleTest, AnythingButTopLevelEqualityIsRefusedWith400) {
     }
 }
 
-TEST_F(LocalRoleTest, ApiKeyIsRequiredOnTheDatabaseRoutes) {
+TEST_F(LocalRoleTest, ApiKeyIsRequiredOnTheDatabaseRoutesAndTheWrites) {
     auto client = Client();
-    const std::string body = R"({"collection":"localizations","filter":{}})";
+    struct Route {
+        const char* path;
+        const char* body;
+    };
+    const Route routes[] = {
+        {"/find", R"({"collection":"localizations","filter":{}})"},
+        {"/distinct", R"({"collection":"a","field":"b"})"},
+        {"/analytics", R"({"name":"arCamPhoto"})"},
+        {"/trigger_experience", R"({"name":"vb"})"},
+    };
+    ASSERT_TRUE(client.Delete("/_test/requests"));
     std::string sameLength(std::string(kLocalKey).size(), 'x');
     for (const std::string& key : {std::string(), std::string("wrong"), sameLength, std::string(kLocalKey) + "x"}) {
-        for (const char* path : {"/find", "/distinct"}) {
-            auto result = PostJson(client, path, path == std::string("/find") ? body : R"({"collection":"a","field":"b"})", key);
+        for (const auto& route : routes) {
+            auto result = PostJson(client, route.path, route.body, key);
             ASSERT_TRUE(result);
-            EXPECT_EQ(result->status, 401) << path << " with key \"" << key << "\"";
+            EXPECT_EQ(result->status, 401) << route.path << " with key \"" << key << "\"";
+            EXPECT_EQ(ParseJson(result->body)["error"], "missing or wrong Api-Key") << route.path;
         }
     }
-    auto ok = PostJson(client, "/find", body, kLocalKey);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(ok->status, 200);
+    for (const auto& route : routes) {
+        auto ok = PostJson(client, route.path, route.body, kLocalKey);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(ok->status, 200) << route.path << ": " << ok->body;
+    }
+    // The refusals are logged as those of the database routes are, without the key.
+    const std::string log = server->Log();
+    for (const char* line : {"refused /analytics: Api-Key missing", "refused /analytics: Api-Key wrong",
+                             "refused /trigger_experience: Api-Key missing", "refused /trigger_experience: Api-Key wrong"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    auto records = ParseJson(client.Get("/_test/requests")->body);
+    ASSERT_EQ(records.size(), 20u);
+    EXPECT_EQ(records[2]["apiKey"], "absent");
+    EXPECT_EQ(records[6]["apiKey"], "rejected");
+    EXPECT_EQ(records[18]["apiKey"], "accepted");
     // The catalog and the bundles need no key.
     auto catalog = client.Head("/Android/catalog_muzeum.json");
     ASSERT_TRUE(catalog);
@@ -261,12 +285,12 @@ TEST_F(LocalRoleTest, UnknownPathsAndMethodsAreRefused) {
 
 TEST_F(LocalRoleTest, ExperienceTriggersAreAnsweredAndKept) {
     auto client = Client();
-    auto ok = PostJson(client, "/trigger_experience", R"({"name":"vb"})");
+    auto ok = PostJson(client, "/trigger_experience", R"({"name":"vb"})", kLocalKey);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
     EXPECT_EQ(ok->body, R"({"ok":true})");
     for (const char* bad : {"", "{", R"({"name":3})", R"({"name":"../x"})", R"({"other":"vb"})", "[]"}) {
-        auto result = PostJson(client, "/trigger_experience", bad);
+        auto result = PostJson(client, "/trigger_experience", bad, kLocalKey);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 400) << bad;
     }

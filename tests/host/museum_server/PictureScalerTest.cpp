@@ -25,24 +25,35 @@ eng::Image Solid(int width, int height, eng::PixelFormat format, uint8_t value) 
     return image;
 }
 
-TEST(PictureScalerTest, TargetSizeFollowsTheRequest) {
+TEST(PictureScalerTest, TargetSizeFollowsTheRequestAndNeverGrows) {
     struct Case {
+        int sourceWidth;
+        int sourceHeight;
         std::optional<int> width;
         std::optional<int> height;
         std::optional<std::pair<int, int>> expected;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::make_pair(400, 200)},
-        {70, 120, std::make_pair(70, 120)},
-        {100, std::nullopt, std::make_pair(100, 50)},
-        {std::nullopt, 120, std::make_pair(240, 120)},
-        {3, std::nullopt, std::make_pair(3, 2)},   // 1.5 rounds up
-        {1, std::nullopt, std::make_pair(1, 1)},   // never 0
-        {std::nullopt, 2049, std::nullopt},         // 4098 wide is over the limit
+        {400, 200, std::nullopt, std::nullopt, std::make_pair(400, 200)},
+        {400, 200, 70, 120, std::make_pair(70, 120)},
+        {400, 200, 100, std::nullopt, std::make_pair(100, 50)},
+        {400, 200, std::nullopt, 120, std::make_pair(240, 120)},
+        {400, 200, 3, std::nullopt, std::make_pair(3, 2)},   // 1.5 rounds up
+        {400, 200, 1, std::nullopt, std::make_pair(1, 1)},   // never 0
+        {400, 200, 400, 200, std::make_pair(400, 200)},
+        // A side above the stored one gives the stored picture, never a larger one.
+        {400, 200, 401, std::nullopt, std::make_pair(400, 200)},
+        {400, 200, std::nullopt, 2048, std::make_pair(400, 200)},
+        {400, 200, 100, 201, std::make_pair(400, 200)},
+        {400, 200, 700, 100, std::make_pair(400, 200)},
+        {640, 360, 1000, std::nullopt, std::make_pair(640, 360)},
+        // The proportional side over the largest output.
+        {4000, 100, std::nullopt, 60, std::nullopt},
+        {4000, 100, std::nullopt, 51, std::make_pair(2040, 51)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PictureScaler::TargetSize(400, 200, c.width, c.height), c.expected)
-            << c.width.value_or(-1) << "x" << c.height.value_or(-1);
+        EXPECT_EQ(PictureScaler::TargetSize(c.sourceWidth, c.sourceHeight, c.width, c.height), c.expected)
+            << c.sourceWidth << "x" << c.sourceHeight << " asked " << c.width.value_or(-1) << "x" << c.height.value_or(-1);
     }
 }
 
@@ -59,8 +70,8 @@ TEST(PictureScalerTest, ScaledPicturesKeepTheirFormatAndChannels) {
     };
     const Case cases[] = {
         {"opaque PNG", Solid(40, 20, eng::PixelFormat::Rgb24, 90), eng::ImageFileType::Png, 10, std::nullopt, 10, 5, 3},
-        {"PNG with alpha", Solid(40, 20, eng::PixelFormat::Rgba32, 120), eng::ImageFileType::Png, std::nullopt, 40, 80, 40, 4},
-        {"JPEG", Solid(30, 15, eng::PixelFormat::Rgb24, 128), eng::ImageFileType::Jpeg, 35, 20, 35, 20, 3},
+        {"PNG with alpha", Solid(80, 40, eng::PixelFormat::Rgba32, 120), eng::ImageFileType::Png, std::nullopt, 20, 40, 20, 4},
+        {"JPEG", Solid(60, 30, eng::PixelFormat::Rgb24, 128), eng::ImageFileType::Jpeg, 35, 20, 35, 20, 3},
     };
     for (const auto& c : cases) {
         auto result = PictureScaler::Scale(Stored(c.image, c.type), c.width, c.height);
@@ -87,7 +98,10 @@ TEST(PictureScalerTest, TheStoredSizeAndBadPicturesAreToldApart) {
     const std::string png = Stored(Solid(40, 20, eng::PixelFormat::Rgb24, 90), eng::ImageFileType::Png);
     EXPECT_EQ(PictureScaler::Scale(png, 40, 20).outcome, Outcome::Unchanged);
     EXPECT_EQ(PictureScaler::Scale(png, std::nullopt, 20).outcome, Outcome::Unchanged);
-    EXPECT_EQ(PictureScaler::Scale(png, std::nullopt, 4000).outcome, Outcome::TooLarge);
+    EXPECT_EQ(PictureScaler::Scale(png, std::nullopt, 4000).outcome, Outcome::Unchanged) << "never scaled up";
+    EXPECT_EQ(PictureScaler::Scale(png, 41, 10).outcome, Outcome::Unchanged) << "never scaled up";
+    const std::string wide = Stored(Solid(3000, 10, eng::PixelFormat::Rgb24, 90), eng::ImageFileType::Png);
+    EXPECT_EQ(PictureScaler::Scale(wide, std::nullopt, 8).outcome, Outcome::TooLarge) << "2400 wide";
 
     for (std::string bad : {std::string(), std::string("GIF89a"), std::string("\xff\xd8\xff\xe0 broken", 12),
                             png.substr(0, 40)}) {
@@ -100,6 +114,14 @@ TEST(PictureScalerTest, TheStoredSizeAndBadPicturesAreToldApart) {
                                       std::nullopt);
     EXPECT_EQ(strip.outcome, Outcome::Damaged);
     EXPECT_NE(strip.error.find("too large"), std::string::npos) << strip.error;
+    // One pixel more than a scaling decodes: what one request may take stays bounded.
+    auto many = PictureScaler::Scale(Stored(Solid(4097, 2048, eng::PixelFormat::Grey8, 0), eng::ImageFileType::Png), 10,
+                                     std::nullopt);
+    EXPECT_EQ(many.outcome, Outcome::Damaged);
+    EXPECT_NE(many.error.find("too large"), std::string::npos) << many.error;
+    auto fits = PictureScaler::Scale(Stored(Solid(4096, 2048, eng::PixelFormat::Grey8, 0), eng::ImageFileType::Png), 10,
+                                     std::nullopt);
+    EXPECT_EQ(fits.outcome, Outcome::Scaled) << fits.error;
 }
 
 }  // namespace

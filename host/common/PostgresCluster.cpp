@@ -216,7 +216,7 @@ bool PostgresCluster::Start(std::string& error) {
         return false;
     }
     running = true;
-    if (!Execute("postgres", "CREATE ROLE " + std::string(kPasswordGroup) + " NOLOGIN", error)) {
+    if (!Query("postgres", "CREATE ROLE " + std::string(kPasswordGroup) + " NOLOGIN", error)) {
         Stop();
         return false;
     }
@@ -249,17 +249,22 @@ std::string PostgresCluster::Url(const std::string& database, const std::string&
            "?host=" + PostgresClusterPercentEncode(folder.string()) + "&port=" + std::to_string(socketPort);
 }
 
-bool PostgresCluster::Execute(const std::string& database, const std::string& sql, std::string& error) {
+std::optional<std::string> PostgresCluster::Query(const std::string& database, const std::string& sql,
+                                                  std::string& error) {
     PostgresClusterConnection connection(PQconnectdb(Url(database).c_str()));
     if (PQstatus(connection.get()) != CONNECTION_OK) {
         error = "cannot connect to the test cluster: " + std::string(PQerrorMessage(connection.get()));
-        return false;
+        return std::nullopt;
     }
     PGresult* result = PQexec(connection.get(), sql.c_str());
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
-    if (!ok) error = sql + ": " + PQresultErrorMessage(result);
+    std::optional<std::string> value;
+    if (PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK) {
+        value = PQntuples(result) > 0 && PQnfields(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+    } else {
+        error = sql + ": " + PQresultErrorMessage(result);
+    }
     PQclear(result);
-    return ok;
+    return value;
 }
 
 std::string PostgresCluster::CreateDatabase(std::string& error, const std::string& owner) {
@@ -269,7 +274,7 @@ std::string PostgresCluster::CreateDatabase(std::string& error, const std::strin
     }
     std::string name = "db" + std::to_string(++databases);
     std::string sql = "CREATE DATABASE " + name + (owner.empty() ? "" : " OWNER " + owner);
-    return Execute("postgres", sql, error) ? name : std::string();
+    return Query("postgres", sql, error) ? name : std::string();
 }
 
 bool PostgresCluster::CreatePasswordRole(const std::string& role, const std::string& password, std::string& error) {

@@ -9,6 +9,7 @@
 // "postgres", which the socket trusts; members of the role "password_login" must give a password.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ public:
     std::string CreateDatabase(std::string& error, const std::string& owner = "");
     // Creates a login role that must give `password` (a member of kPasswordGroup).
     bool CreatePasswordRole(const std::string& role, const std::string& password, std::string& error);
-    // Runs `sql` (no parameters; for tests' set-up) on `database` as the superuser.
-    bool Execute(const std::string& database, const std::string& sql, std::string& error);
+    // Runs `sql` (no parameters; for tests' set-up and checks) on `database` as the superuser:
+    // the first value of its first row ("" when it gives none); nothing with `error`.
+    std::optional<std::string> Query(const std::string& database, const std::string& sql, std::string& error);
 
     const std::filesystem::path& Folder() const { return folder; }
     int port() const { return socketPort; }

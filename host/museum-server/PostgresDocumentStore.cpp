@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -61,10 +62,12 @@ const PostgresStatement kPostgresStatements[] = {
     {"event_count", "SELECT count(*) FROM analytics_events"},
     {"import_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
     {"delete_collection", "DELETE FROM documents WHERE collection = $1::text"},
-    // JSONB holds no NUL character: a text with "\u0000" in it keeps no JSONB copy.
-    {"insert_document",
-     "INSERT INTO documents (collection, seq, body, body_json) VALUES ($1::text, $2::integer, $3::text, "
-     "CASE WHEN strpos($3::text, '\\u0000') > 0 THEN NULL ELSE $3::text::jsonb END)"},
+    // A run of documents in one statement: $2 is a text array of their texts, $3 the seq of the
+    // first. JSONB holds no NUL character: a text with "\u0000" in it keeps no JSONB copy.
+    {"insert_documents",
+     "INSERT INTO documents (collection, seq, body, body_json) SELECT $1::text, $3::integer + s.ord::integer - 1, "
+     "s.body, CASE WHEN strpos(s.body, E'\\\\u0000') > 0 THEN NULL ELSE s.body::jsonb END "
+     "FROM unnest($2::text[]) WITH ORDINALITY AS s(body, ord)"},
     {"raise_generation",
      "INSERT INTO import_generation (id, value) VALUES (1, 1) "
      "ON CONFLICT (id) DO UPDATE SET value = import_generation.value + 1"},
@@ -105,6 +108,25 @@ public:
 private:
     PGresult* result;
 };
+
+// Documents per insert statement: few round trips, and a bounded statement.
+constexpr std::size_t kPostgresInsertRun = 2000;
+
+// The texts as one value of a text[] parameter: each quoted, with its quotes and backslashes
+// escaped (a JSON text holds no NUL).
+std::string PostgresTextArray(const std::vector<std::string>& texts, std::size_t begin, std::size_t end) {
+    std::string out = "{";
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i > begin) out += ',';
+        out += '"';
+        for (char c : texts[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
 
 std::string PostgresConnectionError(PGconn* connection) {
     std::string text = PQerrorMessage(connection);
@@ -373,8 +395,11 @@ bool PostgresDocumentStore::WriteImport(const std::vector<ImportedTexts>& collec
         if (!step("import_lock", {std::string(kPostgresLockKey)})) return false;
         for (const auto& entry : collections) {
             if (!step("delete_collection", {entry.collection})) return false;
-            for (std::size_t seq = 0; seq < entry.bodies.size(); ++seq) {
-                if (!step("insert_document", {entry.collection, std::to_string(seq), entry.bodies[seq]})) return false;
+            for (std::size_t begin = 0; begin < entry.bodies.size(); begin += kPostgresInsertRun) {
+                const std::size_t end = std::min(entry.bodies.size(), begin + kPostgresInsertRun);
+                if (!step("insert_documents",
+                          {entry.collection, PostgresTextArray(entry.bodies, begin, end), std::to_string(begin)}))
+                    return false;
             }
         }
         if (!step("raise_generation", {})) return false;

@@ -3,6 +3,7 @@
 // events alike, and a reader must never see half an import.
 
 #include "host/common/ScratchDir.h"
+#include "host/museum-server/DocumentQuery.h"
 #include "host/museum-server/DocumentStore.h"
 #include "tests/support/PostgresTestCluster.h"
 
@@ -108,6 +109,46 @@ TYPED_TEST(DocumentStoreSuiteTest, ImportedDocumentsReadBackInFileOrderWithTheir
     ASSERT_TRUE(documents) << error;
     EXPECT_EQ((*documents)[0].parsed["a"]["y"][1], 2.5);
     EXPECT_EQ((*documents)[1].parsed["id"], "x");
+}
+
+TYPED_TEST(DocumentStoreSuiteTest, TheQueriesMatchTheSameDocumentsInTheSameOrder) {
+    const std::vector<std::string> documents = {
+        R"({"key":"b","language":"cs","rank":1})",
+        R"({"key":"a","language":"en","rank":1.0,"locked":true})",
+        R"({"key":"a","language":"cs","rank":2,"face":null})",
+        R"({"key":"a","language":"cs","locked":1})",
+    };
+    std::string text = "[";
+    for (const auto& document : documents) text += (text.size() > 1 ? "," : "") + document;
+    std::string error;
+    ASSERT_TRUE(this->Import(*this->store, {this->File("items.json", text + "]")}, error)) << error;
+    struct Case {
+        const char* body;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {R"({"collection":"items","filter":{}})", {0, 1, 2, 3}},
+        {R"({"collection":"items","filter":{"language":"cs"}})", {0, 2, 3}},
+        {R"({"collection":"items","filter":{"language":"cs","key":"a"}})", {2, 3}},
+        {R"({"collection":"items","filter":{"rank":1}})", {0, 1}},
+        {R"({"collection":"items","filter":{"locked":true}})", {1}},
+        {R"({"collection":"items","filter":{"face":null}})", {0, 1, 2, 3}},
+        {R"({"collection":"items","filter":{"language":"CS"}})", {}},
+        {R"({"collection":"other","filter":{}})", {}},
+    };
+    for (const auto& c : cases) {
+        auto query = museum::DocumentQuery::ParseFind(c.body, error);
+        ASSERT_TRUE(query) << c.body << ": " << error;
+        std::shared_ptr<const museum::StoredCollection> stored = this->store->Documents(query->collection, error);
+        ASSERT_TRUE(stored) << error;
+        std::vector<std::string> found;
+        for (const auto& document : *stored) {
+            if (query->Matches(document.parsed)) found.push_back(document.text);
+        }
+        std::vector<std::string> expected;
+        for (int i : c.expected) expected.push_back(documents[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(found, expected) << c.body;
+    }
 }
 
 TYPED_TEST(DocumentStoreSuiteTest, AnImportReplacesItsCollectionsAndLeavesTheOthers) {

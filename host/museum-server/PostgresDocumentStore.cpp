@@ -12,9 +12,11 @@ namespace museum {
 namespace {
 // How long a request waits for a free connection before it fails.
 constexpr auto kPostgresPoolWait = std::chrono::seconds(10);
-// Any number the operator's own sessions do not use: it keeps schema creation and imports from
-// several servers one after the other.
-constexpr const char* kPostgresLockKey = "4857202613";
+// Numbers the operator's own sessions do not use: they keep schema creation, and imports, from
+// several servers one after the other (apart from each other, so that a server that starts does
+// not wait for an import).
+constexpr const char* kPostgresSchemaLockKey = "4857202613";
+constexpr const char* kPostgresImportLockKey = "4857202614";
 
 // Created when missing, by one server at a time (CREATE TABLE IF NOT EXISTS alone races).
 const char* const kPostgresSchema = R"sql(
@@ -229,7 +231,7 @@ std::unique_ptr<PostgresDocumentStore::Connection> PostgresDocumentStore::Connec
     if (createTables) {
         // The statements are prepared against the tables, so these come first.
         std::string sqlError;
-        const char* lockKey = kPostgresLockKey;
+        const char* lockKey = kPostgresSchemaLockKey;
         bool ok = connection->Command("BEGIN", sqlError);
         if (ok) {
             PostgresResult lock(PQexecParams(connection->pg, "SELECT pg_advisory_xact_lock($1::bigint)", 1, nullptr,
@@ -392,7 +394,7 @@ bool PostgresDocumentStore::WriteImport(const std::vector<ImportedTexts>& collec
             return result.Ok();
         };
         // One import at a time, from any server: the next one's deletes see this one's rows.
-        if (!step("import_lock", {std::string(kPostgresLockKey)})) return false;
+        if (!step("import_lock", {std::string(kPostgresImportLockKey)})) return false;
         for (const auto& entry : collections) {
             if (!step("delete_collection", {entry.collection})) return false;
             for (std::size_t begin = 0; begin < entry.bodies.size(); begin += kPostgresInsertRun) {

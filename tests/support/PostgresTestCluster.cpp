@@ -49,11 +49,12 @@ hostcommon::PostgresCluster* SharedPostgresCluster(std::string& error) {
     return state.cluster.get();
 }
 
-std::string FreshPostgresDatabase(std::string& error) {
+std::string FreshPostgresDatabase(std::string& error, std::string* name) {
     auto* cluster = SharedPostgresCluster(error);
     if (cluster == nullptr) return {};
-    std::string name = cluster->CreateDatabase(error);
-    return name.empty() ? std::string() : cluster->Url(name);
+    std::string database = cluster->CreateDatabase(error);
+    if (name != nullptr) *name = database;
+    return database.empty() ? std::string() : cluster->Url(database);
 }
 
 }  // namespace test

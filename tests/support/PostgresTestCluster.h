@@ -13,7 +13,7 @@ namespace test {
 // later call, without trying again). A test fails with that reason; it never skips.
 hostcommon::PostgresCluster* SharedPostgresCluster(std::string& error);
 
-// A fresh database in the shared cluster: its URL, or empty with `error`.
-std::string FreshPostgresDatabase(std::string& error);
+// A fresh database in the shared cluster: its URL (and its name in `name`), or empty with `error`.
+std::string FreshPostgresDatabase(std::string& error, std::string* name = nullptr);
 
 }  // namespace test

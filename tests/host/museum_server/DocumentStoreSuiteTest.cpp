@@ -8,6 +8,7 @@
 #include "tests/support/PostgresTestCluster.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <memory>
@@ -21,16 +22,37 @@ namespace {
 using museum::DocumentStore;
 using museum::StoredEvent;
 
+// Each kind makes a fresh database, and can make the database itself refuse a document whose
+// text holds "poison" (as a full disk or a broken connection would refuse a write halfway).
 struct SqliteKind {
     static std::string NewLocation(const hostcommon::ScratchDir& scratch, std::string&) {
         return (scratch / "museum.db").string();
+    }
+    static bool RefusePoison(const std::string& location, std::string& error) {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open(location.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db,
+                               "CREATE TRIGGER refuse_poison BEFORE INSERT ON documents "
+                               "WHEN NEW.body LIKE '%poison%' BEGIN SELECT RAISE(ABORT, 'poisoned'); END",
+                               nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) error = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return ok;
     }
 };
 
 struct PostgresKind {
     static std::string NewLocation(const hostcommon::ScratchDir&, std::string& error) {
-        return test::FreshPostgresDatabase(error);
+        return test::FreshPostgresDatabase(error, &database);
     }
+    static bool RefusePoison(const std::string&, std::string& error) {
+        auto* cluster = test::SharedPostgresCluster(error);
+        return cluster && cluster->Query(database,
+                                         "ALTER TABLE documents ADD CONSTRAINT refuse_poison "
+                                         "CHECK (body NOT LIKE '%poison%')",
+                                         error);
+    }
+    static inline std::string database;  // of the current test
 };
 
 template <class Kind>
@@ -196,6 +218,30 @@ TYPED_TEST(DocumentStoreSuiteTest, AnImportWithOneBadFileChangesNothing) {
     EXPECT_EQ(this->store->DocumentCount(), 1u);
 }
 
+TYPED_TEST(DocumentStoreSuiteTest, AnImportTheDatabaseRefusesHalfwayChangesNothing) {
+    std::string error;
+    ASSERT_TRUE(this->Import(*this->store, {this->File("a.json", R"([{"n":1}])"), this->File("b.json", R"([{"m":1}])")},
+                             error))
+        << error;
+    ASSERT_TRUE(TypeParam::RefusePoison(this->location, error)) << error;
+    // "a" is replaced and "b" emptied before "c" is refused.
+    auto a = this->File("next/a.json", R"([{"n":2},{"n":3}])");
+    auto b = this->File("next/b.json", "[]");
+    auto c = this->File("next/c.json", R"([{"ok":1},{"text":"poison"}])");
+    EXPECT_FALSE(this->Import(*this->store, {a, b, c}, error));
+    EXPECT_FALSE(error.empty());
+    std::unique_ptr<DocumentStore> other = this->Open();
+    ASSERT_TRUE(other);
+    for (DocumentStore* reader : {this->store.get(), other.get()}) {
+        EXPECT_EQ(this->Texts(*reader, "a"), std::vector<std::string>{R"({"n":1})"});
+        EXPECT_EQ(this->Texts(*reader, "b"), std::vector<std::string>{R"({"m":1})"});
+        EXPECT_TRUE(this->Texts(*reader, "c").empty());
+    }
+    // The store still imports afterwards.
+    EXPECT_TRUE(this->Import(*this->store, {a}, error)) << error;
+    EXPECT_EQ(this->Texts(*other, "a").size(), 2u);
+}
+
 TYPED_TEST(DocumentStoreSuiteTest, AnUnknownCollectionIsEmpty) {
     std::string error;
     ASSERT_TRUE(this->Import(*this->store, {this->File("a.json", R"([{"n":1}])")}, error)) << error;
@@ -274,13 +320,16 @@ TYPED_TEST(DocumentStoreSuiteTest, ReadersDuringImportsSeeTheOldOrTheNewCollecti
     std::atomic<int> failed{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r) {
-        readers.emplace_back([&] {
-            std::unique_ptr<DocumentStore> reader = this->Open();
-            if (!reader) {
-                ++failed;
-                return;
-            }
+        readers.emplace_back([&, r] {
+            std::unique_ptr<DocumentStore> reader;
             while (importing || reads < 3) {
+                // One reader keeps its store and its cache; the others read through a new store
+                // each time, so that no cache stands between them and the tables.
+                if (!reader || r > 0) reader = this->Open();
+                if (!reader) {
+                    ++failed;
+                    return;
+                }
                 std::string readError;
                 std::shared_ptr<const museum::StoredCollection> documents = reader->Documents("a", readError);
                 if (!documents) {

@@ -87,14 +87,25 @@ TEST(PostgresUrlTest, ThePasswordComesFromPgpassfileOrPgpassword) {
     }
 }
 
-TEST(PostgresStoreTest, ManyThreadsShareTheSmallPool) {
-    auto* cluster = Cluster();
-    ASSERT_TRUE(cluster);
-    std::string error;
-    std::string database = cluster->CreateDatabase(error);
-    ASSERT_FALSE(database.empty()) << error;
-    auto store = DocumentStore::Open(cluster->Url(database), true, error);
-    ASSERT_TRUE(store) << error;
+// A store on a fresh database of the shared cluster.
+class PostgresStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cluster = Cluster();
+        ASSERT_TRUE(cluster);
+        std::string error;
+        database = cluster->CreateDatabase(error);
+        ASSERT_FALSE(database.empty()) << error;
+        store = DocumentStore::Open(cluster->Url(database), true, error);
+        ASSERT_TRUE(store) << error;
+    }
+
+    hostcommon::PostgresCluster* cluster = nullptr;
+    std::string database;
+    std::unique_ptr<DocumentStore> store;
+};
+
+TEST_F(PostgresStoreTest, ManyThreadsShareTheSmallPool) {
     std::atomic<int> failures{0};
     std::atomic<int> mostConnections{0};
     std::vector<std::thread> threads;
@@ -122,14 +133,8 @@ TEST(PostgresStoreTest, ManyThreadsShareTheSmallPool) {
     EXPECT_EQ(store->Triggers().size(), 24u * 5u);
 }
 
-TEST(PostgresStoreTest, AConnectionTheDatabaseDroppedIsOpenedAgainWithALogLine) {
-    auto* cluster = Cluster();
-    ASSERT_TRUE(cluster);
+TEST_F(PostgresStoreTest, AConnectionTheDatabaseDroppedIsOpenedAgainWithALogLine) {
     std::string error;
-    std::string database = cluster->CreateDatabase(error);
-    ASSERT_FALSE(database.empty()) << error;
-    auto store = DocumentStore::Open(cluster->Url(database), true, error);
-    ASSERT_TRUE(store) << error;
     ScratchDir scratch;
     ASSERT_TRUE(store->Import({scratch.Write("a.json", R"([{"n":1}])")}, error)) << error;
     ASSERT_TRUE(store->Documents("a", error)) << error;

@@ -1,6 +1,8 @@
 #include "host/museum-server/ServerOptions.h"
 
 #include "host/common/CommandLine.h"
+#include "host/museum-server/DocumentStore.h"
+#include "host/museum-server/PostgresDocumentStore.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -36,7 +38,13 @@ hostcommon::NumberCheck WholeNumberFrom(long long low, long long high) {
 // refusal of a key on the command line.
 void AddCommonOptions(CLI::App& command, ServerOptions& options, const char* dbDescription) {
     hostcommon::AddHelpFlag(command);
-    auto* db = command.add_option("--db", options.dbFile, dbDescription ? dbDescription : "")->type_name("FILE");
+    auto* db = command.add_option("--db", options.dbFile, dbDescription ? dbDescription : "")->type_name("FILE|URL");
+    // A PostgreSQL URL with a password is refused before anything is opened or logged.
+    db->check(
+        [](const std::string& location) {
+            return DocumentStore::IsPostgresUrl(location) ? PostgresDocumentStore::CheckUrl(location) : std::string();
+        },
+        "", "");
     if (!dbDescription) db->group("");
     command
         .add_option_function<std::string>(
@@ -174,11 +182,14 @@ void DescribeOptions(CLI::App& app, ServerOptions& options) {
         switch (command) {
             case Command::Serve:
             case Command::Import:
-                db = "the SQLite database (documents, events, triggers)";
+                db = "the database (documents, events, triggers): a SQLite\n"
+                     "file, or postgresql://[USER@]HOST/NAME, which several servers\n"
+                     "may share (the password in PGPASSWORD or ~/.pgpass, never\n"
+                     "in the URL)";
                 break;
             case Command::Events:
             case Command::Triggers:
-                db = "the SQLite database to read";
+                db = "the database to read: a SQLite file or postgresql://...";
                 break;
             case Command::MakeCert:
             case Command::Help:

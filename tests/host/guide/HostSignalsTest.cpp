@@ -63,7 +63,7 @@ TEST_P(HostSignalsTest, TheHostsServersEndWithIt) {
     hostcommon::ChildProcess host;
     ASSERT_TRUE(host.Start(build_paths::kGuideHost,
                            {"--visit", visit.string(), "--real-time", "--demo-dir", build_paths::kDemoDir,
-                            "--data-dir", data.string(), "--log-file", log.string()},
+                            "--data-dir", data.string(), "--log-file", log.string(), "--audio-out", (dir / "run.wav").string()},
                            dir / "terminal.txt"));
     std::vector<int> pids;
     const bool up = HostSignalsWaitFor(
@@ -89,13 +89,14 @@ TEST_P(HostSignalsTest, TheHostsServersEndWithIt) {
         for (const char* role : {"local", "cloud"})
             EXPECT_NE(text.find(std::string("[HOST] the ") + role + " server stopped (exit 0)"), std::string::npos)
                 << text;
-        // What the app keeps was written as at a normal end.
-        EXPECT_TRUE(fs::exists(data / "prefs.json"));
+        // The run ended as a normal end does: the sound file is finished and in place.
+        EXPECT_TRUE(fs::exists(dir / "run.wav"));
+        EXPECT_FALSE(fs::exists(dir / "run.wav.part"));
     }
     if (host.Running()) host.Stop(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostSignalsTest, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const testing::TestParamInfo<int>& signalInfo) { return std::string(sigabbrev_np(signalInfo.param)); });
 
 }  // namespace

@@ -79,23 +79,20 @@ TEST(OperatorServersTest, TheReadmesServerBlockServesAGuideRunWithRemoteConfig) 
                         guide_test::kWholeVisitSeconds);
     };
 
-    // Both roles up: the catalog and the AR content come from the museum's server, the database
-    // (with the key the configuration gave) from the cloud.
+    // Both roles up: the catalog, the AR content and the database come from the museum's server.
     GuideRun inMuseum = play("in-museum", OperatorVisit("in-museum", "[FCD] Ping result received: Available",
                                                         "[FCD] Catalog successfully loaded"));
     ASSERT_EQ(inMuseum.status, 0) << inMuseum.output;
     EXPECT_NE(inMuseum.output.find("[Content] Downloading the bundle ar_main.bundle from " + localAddress),
               std::string::npos)
         << inMuseum.output;
-    EXPECT_NE(inMuseum.output.find("DatabaseManager initialized (https://127.0.0.1:" + std::to_string(cloud.port())),
-              std::string::npos)
+    EXPECT_NE(inMuseum.output.find("DatabaseManager initialized (" + localAddress + ")"), std::string::npos)
         << inMuseum.output;
-    EXPECT_EQ(cloud.Log().find("refused"), std::string::npos) << "the database took the configuration's key\n"
-                                                             << cloud.Log();
     EXPECT_EQ(inMuseum.output.find("[HOST] the local server answers"), std::string::npos) << "no demo servers";
     EXPECT_FALSE(fs::exists(dir / "data-in-museum" / "servers"));
 
-    // The museum's server down: the cloud's content-delivery host serves the catalog and content.
+    // The museum's server down: the cloud's content-delivery host serves the catalog and content,
+    // the cloud the database, with the key the configuration gave.
     EXPECT_EQ(local->Stop(), 0);
     local.reset();
     GuideRun outside = play("outside", OperatorVisit("outside", "[FCD] Ping result received: Unavailable",
@@ -104,6 +101,11 @@ TEST(OperatorServersTest, TheReadmesServerBlockServesAGuideRunWithRemoteConfig) 
     EXPECT_NE(outside.output.find("[Content] Downloading the bundle ar_main.bundle from https://brodec-museum.cdn.test/"),
               std::string::npos)
         << outside.output;
+    EXPECT_NE(outside.output.find("DatabaseManager initialized (https://127.0.0.1:" + std::to_string(cloud.port()) + ")"),
+              std::string::npos)
+        << outside.output;
+    EXPECT_NE(cloud.Log().find("\"POST /find\" 200"), std::string::npos) << cloud.Log();
+    EXPECT_EQ(cloud.Log().find("refused"), std::string::npos) << cloud.Log();
     EXPECT_EQ(cloud.Stop(), 0);
 }
 

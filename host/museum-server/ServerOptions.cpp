@@ -112,7 +112,7 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
     serve.add_flag("--test-hooks", options.testHooks, "enable the fault hooks and /_test/ control paths (tests only)");
     serve.add_option("--hooks-file", options.hooksFile, "hooks to install at start (needs --test-hooks)")
         ->type_name("FILE");
-    serve.add_flag("--quiet", options.quiet, "no access log");
+    serve.add_flag("--quiet", options.quiet, "print only warnings and errors: no access log, no start and stop lines");
 }
 
 // The whole command line, read into `options`.

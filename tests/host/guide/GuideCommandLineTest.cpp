@@ -37,7 +37,7 @@ TEST(GuideCommandLineTest, HelpListsEveryOptionWithItsValueAndDefault) {
          {"--data-dir DIR", "--cache-dir DIR", "--run-for SECONDS", "--real-time", "--step SECONDS",
           "--launch-url URL", "--platform NAME", "--log-file FILE", "--visit FILE", "--demo-dir DIR",
           "--content-dir DIR", "--server-bin FILE", "--server-key-file F", "--screens DIR", "--screen-size WxH",
-          "--quiet", "-h,--help", "guide scan"})
+          "--remote-config URL", "--ca-file FILE", "--quiet", "-h,--help", "guide scan"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
     for (const char* fallback : {"(default: guide-data)", "(default: 0.016667, 60 frames a second)", "(default: demo)"})
         EXPECT_NE(help.output.find(fallback), std::string::npos) << fallback << "\n" << help.output;

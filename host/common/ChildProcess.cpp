@@ -74,6 +74,8 @@ bool ChildProcess::Start(const std::string& binary, const std::vector<std::strin
             (void)!write(report[1], &why, sizeof(why));
             _exit(127);
         }
+        if (in > 2) close(in);
+        if (out > 2) close(out);
         execve(argv[0], argv.data(), envp.data());
         int why = errno;
         (void)!write(report[1], &why, sizeof(why));

@@ -1,5 +1,6 @@
 // What the host says about a run, checked against what the app did: the stage account when the
-// configuration fails, and a visit that ends in the frame the app quits in.
+// configuration fails, a visit that ends in the frame the app quits in, and the pace of a run
+// without a visit.
 
 #include <gtest/gtest.h>
 

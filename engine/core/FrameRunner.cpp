@@ -30,11 +30,14 @@ void FrameRunner::RunFrame() {
         WaitForPendingWork(options.stepSeconds);
         return;
     }
-    double left = options.stepSeconds - SecondsSince(frameStart);
+    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.stepSeconds));
+    if (nextFrameAt == Clock::time_point{} || frameStart - nextFrameAt > std::chrono::milliseconds(250))
+        nextFrameAt = frameStart;
+    nextFrameAt += step;
+    double left = std::chrono::duration<double>(nextFrameAt - Clock::now()).count();
     if (left <= 0) return;
     WaitForPendingWork(left);
-    left = options.stepSeconds - SecondsSince(frameStart);
-    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    std::this_thread::sleep_until(nextFrameAt);
 }
 
 FrameRunnerStop FrameRunner::Run(const std::function<bool()>& stop) {

@@ -1,11 +1,14 @@
 #pragma once
 // Drives an engine's frames for a host: either as fast as they go with a fixed step (tests, the
-// demo: an 11-second splash costs milliseconds), or paced to real time.
+// demo: an 11-second splash costs milliseconds), or paced to real time: frames due one step apart
+// on the steady clock, the time between them slept (a run that falls behind catches up at most a
+// quarter of a second, then starts counting again from now).
 //
 // In fixed-step mode a frame that has pending work (a transfer, a worker task; see FrameWaiter in
 // Engine.h) waits for it up to one step of wall time, so frame counts and time-outs keep their real
 // relation: a 4-second time-out spans about 240 frames of 1/60 s whether the peer is fast or not.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -39,6 +42,8 @@ private:
 
     Engine& engine;
     FrameRunnerOptions options;
+    // Real time: when the next frame is due on the steady clock; unset before the first frame.
+    std::chrono::steady_clock::time_point nextFrameAt{};
 };
 
 }  // namespace eng

@@ -1,8 +1,9 @@
 #include "host/common/ChildProcess.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,22 +45,55 @@ bool ChildProcess::Start(const std::string& binary, const std::vector<std::strin
     for (auto& entry : envStore) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (ownGroup) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
+    // Everything the child needs is made before the fork: between fork and exec it may only make
+    // async-signal-safe calls.
+    const int parent = getpid();
+    const bool group = ownGroup;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    pid_t started = fork();
+    if (started < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
     }
-    pid_t started = -1;
-    int rc = posix_spawn(&started, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) return false;
+    if (started == 0) {
+        // The program ends with the host, also when the host is killed: the kernel sends SIGKILL
+        // when the thread that forked it ends. A host gone before the line below took effect is
+        // seen as a changed parent.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (group) setpgid(0, 0);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) {
+            int why = errno;
+            (void)!write(report[1], &why, sizeof(why));
+            _exit(127);
+        }
+        if (in > 2) close(in);
+        if (out > 2) close(out);
+        execve(argv[0], argv.data(), envp.data());
+        int why = errno;
+        (void)!write(report[1], &why, sizeof(why));
+        _exit(127);
+    }
+    close(report[1]);
+    // The pipe closes at the exec: nothing read means the program runs.
+    int why = 0;
+    ssize_t got = -1;
+    do got = read(report[0], &why, sizeof(why));
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got > 0) {
+        int status = 0;
+        while (waitpid(started, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
     pid = started;
     exitCode = -1;
     return true;
@@ -96,6 +130,8 @@ int ChildProcess::Stop(double graceSeconds) {
     }
     return exitCode;
 }
+
+bool ChildProcess::Signal(int signal) { return pid >= 0 && kill(pid, signal) == 0; }
 
 int ChildProcess::KillGroup() {
     if (pid < 0) return exitCode;

@@ -1,6 +1,8 @@
 #pragma once
 // Another program run by the host (the reference museum server): started with its output going
-// to a log file, stopped politely and then for good, never left behind.
+// to a log file, stopped politely and then for good, never left behind: the program is killed
+// when the thread that started it ends, so start it from a thread that lives as long as the
+// program should (the main thread of a host).
 
 #include <filesystem>
 #include <map>
@@ -31,10 +33,13 @@ public:
     int Stop(double graceSeconds = 10);
     // SIGKILL to the program's process group (the program alone without one); the exit code.
     int KillGroup();
+    // Sends `signal` to the program; false when it is not running.
+    bool Signal(int signal);
     // Waits up to `seconds` for the program to end; its exit code, or -1 while it runs.
     int WaitForExit(double seconds);
     bool Running();
     int ExitCode() const { return exitCode; }
+    pid_t Pid() const { return pid; }
 
     // Runs a program to its end (at most `seconds`, then it is killed); its exit code, or -1.
     static int Run(const std::string& binary, const std::vector<std::string>& args,

@@ -43,6 +43,15 @@ void ConnectDemoServers(eng::Engine& engine, const DemoServers& servers, const s
                        DemoWiring(servers, servers.ProjectId() + RemoteConfigManagerUtils::kDefaultContentDeliveryHost));
 }
 
+void ConnectRemoteServers(eng::Engine& engine, const std::string& configUrl, const std::string& caFile,
+                          const std::filesystem::path& dataDir) {
+    // The local server's address comes with the configuration, after the analytics start: what a
+    // phone would report stays in the data folder.
+    engine.System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
+        eng::FileAnalyticsSettings{(dataDir / "analytics.jsonl").string(), "", {"analytics"}, std::nullopt}));
+    ApplyServiceWiring(engine, RemoteWiring(configUrl, caFile));
+}
+
 void LoadStartScene(eng::Engine& engine, const std::filesystem::path& demoDir) {
     eng::LocalizationSystem::Get().Configure(std::make_shared<eng::FileTableSource>(demoDir / "l10n"));
     LocalizationHelper::InitializeService(nullptr);

@@ -28,6 +28,10 @@ void ConfigurePlatform(eng::Engine& engine, const AppFolders& folders);
 // Analytics to <dataDir>/analytics.jsonl and the local server; the configuration, the content
 // delivery and the database from the demo servers.
 void ConnectDemoServers(eng::Engine& engine, const DemoServers& servers, const std::filesystem::path& dataDir);
+// Analytics to <dataDir>/analytics.jsonl; the configuration from a museum operator's cloud role
+// at `configUrl`, the rest as its answer names it.
+void ConnectRemoteServers(eng::Engine& engine, const std::string& configUrl, const std::string& caFile,
+                          const std::filesystem::path& dataDir);
 // The tables delivered with the app (<demoDir>/l10n), the scenes, and the start scene built.
 void LoadStartScene(eng::Engine& engine, const std::filesystem::path& demoDir);
 

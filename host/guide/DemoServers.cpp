@@ -29,8 +29,11 @@ constexpr eng::JsonLimits kDemoConfigLimits{.maxBytes = 1024 * 1024, .maxDepth =
 DemoServers::DemoServers(DemoServerSettings settingsIn) : settings(std::move(settingsIn)) {}
 
 DemoServers::~DemoServers() {
-    for (auto& [role, process] : processes)
-        if (process) process->Stop(5);
+    for (auto& [role, process] : processes) {
+        if (!process || !process->Running()) continue;
+        const int code = process->Stop(5);
+        eng::Log::Info("[HOST] the {} server stopped (exit {})", role, code);
+    }
 }
 
 std::string DemoServers::ProjectId() const {
@@ -207,8 +210,8 @@ bool DemoServers::SetRole(const std::string& role, bool up, std::string& error) 
         std::ifstream in(portFile);
         int port = 0;
         if (in >> port && port == Port(role)) {
-            eng::Log::Info("[HOST] the {} server answers on {}", role,
-                           role == "local" ? LocalAddress() : CloudAddress());
+            eng::Log::Info("[HOST] the {} server answers on {} (pid {})", role,
+                           role == "local" ? LocalAddress() : CloudAddress(), process->Pid());
             return true;
         }
         if (process->WaitForExit(0) >= 0) {

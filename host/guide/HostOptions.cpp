@@ -33,7 +33,8 @@ void DescribeOptions(CLI::App& app, HostOptions& options) {
                                 "stop after this much virtual time (default: run until the app quits)")
         ->type_name("SECONDS");
     app.add_flag("--real-time", options.realTime,
-                 "pace frames to the wall clock instead of running them as fast as they go");
+                 "pace a visit's frames to the wall clock instead of running them as fast\n"
+                 "as they go (a run without a visit is always paced)");
     hostcommon::AddNumberOption(app, "--step", options.stepSeconds,
                                 {.low = 0,
                                  .high = 1,
@@ -76,6 +77,16 @@ void DescribeOptions(CLI::App& app, HostOptions& options) {
     app.add_option("--server-key-file", options.serverKeyFile,
                    "the Api-Key the visit's servers ask for (default: none)")
         ->type_name("F");
+    app.add_option("--remote-config", options.remoteConfigUrl,
+                   "run against servers a museum operator started, not the demo's: the\n"
+                   "remote configuration from URL (a cloud role's /remote-config), which\n"
+                   "names the local server, the database and the key; the content-delivery\n"
+                   "host (<projectId>.cdn.test, port 443) is reached at URL's host and port")
+        ->type_name("URL");
+    app.add_option("--ca-file", options.caFile,
+                   "with --remote-config, trust the certificates this PEM file holds\n"
+                   "(default: the system's trust store)")
+        ->type_name("FILE");
     app.add_option("--frames", options.framesDir,
                    "write the AR camera's frames to DIR as PNG, with the outlines of the\n"
                    "pictures the tracker found drawn on them")
@@ -133,6 +144,15 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     if (parsed.status == hostcommon::ParsedCommandLine::Status::Error) {
         error = parsed.error.Text();
         if (parsed.error.kind == hostcommon::CommandLineError::Kind::Unexpected) error += " (see --help)";
+        return std::nullopt;
+    }
+    if (!options.caFile.empty() && !options.remoteConfigUrl) {
+        error = "--ca-file goes with --remote-config";
+        return std::nullopt;
+    }
+    if (options.remoteConfigUrl && !options.remoteConfigUrl->starts_with("https://") &&
+        !options.remoteConfigUrl->starts_with("http://")) {
+        error = "--remote-config needs an http:// or https:// URL, not \"" + options.remoteConfigUrl->substr(0, 200) + "\"";
         return std::nullopt;
     }
     if (options.cacheDir.empty()) options.cacheDir = options.dataDir + "/cache";

@@ -21,6 +21,10 @@ struct HostOptions {
     std::string contentDir;    // default: the demo content packed by the same build
     std::string serverBinary;  // default: the museum-server of the same build
     std::string serverKeyFile;
+    // The museum's own servers instead of the demo's: the remote configuration from this URL,
+    // TLS checked against caFile (empty: the system's trust store).
+    std::optional<std::string> remoteConfigUrl;
+    std::string caFile;
     std::optional<std::string> framesDir;  // camera frames as PNG, detected outlines drawn
     int framesEvery = 10;                  // every Nth AR frame
     std::optional<std::string> audioOut;   // what the app plays, as a WAV file

@@ -24,6 +24,12 @@ struct ServiceWiring {
 // content-delivery host routed to it, its certificate trusted.
 ServiceWiring DemoWiring(const DemoServers& servers, const std::string& contentDeliveryHost);
 
+// A museum operator's servers: the configuration from `configUrl`, whose answer names the local
+// server and the database; the cloud's content-delivery host (any host on port 443) is reached at
+// the configuration's host and port, as the cloud role serves both. `caFile` empty: the system's
+// trust store.
+ServiceWiring RemoteWiring(const std::string& configUrl, const std::string& caFile);
+
 // Sets the engine's HTTP transport and remote-configuration service.
 void ApplyServiceWiring(eng::Engine& engine, const ServiceWiring& wiring);
 

@@ -29,7 +29,8 @@ constexpr std::array kRules{
     StageRule{Log, Prefix, "[Remote Config Summary] environment: ", "configuration", "fetched, environment {rest}"},
     StageRule{Log, Prefix, "[RemoteConfig] Initialization failed: ", "configuration", "failed: {rest}"},
     StageRule{Log, Exact, "[INIT] Cannot initialize remote config", "configuration",
-              "none, and no local server: the intro shows its no-internet page"},
+              "none, and no local server: the start scene shows its own no-internet page and the intro does not "
+              "load"},
     StageRule{Log, Exact, "[FCD] Ping result received: Available", "local server", "available"},
     StageRule{Log, Exact, "[FCD] Ping result received: Unavailable", "local server", "not available"},
     StageRule{Log, Exact, "[FCD] Local content server check is disabled.", "local server", "not checked (check off)"},

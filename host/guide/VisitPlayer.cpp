@@ -151,6 +151,24 @@ void VisitPlayer::OnFrame() {
     }
 }
 
+void VisitPlayer::CheckLastFrame() {
+    while (state == VisitState::Running && next < scenario.steps.size()) {
+        const VisitStep& step = scenario.steps[next];
+        const auto* waitForLog = std::get_if<WaitForLogStep>(&step.action);
+        const auto* end = std::get_if<EndStep>(&step.action);
+        if (!waitForLog && !end) return;
+        if (!SeenInLog(waitForLog ? waitForLog->text : end->text)) return;
+        eng::Log::Info("[VISIT] done: {} (in the last frame)", DescribeStep(step));
+        stepStarted = -1;
+        ++next;
+        if (end) break;
+    }
+    if (state == VisitState::Running) {
+        state = VisitState::Ended;
+        eng::Log::Info("[VISIT] {} reached its end", scenario.name);
+    }
+}
+
 bool VisitPlayer::RunStep(const VisitStep& step) {
     double now = engine.GetTime().unscaledTime;
     if (auto* wait = std::get_if<WaitStep>(&step.action)) return now - stepStarted >= wait->seconds;

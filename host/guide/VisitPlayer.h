@@ -49,6 +49,11 @@ public:
     // Applies the launch state (servers) and starts checking steps every frame.
     void Start();
 
+    // After the last frame: the log lines the app wrote after this frame's check (in the frame it
+    // quit in) still satisfy the steps that wait for a line, the end step among them. Nothing
+    // else runs.
+    void CheckLastFrame();
+
     VisitState State() const { return state; }
     bool Finished() const { return state != VisitState::Running; }
     // Why the visit failed, naming the step.

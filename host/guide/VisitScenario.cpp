@@ -461,7 +461,7 @@ std::optional<VisitScenario> ParseVisitScenario(const std::string& text, std::st
             error = "scenario: nested deeper than " + std::to_string(limits.maxDepth) + " levels";
             return std::nullopt;
         case eng::JsonError::Kind::Syntax:
-            error = "scenario: not valid JSON";
+            error = "scenario: not valid JSON at " + jsonError.Place() + ": " + jsonError.reason;
             return std::nullopt;
     }
     Reader reader(limits, error);

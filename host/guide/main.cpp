@@ -1,5 +1,7 @@
 // The desktop host of the museum guide.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "host/guide/QrMonitor.h"
 #include "host/guide/MapMonitor.h"
 #include "host/guide/ShellMonitor.h"
+#include "host/guide/StopSignals.h"
 #include "host/guide/ScanCommand.h"
 #include "host/guide/ScreenWriter.h"
 #include "host/guide/TerminalProgress.h"
@@ -40,8 +43,44 @@ bool NeedsServers(const guidehost::VisitScenario& scenario) {
     return false;
 }
 
+// A program the host is to run: it exists and may be run, or the reason it cannot.
+std::string CheckProgram(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return "there is no file " + file;
+    if (fs::is_directory(file, ec)) return file + " is a folder, not a program";
+    if (::access(file.c_str(), X_OK) != 0) return file + " is not executable";
+    return {};
+}
+
+// The visit's servers are the museum operator's: they are up already and never stopped or
+// given faults by the host.
+void UseOperatorsServers(guidehost::VisitHooks& hooks) {
+    hooks.setServer = [](const std::string& role, bool up, std::string& error) {
+        if (up) {
+            eng::Log::Info("[HOST] the {} server is the museum's own (--remote-config): not started here", role);
+            return true;
+        }
+        error = "with --remote-config the servers are the museum's own and the host cannot stop them";
+        return false;
+    };
+    hooks.setFaults = [](const std::string&, const std::vector<guidehost::ServerFault>& faults, std::string& error) {
+        if (faults.empty()) return true;
+        error = "with --remote-config the servers are the museum's own and take no faults from the host";
+        return false;
+    };
+}
+
 int RunApp(const guidehost::HostOptions& options) {
     namespace fs = std::filesystem;
+    // From here on a stop signal ends the run as the app's quitting would.
+    guidehost::StopSignals::Install();
+    if (!options.serverBinary.empty()) {
+        if (auto why = CheckProgram(options.serverBinary); !why.empty()) {
+            std::fprintf(stderr, "guide: --server-bin: %s\n", why.c_str());
+            return 2;
+        }
+    }
     std::optional<guidehost::VisitScenario> scenario;
     if (options.visitFile) {
         std::string error;
@@ -84,10 +123,18 @@ int RunApp(const guidehost::HostOptions& options) {
 
     std::unique_ptr<guidehost::DemoServers> servers;
     guidehost::VisitHooks hooks;
-    if (scenario && NeedsServers(*scenario)) {
+    if (options.remoteConfigUrl) {
+        UseOperatorsServers(hooks);
+        guidehost::ConnectRemoteServers(engine, *options.remoteConfigUrl, options.caFile, options.dataDir);
+        eng::Log::Info("[HOST] the museum's own servers: the configuration from {}", *options.remoteConfigUrl);
+    } else if (scenario && NeedsServers(*scenario)) {
         guidehost::DemoServerSettings settings;
         settings.serverBinary =
             options.serverBinary.empty() ? guidehost::DemoServers::DefaultServerBinary() : options.serverBinary;
+        if (auto why = CheckProgram(settings.serverBinary); !why.empty()) {
+            std::fprintf(stderr, "guide: the visit's servers cannot run: %s (see --server-bin)\n", why.c_str());
+            return 2;
+        }
         settings.demoDir = options.demoDir;
         settings.contentDir =
             options.contentDir.empty() ? guidehost::DemoServers::DefaultContentDir() : fs::path(options.contentDir);
@@ -190,18 +237,24 @@ int RunApp(const guidehost::HostOptions& options) {
 
     eng::FrameRunnerOptions runOptions;
     runOptions.stepSeconds = options.stepSeconds;
-    runOptions.realTime = options.realTime;
+    // A visit runs in virtual time unless asked otherwise; the app alone runs as a phone would.
+    runOptions.realTime = options.realTime || !visit;
     if (options.runForSeconds) runOptions.maxSeconds = *options.runForSeconds;
     eng::FrameRunner runner(engine, runOptions);
-    auto stop = runner.Run([&] { return visit && visit->Finished(); });
+    auto stop = runner.Run([&] { return (visit && visit->Finished()) || guidehost::StopSignals::Received() != 0; });
+    // What the app wrote in the frame it quit in still counts for the visit.
+    if (visit) visit->CheckLastFrame();
 
     exhibits.Summarize();
     codes.Summarize();
     const auto& time = engine.GetTime();
+    const int signal = guidehost::StopSignals::Received();
+    const std::string signalText = signal ? std::string("by the signal SIG") + sigabbrev_np(signal) : std::string();
     eng::Log::Info("[HOST] stopped {} after {} frames, {:.6f} s of virtual time",
-                   stop == eng::FrameRunnerStop::Quit        ? "because the app quit"
-                   : stop == eng::FrameRunnerStop::Condition ? "when the visit finished"
-                                                            : "at the time limit",
+                   stop == eng::FrameRunnerStop::Quit                   ? "because the app quit"
+                   : signal != 0                                        ? signalText.c_str()
+                   : stop == eng::FrameRunnerStop::Condition            ? "when the visit finished"
+                                                                        : "at the time limit",
                    time.frameCount, time.unscaledTime);
     int status = 0;
     if (visit) {
@@ -226,6 +279,8 @@ int RunApp(const guidehost::HostOptions& options) {
     engine.Shutdown();
     servers.reset();
     if (file) eng::Log::RemoveSink(file);
+    std::fflush(nullptr);
+    guidehost::StopSignals::ExitLikeIt();
     return status;
 }
 

@@ -242,10 +242,14 @@ bool MuseumServer::Start(std::string& error) {
         }
     }
     const char* role = options.role == ServerRole::Local ? "local" : "cloud";
-    Log(std::string(role) + " role listening on " + BaseUrl() + " (" + std::to_string(store.DocumentCount()) +
-        " documents" + (tiles ? ", map tiles from " + tiles->File().string() : std::string()) +
-        (apiKeyCheck.Configured() ? ", Api-Key required" : ", no Api-Key") +
-        (options.testHooks ? ", TEST HOOKS ENABLED" : "") + ")");
+    // --quiet: errors and warnings only.
+    if (!options.quiet)
+        Log(std::string(role) + " role listening on " + BaseUrl() + " (" + std::to_string(store.DocumentCount()) +
+            " documents" + (tiles ? ", map tiles from " + tiles->File().string() : std::string()) +
+            (apiKeyCheck.Configured() ? ", Api-Key required" : ", no Api-Key") +
+            (options.testHooks ? ", TEST HOOKS ENABLED" : "") + ")");
+    else if (options.testHooks)
+        Log("warning: TEST HOOKS ENABLED");
     if (options.bindAddress != "127.0.0.1" && options.bindAddress != "::1" && options.bindAddress != "localhost") {
         Log("warning: listening beyond loopback on " + options.bindAddress);
     }
@@ -355,7 +359,7 @@ bool MuseumServer::CheckApiKey(const HttpRequest& request, RequestRecord& record
     if (request.HasHeader("Api-Key")) presented = request.Header("Api-Key");
     bool accepted = apiKeyCheck.Accepts(presented ? std::optional<std::string_view>(*presented) : std::nullopt);
     if (presented) record.apiKey = accepted ? "accepted" : "rejected";
-    if (!accepted) {
+    if (!accepted && !options.quiet) {
         Log(std::string("refused ") + request.path + ": Api-Key " + (presented ? "wrong" : "missing"));
     }
     return accepted;
@@ -463,7 +467,7 @@ HttpReply MuseumServer::TriggerExperience(const HttpRequest& request, RequestRec
         Log("database error: " + error);
         return Error(500, "database error");
     }
-    Log("experience triggered: " + text);
+    if (!options.quiet) Log("experience triggered: " + text);
     HttpReply reply;
     reply.body = eng::JsonText(nlohmann::json{{"ok", true}});
     return reply;

@@ -1,5 +1,7 @@
 #include "host/museum-server/ServerOptions.h"
 
+#include <filesystem>
+
 #include "host/common/CommandLine.h"
 #include "host/museum-server/DocumentStore.h"
 #include "host/museum-server/PostgresDocumentStore.h"
@@ -27,6 +29,15 @@ const CommandName kCommands[] = {
     {"make-cert", Command::MakeCert, "write a self-signed certificate and key for the cloud role"},
     {"help", Command::Help, "show this text"},
 };
+
+// A served folder named on the command line: refused at start when it is not there, so that a
+// mistyped path is not found out one 404 at a time.
+std::string ServedFolderProblem(const char* option, const std::string& folder) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return {};
+    if (std::filesystem::exists(folder, ec)) return std::string(option) + " " + folder + " is not a folder";
+    return std::string(option) + " " + folder + " does not exist";
+}
 
 hostcommon::NumberCheck WholeNumberFrom(long long low, long long high) {
     return {.low = static_cast<double>(low),
@@ -165,7 +176,7 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
     serve.add_flag("--test-hooks", options.testHooks, "enable the fault hooks and /_test/ control paths (tests only)");
     serve.add_option("--hooks-file", options.hooksFile, "hooks to install at start (needs --test-hooks)")
         ->type_name("FILE");
-    serve.add_flag("--quiet", options.quiet, "no access log");
+    serve.add_flag("--quiet", options.quiet, "print only warnings and errors: no access log, no start and stop lines");
 }
 
 // The whole command line, read into `options`.
@@ -264,6 +275,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             else if (options.role == ServerRole::Cloud && !options.UsesTls() && !options.plainHttp)
                 error = "the cloud role serves HTTPS: give --tls-cert and --tls-key (or --plain-http)";
             else if (!options.hooksFile.empty() && !options.testHooks) error = "--hooks-file needs --test-hooks";
+            else if (auto data = ServedFolderProblem("--data", options.dataDir); !data.empty()) error = data;
+            else if (auto local = options.localRoot.empty() ? "" : ServedFolderProblem("--local-root", options.localRoot);
+                     !local.empty())
+                error = local;
+            else if (auto cdn = options.cdnRoot.empty() ? "" : ServedFolderProblem("--cdn-root", options.cdnRoot);
+                     !cdn.empty())
+                error = cdn;
             break;
         case Command::Import:
             if (options.dbFile.empty()) error = "import needs --db FILE";

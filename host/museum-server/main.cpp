@@ -36,29 +36,58 @@ std::vector<std::filesystem::path> JsonFilesIn(const std::string& folder, std::s
     return files;
 }
 
-bool Import(museum::DocumentStore& store, const std::vector<std::filesystem::path>& files) {
+bool Import(museum::DocumentStore& store, const std::vector<std::filesystem::path>& files, bool quiet = false) {
     std::string error;
     auto imported = store.Import(files, error);
     if (!imported) {
         std::cerr << "museum-server: import failed, nothing changed: " << error << std::endl;
         return false;
     }
+    if (quiet) return true;
     for (const auto& collection : *imported) {
         std::cout << "imported " << collection.name << ": " << collection.documents << " documents" << std::endl;
     }
     return true;
 }
 
+// A database file an import is about to create: when the import fails, the file (and SQLite's
+// files beside it) goes again, so that a failed first import leaves no empty database that a
+// later serve would take for a real one.
+class NewDatabaseFiles {
+public:
+    explicit NewDatabaseFiles(const std::string& dbFile) : file(dbFile) {
+        std::error_code ec;
+        fresh = file.find("://") == std::string::npos && !std::filesystem::exists(file, ec);
+    }
+    void RemoveIfNew() const {
+        if (!fresh) return;
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, ec);
+    }
+
+private:
+    std::string file;
+    bool fresh = false;
+};
+
 int Serve(const ServerOptions& options) {
     std::string error;
     auto key = museum::ApiKeyCheck::Load(options.apiKeyFile, ServerOptions::kApiKeyEnv, error);
     if (!key) return Fail(error);
+    const NewDatabaseFiles created(options.dbFile);
     auto store = museum::DocumentStore::Open(options.dbFile, /*create=*/!options.importDir.empty(), error);
-    if (!store) return Fail(error);
+    if (!store) {
+        created.RemoveIfNew();
+        return Fail(error);
+    }
     if (!options.importDir.empty()) {
         auto files = JsonFilesIn(options.importDir, error);
-        if (!error.empty()) return Fail(error);
-        if (!Import(*store, files)) return 1;
+        const bool imported = error.empty() && Import(*store, files, options.quiet);
+        if (!imported) {
+            store.reset();
+            created.RemoveIfNew();
+            return error.empty() ? 1 : Fail(error);
+        }
     }
 
     // Signals are taken by one thread with sigwait; every other thread has them blocked.
@@ -85,11 +114,16 @@ int Serve(const ServerOptions& options) {
     // Wake the signal thread if serving ended by itself.
     pthread_kill(signalWaiter.native_handle(), SIGTERM);
     signalWaiter.join();
-    std::cout << "[museum-server] stopped" << std::endl;
+    if (!options.quiet) std::cout << "[museum-server] stopped" << std::endl;
     return ok ? 0 : 1;
 }
 
-int PrintRows(const std::vector<nlohmann::ordered_json>& rows) {
+// The rows, one JSON object a line; none: a word on stderr, so that a pipe gets nothing.
+int PrintRows(const std::vector<nlohmann::ordered_json>& rows, const std::string& none) {
+    if (rows.empty()) {
+        std::cerr << "museum-server: " << none << std::endl;
+        return 0;
+    }
     for (const auto& row : rows) {
         std::cout << eng::JsonText(row) << "\n";
     }
@@ -117,17 +151,28 @@ int main(int argc, char** argv) {
         case ServerOptions::Command::Serve:
             return Serve(*options);
         case ServerOptions::Command::Import: {
+            const NewDatabaseFiles created(options->dbFile);
             auto store = museum::DocumentStore::Open(options->dbFile, /*create=*/true, error);
-            if (!store) return Fail(error);
+            if (!store) {
+                created.RemoveIfNew();
+                return Fail(error);
+            }
             std::vector<std::filesystem::path> files(options->inputs.begin(), options->inputs.end());
-            return Import(*store, files) ? 0 : 1;
+            if (Import(*store, files)) return 0;
+            store.reset();
+            created.RemoveIfNew();
+            return 1;
         }
         case ServerOptions::Command::Events:
         case ServerOptions::Command::Triggers: {
             auto store = museum::DocumentStore::Open(options->dbFile, /*create=*/false, error);
             if (!store) return Fail(error);
-            return PrintRows(options->command == ServerOptions::Command::Events ? store->Events(options->eventName)
-                                                                                 : store->Triggers());
+            if (options->command == ServerOptions::Command::Triggers)
+                return PrintRows(store->Triggers(), "no experience triggers in " + options->dbFile);
+            return PrintRows(store->Events(options->eventName),
+                             options->eventName.empty()
+                                 ? "no analytics events in " + options->dbFile
+                                 : "no analytics events named \"" + options->eventName + "\" in " + options->dbFile);
         }
         case ServerOptions::Command::MakeCert:
             if (!museum::TestCertificate::Write(options->outDir, options->inputs, error)) return Fail(error);

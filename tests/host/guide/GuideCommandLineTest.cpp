@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "tests/host/guide/GuideRunner.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ TEST(GuideCommandLineTest, HelpListsEveryOptionWithItsValueAndDefault) {
          {"--data-dir DIR", "--cache-dir DIR", "--run-for SECONDS", "--real-time", "--step SECONDS",
           "--launch-url URL", "--platform NAME", "--log-file FILE", "--visit FILE", "--demo-dir DIR",
           "--content-dir DIR", "--server-bin FILE", "--server-key-file F", "--screens DIR", "--screen-size WxH",
-          "--quiet", "-h,--help", "guide scan"})
+          "--remote-config URL", "--ca-file FILE", "--quiet", "-h,--help", "guide scan"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option << "\n" << help.output;
     for (const char* fallback : {"(default: guide-data)", "(default: 0.016667, 60 frames a second)", "(default: demo)"})
         EXPECT_NE(help.output.find(fallback), std::string::npos) << fallback << "\n" << help.output;
@@ -92,6 +95,34 @@ TEST(GuideCommandLineTest, ScanHelpAndBadNumbers) {
     cases.push_back({{"scan", "--sharpen", "a.png"}, "guide scan: unknown option \"--sharpen\""});
     cases.push_back({{"scan", "--fov", "60", "--code-width", "0.1"}, "guide scan: no image given"});
     ExpectRefused(cases);
+}
+
+}  // namespace
+
+namespace {
+
+// What the host is to run or read is checked by name before the app starts: the server program,
+// and a scenario that is no JSON (named by its line and column).
+TEST(GuideCommandLineTest, AServerProgramOrScenarioThatCannotBeUsedIsNamedAtStart) {
+    museum_test::ScratchDir dir;
+    const auto notExecutable = dir.Write("museum-server", "#!/bin/sh\n");
+    ::chmod(notExecutable.c_str(), 0644);
+    const auto visit = dir.Write("servers.json", R"({"format": "museum-guide-visit/1", "name": "s",
+        "servers": {"local": true}, "steps": [{"wait": 1}]})");
+    const auto broken = dir.Write("broken.json", "{\"format\": \"museum-guide-visit/1\",\n  \"name\": \"x\",\n  \"steps\": [}\n");
+    const std::string data = (dir / "data").string();
+    const std::string missing = (dir / "no-such-server").string();
+    ExpectRefused({
+        {{"--server-bin", missing, "--data-dir", data}, "guide: --server-bin: there is no file " + missing},
+        {{"--server-bin", notExecutable.string(), "--data-dir", data},
+         "guide: --server-bin: " + notExecutable.string() + " is not executable"},
+        {{"--server-bin", dir.path().string(), "--visit", visit.string(), "--data-dir", data},
+         "guide: --server-bin: " + dir.path().string() + " is a folder, not a program"},
+        {{"--visit", broken.string(), "--data-dir", data},
+         "guide: the visit cannot be played: " + broken.string() + ": scenario: not valid JSON at line 3, column 13: "
+         "syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "servers")) << "no server was started";
 }
 
 }  // namespace

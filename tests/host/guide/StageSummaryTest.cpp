@@ -113,7 +113,8 @@ TEST(StageSummaryTest, SignalsAndLinesGiveOneLinePerStage) {
           Line(8, "[INIT] Couldn't initialize config and local server is not available => no internet error",
                Level::Error)},
          {"[    8.00 s] configuration: failed: the service did not answer",
-          "[    8.00 s] configuration: none, and no local server: the intro shows its no-internet page",
+          "[    8.00 s] configuration: none, and no local server: the start scene shows its own no-internet page "
+          "and the intro does not load",
           "[    8.00 s] error: [INIT] Couldn't initialize config and local server is not available => no internet "
           "error"}},
     };

@@ -110,7 +110,10 @@ TEST(VisitScenarioTest, RefusesBadScenariosNamingThePlace) {
         std::string error;
     };
     const Case cases[] = {
-        {"not json", "scenario: not valid JSON"},
+        {"not json", "scenario: not valid JSON at line 1, column 2: "},
+        // Where the parser stopped: after the string that follows a missing comma, on the third line.
+        {"{\"format\": \"museum-guide-visit/1\",\n  \"name\": \"x\"\n  \"steps\": []}",
+         "scenario: not valid JSON at line 3, column 9: "},
         {ScenarioText(std::string(15, '[') + std::string(15, ']')), "scenario: nested deeper than 16 levels"},
         {"[]", "scenario: expected a JSON object"},
         {R"({"format": "other", "steps": []})", "format: expected \"museum-guide-visit/1\""},

@@ -317,3 +317,139 @@ TEST(DemoDataTest, CollectionsImportAndPicturesResolve) {
 
 }  // namespace
 }  // namespace museum_test
+
+namespace museum_test {
+namespace {
+
+// Runs museum-server and keeps its stdout alone: what a pipe or a script reading it gets.
+test::ProgramRun CommandLineStdoutOf(const std::vector<std::string>& args) {
+    std::vector<std::string> line = {"-c", "exec \"$0\" \"$@\" 2>/dev/null", ServerBinary()};
+    line.insert(line.end(), args.begin(), args.end());
+    return test::RunProgram("sh", line, 30);
+}
+
+TEST(StartupTest, ServedFoldersThatAreNotThereAreRefusedByName) {
+    ScratchDir scratch;
+    const std::string db = (scratch / "museum.db").string();
+    ASSERT_EQ(RunTool({"import", "--db", db, scratch.Write("a.json", "[]").string()}).exitCode, 0);
+    const std::string missing = (scratch / "no-such-folder").string();
+    const std::string file = scratch.Write("plain-file", "x").string();
+    const std::string folder = scratch.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--data", missing}, "museum-server: --data " + missing + " does not exist"},
+        {{"--data", file}, "museum-server: --data " + file + " is not a folder"},
+        {{"--data", folder, "--local-root", missing}, "museum-server: --local-root " + missing + " does not exist"},
+        {{"--local-root", file}, "museum-server: --local-root " + file + " is not a folder"},
+        {{"--cdn-root", missing}, "museum-server: --cdn-root " + missing + " does not exist"},
+        {{"--role", "cloud", "--plain-http", "--cdn-root", missing},
+         "museum-server: --cdn-root " + missing + " does not exist"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"serve", "--db", db};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto result = RunTool(args);
+        EXPECT_EQ(result.exitCode, 1) << c.message << "\n" << result.output;
+        EXPECT_EQ(result.output.rfind(c.message + "\n", 0), 0u) << result.output;
+    }
+    // Folders that are there, and the defaults under --data that are not, start as before.
+    ServerProcess server(scratch.path(), {"--db", db, "--data", folder, "--local-root", folder, "--cdn-root", folder});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(ImportTest, AFailedImportIntoANewDatabaseLeavesNoFileBehind) {
+    ScratchDir scratch;
+    const auto bad = scratch.Write("a.json", "[{");
+    const auto good = scratch.Write("b.json", R"([{"m":1}])");
+    const auto created = [&](const std::string& name) {
+        std::vector<std::string> left;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            if (std::filesystem::exists(scratch / (name + suffix))) left.push_back(name + suffix);
+        return left;
+    };
+    auto failed = RunTool({"import", "--db", (scratch / "new.db").string(), good.string(), bad.string()});
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("import failed, nothing changed"), std::string::npos) << failed.output;
+    EXPECT_EQ(created("new.db"), std::vector<std::string>{});
+
+    // The same at the start of serve --import-dir: no database, and the server does not start.
+    ScratchDir imports;
+    imports.Write("a.json", "[{");
+    auto serve = RunTool({"serve", "--db", (scratch / "served.db").string(), "--import-dir", imports.path().string()});
+    EXPECT_EQ(serve.exitCode, 1) << serve.output;
+    EXPECT_EQ(created("served.db"), std::vector<std::string>{});
+
+    // An existing database keeps its file and its documents.
+    const std::string db = (scratch / "kept.db").string();
+    ASSERT_EQ(RunTool({"import", "--db", db, good.string()}).exitCode, 0);
+    EXPECT_EQ(RunTool({"import", "--db", db, bad.string()}).exitCode, 1);
+    ASSERT_TRUE(std::filesystem::exists(db));
+    ServerProcess server(scratch.path(), {"--db", db});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    EXPECT_EQ(FindAll(server.port(), "b"), R"(200 [{"m":1}])");
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(CommandLineTest, EventsAndTriggersOfAnEmptyStoreSaySoOnStderrOnly) {
+    ScratchDir scratch;
+    const std::string db = (scratch / "museum.db").string();
+    ASSERT_EQ(RunTool({"import", "--db", db, scratch.Write("a.json", "[]").string()}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"events", "--db", db}, "museum-server: no analytics events in " + db + "\n"},
+        {{"events", "--db", db, "--name", "app_start"}, "museum-server: no analytics events named \"app_start\" in " + db + "\n"},
+        {{"triggers", "--db", db}, "museum-server: no experience triggers in " + db + "\n"},
+    };
+    for (const auto& c : cases) {
+        auto both = RunTool(c.args);
+        EXPECT_EQ(both.exitCode, 0) << both.output;
+        EXPECT_EQ(both.output, c.message);
+        auto stdoutOnly = CommandLineStdoutOf(c.args);
+        EXPECT_EQ(stdoutOnly.exitCode, 0);
+        EXPECT_EQ(stdoutOnly.output, "") << "nothing on stdout for a pipe";
+    }
+
+    // With a trigger stored, the list is on stdout as before.
+    ServerProcess server(scratch.path(), {"--db", db});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    auto client = LocalClient(server.port());
+    auto sent = PostJson(client, "/trigger_experience", R"({"name":"vb"})");
+    ASSERT_TRUE(sent && sent->status == 200);
+    EXPECT_EQ(server.Stop(), 0);
+    auto listed = CommandLineStdoutOf({"triggers", "--db", db});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.output.find("\"vb\""), std::string::npos) << listed.output;
+}
+
+TEST(StartupTest, QuietPrintsOnlyWarningsAndErrors) {
+    ScratchDir scratch;
+    scratch.Write("import/a.json", R"([{"n":1}])");
+    const std::string db = (scratch / "museum.db").string();
+    ServerProcess quiet(scratch.path(),
+                        {"--db", db, "--import-dir", (scratch / "import").string(), "--quiet", "--bind", "0.0.0.0",
+                         "--api-key-file", scratch.Write("key", "k\n").string()});
+    std::string error;
+    ASSERT_TRUE(quiet.Start(error)) << error;
+    auto client = LocalClient(quiet.port());
+    EXPECT_EQ(FindAll(quiet.port(), "a").substr(0, 3), "401");
+    EXPECT_EQ(FindAll(quiet.port(), "a", "k"), R"(200 [{"n":1}])");
+    auto sent = PostJson(client, "/trigger_experience", R"({"name":"vb"})", "k");
+    ASSERT_TRUE(sent && sent->status == 200);
+    EXPECT_EQ(quiet.Stop(), 0);
+    // The warning about listening beyond loopback stays; the import summary, the listening line,
+    // the refused key, the trigger and the stop line go.
+    EXPECT_EQ(quiet.Log(), "[museum-server] warning: listening beyond loopback on 0.0.0.0\n");
+}
+
+}  // namespace
+}  // namespace museum_test

@@ -180,9 +180,17 @@ TEST(PictureQueueServerTest, OneScalingPlaceRequestsForOnePictureShareItOthersAr
     ScratchDir scratch;
     scratch.Write("db/poi_content.json", R"([{"id":"p1"}])");
     scratch.Write("data/images/large.png", PictureBoundsLargePng());
-    ServerProcess server(scratch.path(), {"--role", "cloud", "--plain-http", "--db", (scratch / "museum.db").string(),
-                                          "--import-dir", (scratch / "db").string(), "--data",
-                                          (scratch / "data").string(), "--scale-jobs", "1", "--scale-queue", "0"});
+    // Requests at once pass through cpp-httplib's own parsing, a library built without the race
+    // checker, which cannot see its synchronisation and reports it with any concurrent requests; the
+    // server's own code stays checked.
+    const char* given = std::getenv("TSAN_OPTIONS");
+    const std::string raceOptions = std::string(given ? given : "") + ":suppressions=" +
+                                    scratch.Write("race.supp", "called_from_lib:libcpp-httplib.so\n").string();
+    ServerProcess server(scratch.path(),
+                         {"--role", "cloud", "--plain-http", "--db", (scratch / "museum.db").string(), "--import-dir",
+                          (scratch / "db").string(), "--data", (scratch / "data").string(), "--scale-jobs", "1",
+                          "--scale-queue", "0"},
+                         {{"TSAN_OPTIONS", raceOptions}});
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     constexpr int kAtOnce = 6;
@@ -229,7 +237,8 @@ TEST(PictureQueueServerTest, OneScalingPlaceRequestsForOnePictureShareItOthersAr
     EXPECT_GE(scaled, 1);
     EXPECT_GE(busy, 1) << "six scalings of a large picture at once with one place";
     EXPECT_NE(server.Log().find("every scaling place is taken"), std::string::npos) << server.Log();
-    EXPECT_EQ(server.Stop(), 0);
+    const int exitCode = server.Stop();
+    EXPECT_EQ(exitCode, 0) << server.Log();
 }
 
 TEST(PictureCacheTest, TheBudgetRemovesTheLeastRecentlyUsedEntries) {

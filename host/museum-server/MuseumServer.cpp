@@ -526,11 +526,15 @@ HttpReply MuseumServer::Distinct(const HttpRequest& request, RequestRecord& reco
 
 std::optional<HttpReply> MuseumServer::RefuseWrite(const HttpRequest& request, RequestRecord& record) {
     if (!CheckApiKey(request, record)) return Error(401, "missing or wrong Api-Key");
-    if (auto wait = writes->Take(request.remoteAddress)) {
-        Log("refused " + request.path + " from " + request.remoteAddress + ": too many writes");
-        HttpReply reply = Error(429, "too many writes from this address; try again in " +
-                                         std::to_string(wait->count()) + " s");
-        reply.headers.emplace_back("Retry-After", std::to_string(wait->count()));
+    if (auto refusal = writes->Take(request.remoteAddress)) {
+        // Once per run of refusals: a client that keeps sending does not fill the log.
+        if (refusal->first) {
+            Log("refused " + request.path + " from " + request.remoteAddress +
+                ": too many writes (more refusals are not logged until it may write again)");
+        }
+        const std::string seconds = std::to_string(refusal->retryAfter.count());
+        HttpReply reply = Error(429, "too many writes from this address; try again in " + seconds + " s");
+        reply.headers.emplace_back("Retry-After", seconds);
         return reply;
     }
     return std::nullopt;

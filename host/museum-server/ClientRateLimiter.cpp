@@ -7,7 +7,7 @@ namespace museum {
 
 ClientRateLimiter::ClientRateLimiter(Limits limitsIn) : limits(limitsIn) {}
 
-std::optional<std::chrono::seconds> ClientRateLimiter::Take(const std::string& address, Clock::time_point now) {
+std::optional<ClientRateLimiter::Refusal> ClientRateLimiter::Take(const std::string& address, Clock::time_point now) {
     if (!Limited()) return std::nullopt;
     const double perSecond = limits.perMinute / 60.0;
     const double burst = std::max(1.0, limits.burst);
@@ -25,10 +25,13 @@ std::optional<std::chrono::seconds> ClientRateLimiter::Take(const std::string& a
     }
     if (bucket.tokens >= 1.0) {
         bucket.tokens -= 1.0;
+        bucket.refusing = false;
         return std::nullopt;
     }
     const double wait = (1.0 - bucket.tokens) / perSecond;
-    return std::chrono::seconds(std::max<long long>(1, static_cast<long long>(std::ceil(wait))));
+    const bool first = !bucket.refusing;
+    bucket.refusing = true;
+    return Refusal{std::chrono::seconds(std::max<long long>(1, static_cast<long long>(std::ceil(wait)))), first};
 }
 
 // Called with the mutex held when the table is full.

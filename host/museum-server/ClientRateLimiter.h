@@ -5,8 +5,8 @@
 // and when every tracked address is still busy the one seen longest ago goes.
 //
 //   ClientRateLimiter writes({.perMinute = 120, .burst = 60});
-//   auto wait = writes.Take(request.remoteAddress);
-//   if (wait) ... 429 with "Retry-After: " + seconds of *wait
+//   auto refusal = writes.Take(request.remoteAddress);
+//   if (refusal) ... 429 with "Retry-After: " + seconds of refusal->retryAfter
 
 #include <chrono>
 #include <cstddef>
@@ -29,8 +29,12 @@ public:
     explicit ClientRateLimiter(Limits limits);
 
     bool Limited() const { return limits.perMinute > 0; }
+    struct Refusal {
+        std::chrono::seconds retryAfter;
+        bool first;  // the first since the address last wrote: the one worth a log line
+    };
     // Nothing when `address` may write now (one write is counted); else how long until it may.
-    std::optional<std::chrono::seconds> Take(const std::string& address, Clock::time_point now = Clock::now());
+    std::optional<Refusal> Take(const std::string& address, Clock::time_point now = Clock::now());
 
     std::size_t TrackedClients() const;
 
@@ -38,6 +42,7 @@ private:
     struct Bucket {
         double tokens = 0;
         Clock::time_point updated;
+        bool refusing = false;
     };
     void Forget(Clock::time_point now);
 

@@ -417,11 +417,15 @@ HttpReply MuseumServer::Distinct(const HttpRequest& request, RequestRecord& reco
 
 std::optional<HttpReply> MuseumServer::RefuseWrite(const HttpRequest& request, RequestRecord& record) {
     if (!CheckApiKey(request, record)) return Error(401, "missing or wrong Api-Key");
-    if (auto wait = writes->Take(request.remoteAddress)) {
-        Log("refused " + request.path + " from " + request.remoteAddress + ": too many writes");
-        HttpReply reply = Error(429, "too many writes from this address; try again in " +
-                                         std::to_string(wait->count()) + " s");
-        reply.headers.emplace_back("Retry-After", std::to_string(wait->count()));
+    if (auto refusal = writes->Take(request.remoteAddress)) {
+        // Once per run of refusals: a client that keeps sending does not fill the log.
+        if (refusal->first) {
+            Log("refused " + request.path + " from " + request.remoteAddress +
+                ": too many writes (more refusals are not logged until it may write again)");
+        }
+        const std::string seconds = std::to_string(refusal->retryAfter.count());
+        HttpReply reply = Error(429, "too many writes from this address; try again in " + seconds + " s");
+        reply.headers.emplace_back("Retry-After", seconds);
         return reply;
     }
     return std::nullopt;
@@ -530,11 +534,13 @@ HttpReply MuseumServer::Image(const HttpRequest& request) {
         }
     }
     if (file.empty()) return Error(404, "no such picture");
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    const auto modified = std::filesystem::last_write_time(file, ec);
-    if (ec || size > static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes)) {
-        Log("picture " + file.string() + ": " + (ec ? "cannot be read" : "larger than " +
+    std::error_code sizeError;
+    std::error_code timeError;
+    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+    const auto modified = std::filesystem::last_write_time(file, timeError);
+    const bool unreadable = sizeError || timeError;
+    if (unreadable || size > static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes)) {
+        Log("picture " + file.string() + ": " + (unreadable ? "cannot be read" : "larger than " +
                                                   std::to_string(PictureScaler::kMaxStoredBytes) + " bytes"));
         return Error(500, "the stored picture cannot be read");
     }
@@ -556,11 +562,11 @@ HttpReply MuseumServer::Image(const HttpRequest& request) {
         reply.contentType = eng::ImageCodec::MimeType(type);
         return reply;
     };
-    auto answer = [&](const PictureCache::Entry& entry) {
+    auto answer = [&](PictureCache::Entry entry) {
         if (entry.unchanged) return stored();
         HttpReply reply;
         reply.contentType = eng::ImageCodec::MimeType(type);
-        reply.body = entry.bytes;
+        reply.body = std::move(entry.bytes);
         return reply;
     };
     if (!width && !height) return stored();
@@ -577,35 +583,44 @@ HttpReply MuseumServer::Image(const HttpRequest& request) {
         }
         std::optional<PictureCache::Entry> made;
         std::optional<HttpReply> refusal;
-        const auto outcome = scaling->Run([&] {
-            std::string bytes;
-            std::string readError;
-            if (!ReadSmallFile(file, static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes), bytes, readError)) {
-                Log("picture " + file.string() + ": " + readError);
-                refusal = Error(500, "the stored picture cannot be read");
-                return;
-            }
-            auto scaled = PictureScaler::Scale(std::move(bytes), width, height);
-            switch (scaled.outcome) {
-                case PictureScaler::Result::Outcome::Unchanged: made = PictureCache::Entry{true, {}}; return;
-                case PictureScaler::Result::Outcome::Scaled: made = PictureCache::Entry{false, std::move(scaled.bytes)}; return;
-                case PictureScaler::Result::Outcome::TooLarge:
-                    refusal = Error(400, "the scaled picture would be larger than " +
-                                             std::to_string(PictureScaler::kMaxOutputSide) + " pixels");
+        // Whatever happens, the requests waiting for this picture are told it is finished.
+        struct Finisher {
+            PictureCache& cache;
+            const std::string& key;
+            std::optional<PictureCache::Entry>& made;
+            ~Finisher() { cache.Finish(key, made); }
+        };
+        auto outcome = PictureQueue::Outcome::Busy;
+        {
+            Finisher finisher{*pictures, key, made};
+            outcome = scaling->Run([&] {
+                std::string bytes;
+                std::string readError;
+                if (!ReadSmallFile(file, static_cast<std::uintmax_t>(PictureScaler::kMaxStoredBytes), bytes, readError)) {
+                    Log("picture " + file.string() + ": " + readError);
+                    refusal = Error(500, "the stored picture cannot be read");
                     return;
-                case PictureScaler::Result::Outcome::Damaged: break;
-            }
-            Log("picture " + id + ": " + scaled.error);
-            refusal = Error(500, "the stored picture is damaged");
-        });
-        if (made) {
+                }
+                auto scaled = PictureScaler::Scale(std::move(bytes), width, height);
+                switch (scaled.outcome) {
+                    case PictureScaler::Result::Outcome::Unchanged: made = PictureCache::Entry{true, {}}; return;
+                    case PictureScaler::Result::Outcome::Scaled: made = PictureCache::Entry{false, std::move(scaled.bytes)}; return;
+                    case PictureScaler::Result::Outcome::TooLarge:
+                        refusal = Error(400, "the scaled picture would be larger than " +
+                                                 std::to_string(PictureScaler::kMaxOutputSide) + " pixels");
+                        return;
+                    case PictureScaler::Result::Outcome::Damaged: break;
+                }
+                Log("picture " + id + ": " + scaled.error);
+                refusal = Error(500, "the stored picture is damaged");
+            });
+            // Kept before the waiting requests are told, so that none comes too late for both.
             std::string storeError;
-            if (!pictures->Store(key, *made, storeError)) Log("picture " + id + " not cached: " + storeError);
+            if (made && !pictures->Store(key, *made, storeError)) Log("picture " + id + " not cached: " + storeError);
         }
-        pictures->Finish(key, made);
         if (outcome != PictureQueue::Outcome::Done) break;
         if (refusal) return std::move(*refusal);
-        if (made) return answer(*made);
+        if (made) return answer(std::move(*made));
     }
     Log("picture " + id + " refused: every scaling place is taken");
     HttpReply busy = Error(503, "the server is busy scaling pictures; try again shortly");

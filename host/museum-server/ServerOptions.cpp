@@ -104,7 +104,7 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
     serve.add_option("--api-key-file", options.apiKeyFile,
                      "require this key in \"Api-Key\" on /find, /distinct, /analytics and\n"
                      "/trigger_experience (or set " + std::string(ServerOptions::kApiKeyEnv) +
-                         "); never give a key as an argument")
+                         ");\nnever give a key as an argument")
         ->type_name("FILE");
     serve.add_option("--tiles", options.tilesFile,
                      "serve /tiles/Z/X/Y.png from this MBTiles file (png tiles);\n"

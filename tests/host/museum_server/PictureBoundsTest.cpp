@@ -165,6 +165,82 @@ TEST_F(PictureBoundsTest, AScaledPictureIsKeptOnDiskAndMadeAgainWhenItsSourceOrI
     scratch->Write("data/images/view.png", PictureBoundsPng(640, 360, 40));
 }
 
+// A picture that takes a while to scale: a gradient, so that the file stays small.
+std::string PictureBoundsLargePng() {
+    eng::Image image(2048, 2048, eng::PixelFormat::Rgb24);
+    for (int y = 0; y < image.Height(); ++y) {
+        std::uint8_t* row = image.Row(y);
+        for (int x = 0; x < image.Width() * 3; ++x) row[x] = static_cast<std::uint8_t>((x + y) & 0xff);
+    }
+    auto bytes = ImageCodec::EncodePng(image);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(PictureQueueServerTest, OneScalingPlaceRequestsForOnePictureShareItOthersAreTurnedAway) {
+    ScratchDir scratch;
+    scratch.Write("db/poi_content.json", R"([{"id":"p1"}])");
+    scratch.Write("data/images/large.png", PictureBoundsLargePng());
+    // Requests at once pass through cpp-httplib's own parsing, a library built without the race
+    // checker, which cannot see its synchronisation and reports it with any concurrent requests; the
+    // server's own code stays checked.
+    const char* given = std::getenv("TSAN_OPTIONS");
+    const std::string raceOptions = std::string(given ? given : "") + ":suppressions=" +
+                                    scratch.Write("race.supp", "called_from_lib:libcpp-httplib.so\n").string();
+    ServerProcess server(scratch.path(),
+                         {"--role", "cloud", "--plain-http", "--db", (scratch / "museum.db").string(), "--import-dir",
+                          (scratch / "db").string(), "--data", (scratch / "data").string(), "--scale-jobs", "1",
+                          "--scale-queue", "0"},
+                         {{"TSAN_OPTIONS", raceOptions}});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    constexpr int kAtOnce = 6;
+    struct Answer {
+        int status = 0;  // 0: none came
+        std::string body;
+        std::string retryAfter;
+    };
+    auto askAtOnce = [&](auto&& pathOf) {
+        std::vector<Answer> answers(kAtOnce);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kAtOnce; ++i) {
+            threads.emplace_back([&, i] {
+                auto client = LocalClient(server.port());
+                client.set_read_timeout(60);
+                if (auto result = client.Get(pathOf(i).c_str())) {
+                    answers[static_cast<std::size_t>(i)] = {result->status, result->body,
+                                                            result->get_header_value("Retry-After")};
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        return answers;
+    };
+
+    // The same size at once: one scales, the others take its picture instead of a place.
+    for (const auto& answer : askAtOnce([](int) { return std::string("/download/image/large?w=500"); })) {
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
+    // Other sizes at once: one place and no waiting places, so some are turned away.
+    int busy = 0;
+    int scaled = 0;
+    for (const auto& answer : askAtOnce([](int i) { return "/download/image/large?w=" + std::to_string(600 + i); })) {
+        if (answer.status == 200) {
+            ++scaled;
+            continue;
+        }
+        ASSERT_EQ(answer.status, 503) << answer.body;
+        EXPECT_NE(ParseJson(answer.body).value("error", "").find("busy scaling pictures"), std::string::npos)
+            << answer.body;
+        EXPECT_EQ(answer.retryAfter, "5");
+        ++busy;
+    }
+    EXPECT_GE(scaled, 1);
+    EXPECT_GE(busy, 1) << "six scalings of a large picture at once with one place";
+    EXPECT_NE(server.Log().find("every scaling place is taken"), std::string::npos) << server.Log();
+    const int exitCode = server.Stop();
+    EXPECT_EQ(exitCode, 0) << server.Log();
+}
+
 TEST(PictureCacheTest, TheBudgetRemovesTheLeastRecentlyUsedEntries) {
     ScratchDir dir;
     PictureCache cache(dir / "cache", 1000);

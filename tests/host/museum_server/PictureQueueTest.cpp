@@ -105,13 +105,18 @@ TEST(ClientRateLimiterTest, TheBurstPassesThenTheRateAndEachAddressHasItsOwn) {
     ClientRateLimiter limiter({.perMinute = 60, .burst = 3, .maxClients = 100});
     const auto start = ClientRateLimiter::Clock::time_point{} + 1h;
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(limiter.Take("10.0.0.1", start)) << "write " << i + 1 << " of the burst";
-    auto wait = limiter.Take("10.0.0.1", start);
-    ASSERT_TRUE(wait);
-    EXPECT_EQ(wait->count(), 1) << "one write a second";
+    auto refusal = limiter.Take("10.0.0.1", start);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->retryAfter.count(), 1) << "one write a second";
+    EXPECT_TRUE(refusal->first);
     EXPECT_FALSE(limiter.Take("10.0.0.2", start)) << "another address is not held back";
-    EXPECT_TRUE(limiter.Take("10.0.0.1", start + 500ms));
+    auto again = limiter.Take("10.0.0.1", start + 500ms);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->first) << "the same run of refusals";
     EXPECT_FALSE(limiter.Take("10.0.0.1", start + 1100ms)) << "a second later one more may go";
-    EXPECT_TRUE(limiter.Take("10.0.0.1", start + 1200ms));
+    auto afterWrite = limiter.Take("10.0.0.1", start + 1200ms);
+    ASSERT_TRUE(afterWrite);
+    EXPECT_TRUE(afterWrite->first) << "a new run after a write";
     // A long pause fills the bucket to the burst, not beyond.
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(limiter.Take("10.0.0.1", start + 1h));
     EXPECT_TRUE(limiter.Take("10.0.0.1", start + 1h));

@@ -75,8 +75,10 @@ TEST(WriteLimitsTest, TheBurstPassesTheNextWriteWaitsAndOtherAddressesAreNotHeld
     auto fromOther = PostJson(other, "/analytics", R"({"name":"faceFilterUsed"})", kWriteLimitsKey);
     ASSERT_TRUE(fromOther) << httplib::to_string(fromOther.error());
     EXPECT_EQ(fromOther->status, 200) << fromOther->body;
-    EXPECT_NE(server->Log().find("refused /analytics from 127.0.0.1: too many writes"), std::string::npos)
-        << server->Log();
+    // One line for the run of refusals, not one per refused write.
+    const std::string refusals = server->Log();
+    EXPECT_NE(refusals.find("refused /analytics from 127.0.0.1: too many writes"), std::string::npos) << refusals;
+    EXPECT_EQ(refusals.find("refused /trigger_experience from 127.0.0.1"), std::string::npos) << refusals;
 
     // What was let through is kept, and nothing more.
     const std::string log = server->Log();

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,9 +60,55 @@ int PostgresClusterVersionOf(const std::filesystem::path& versionFolder) {
     return std::atoi(name.c_str());
 }
 
+// In a child between fork and exec: only what this process opened on purpose goes on. A pipe of
+// another thread's program run, held by a server that outlives it, would never end.
+void PostgresClusterCloseInheritedFiles() {
+    if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+    for (long fd = 3, last = sysconf(_SC_OPEN_MAX); fd < last; ++fd) ::close(static_cast<int>(fd));
+}
+
 }  // namespace
 
 PostgresCluster::~PostgresCluster() { Stop(); }
+
+bool PostgresCluster::StartWatchdog(std::string& error) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = "cannot make the cluster's watchdog pipe";
+        return false;
+    }
+    // Waits for the end of a pipe that only this process writes to: that comes when this process
+    // ends, by Stop or killed. Then the server stops and the folder goes.
+    std::vector<std::string> argStore = {
+        "/bin/sh", "-c", "read ignored; \"$0\" --pgdata=\"$1/data\" --mode=immediate stop >/dev/null 2>&1; rm -rf \"$1\"",
+        (binaries / "pg_ctl").string(), folder.string()};
+    std::vector<char*> argv;
+    for (auto& arg : argStore) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        PostgresClusterCloseInheritedFiles();
+        // A session of its own: a signal to this process's group does not reach it.
+        setsid();
+        if (runUid >= 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(runGid)) != 0 ||
+                setuid(static_cast<uid_t>(runUid)) != 0)
+                _exit(126);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(fds[0]);
+    if (pid < 0) {
+        ::close(fds[1]);
+        error = "cannot start the cluster's watchdog";
+        return false;
+    }
+    watchdogPid = pid;
+    watchdogPipe = fds[1];
+    return true;
+}
 
 std::filesystem::path PostgresCluster::FindBinaries(std::string& error) {
     std::error_code ec;
@@ -117,6 +164,7 @@ bool PostgresCluster::RunServerProgram(const std::string& program, const std::ve
         if (input >= 0) dup2(input, 0);
         dup2(log, 1);
         dup2(log, 2);
+        PostgresClusterCloseInheritedFiles();
         if (chdir(workDir.c_str()) != 0) _exit(126);
         if (runUid >= 0) {
             if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(runGid)) != 0 ||
@@ -208,6 +256,10 @@ bool PostgresCluster::Start(std::string& error) {
             return false;
         }
     }
+    if (!StartWatchdog(error)) {
+        Stop();
+        return false;
+    }
     if (!RunServerProgram("pg_ctl", {"--pgdata=" + data, "--log=" + (folder / "server.log").string(), "--wait",
                                      "--timeout=30", "start"},
                           40, error)) {
@@ -224,6 +276,12 @@ bool PostgresCluster::Start(std::string& error) {
 }
 
 void PostgresCluster::Stop() {
+    if (watchdogPid > 0) {
+        kill(watchdogPid, SIGKILL);
+        waitpid(watchdogPid, nullptr, 0);
+        ::close(watchdogPipe);
+        watchdogPid = watchdogPipe = -1;
+    }
     if (running) {
         std::string ignored;
         if (!RunServerProgram("pg_ctl", {"--pgdata=" + (folder / "data").string(), "--mode=fast", "--wait", "stop"},

@@ -12,6 +12,7 @@ namespace museum {
 namespace {
 // How long a request waits for a free connection before it fails.
 constexpr auto kPostgresPoolWait = std::chrono::seconds(10);
+constexpr const char* kPostgresConnectTimeoutSeconds = "10";
 // Numbers the operator's own sessions do not use: they keep schema creation, and imports, from
 // several servers one after the other (apart from each other, so that a server that starts does
 // not wait for an import).
@@ -222,7 +223,11 @@ void PostgresDocumentStore::Log(const std::string& line) const {
 std::unique_ptr<PostgresDocumentStore::Connection> PostgresDocumentStore::Connect(bool createTables,
                                                                                 std::string& error) {
     auto connection = std::make_unique<Connection>();
-    connection->pg = PQconnectdb(url.c_str());
+    // A database that does not answer fails the start (or the request) in seconds, not minutes;
+    // the URL's own connect_timeout, later in the list, wins.
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {kPostgresConnectTimeoutSeconds, url.c_str(), nullptr};
+    connection->pg = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
     if (connection->pg == nullptr || connection->Lost()) {
         error = "cannot connect to " + url + ": " +
                 (connection->pg != nullptr ? PostgresConnectionError(connection->pg) : "out of memory");

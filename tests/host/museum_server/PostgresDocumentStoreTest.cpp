@@ -153,5 +153,25 @@ TEST_F(PostgresStoreTest, AConnectionTheDatabaseDroppedIsOpenedAgainWithALogLine
     EXPECT_EQ(store->DocumentCount(), 1u);
 }
 
+TEST_F(PostgresStoreTest, ARowLongerThanADocumentMayBeIsLeftOutOfTheAnswer) {
+    ScratchDir scratch;
+    std::string error;
+    ASSERT_TRUE(store->Import({scratch.Write("a.json", R"([{"n":1},{"n":2}])")}, error)) << error;
+    // Written past the import, which never stores one: a text of 16 MiB and a byte more.
+    ASSERT_TRUE(cluster->Query(database,
+                               "INSERT INTO documents (collection, seq, body) VALUES ('a', 1000, '{\"x\":\"' || "
+                               "repeat('y', 16 * 1024 * 1024 - 7) || '\"}'); "
+                               "UPDATE import_generation SET value = value + 1",
+                               error))
+        << error;
+    auto length = cluster->Query(database, "SELECT octet_length(body) FROM documents WHERE seq = 1000", error);
+    ASSERT_TRUE(length) << error;
+    EXPECT_EQ(*length, std::to_string(DocumentStore::kDocumentLimits.maxBytes + 1));
+    auto documents = store->Documents("a", error);
+    ASSERT_TRUE(documents) << error;
+    ASSERT_EQ(documents->size(), 2u);
+    EXPECT_EQ((*documents)[1].text, R"({"n":2})");
+}
+
 }  // namespace
 }  // namespace museum_test

@@ -67,6 +67,14 @@ void PostgresClusterCloseInheritedFiles() {
     for (long fd = 3, last = sysconf(_SC_OPEN_MAX); fd < last; ++fd) ::close(static_cast<int>(fd));
 }
 
+// Between fork and exec: says why on stderr (the log) and ends the child.
+[[noreturn]] void PostgresClusterChildFails(const char* why) {
+    std::size_t length = 0;
+    while (why[length] != '\0') ++length;
+    if (::write(2, why, length) < 0) _exit(127);
+    _exit(127);
+}
+
 }  // namespace
 
 PostgresCluster::~PostgresCluster() { Stop(); }
@@ -165,14 +173,15 @@ bool PostgresCluster::RunServerProgram(const std::string& program, const std::ve
         dup2(log, 1);
         dup2(log, 2);
         PostgresClusterCloseInheritedFiles();
-        if (chdir(workDir.c_str()) != 0) _exit(126);
         if (runUid >= 0) {
             if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(runGid)) != 0 ||
                 setuid(static_cast<uid_t>(runUid)) != 0)
-                _exit(126);
+                PostgresClusterChildFails("cannot become the postgres user\n");
         }
+        // As that user: a temporary folder it may not enter (TMPDIR) shows here.
+        if (chdir(workDir.c_str()) != 0) PostgresClusterChildFails("cannot enter the cluster's folder as its user\n");
         execv(argv[0], argv.data());
-        _exit(127);
+        PostgresClusterChildFails("cannot run the program\n");
     }
     ::close(log);
     if (pid < 0) {
@@ -235,7 +244,7 @@ bool PostgresCluster::Start(std::string& error) {
     if (!RunServerProgram("initdb", {"--pgdata=" + data, "--username=" + std::string(kSuperuser), "--auth=trust",
                                      "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
                           60, error)) {
-        error = "initdb: " + error;
+        error += " (in " + folder.string() + ")";
         Stop();
         return false;
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 namespace museum {
 
@@ -89,6 +90,7 @@ class PostgresResult {
 public:
     explicit PostgresResult(PGresult* resultIn) : result(resultIn) {}
     ~PostgresResult() { PQclear(result); }
+    PostgresResult(PostgresResult&& other) noexcept : result(std::exchange(other.result, nullptr)) {}
     PostgresResult(const PostgresResult&) = delete;
     PostgresResult& operator=(const PostgresResult&) = delete;
     PGresult* get() const { return result; }
@@ -159,15 +161,21 @@ struct PostgresDocumentStore::Connection {
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
-        return PostgresResult(PQexecPrepared(pg, statement, static_cast<int>(values.size()), values.data(), nullptr,
-                                             nullptr, 0));
+        PostgresResult result(
+            PQexecPrepared(pg, statement, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+        answered += result.Ok() ? 1 : 0;
+        return result;
     }
 
     bool Command(const char* sql, std::string& error) {
         PostgresResult result(PQexec(pg, sql));
+        answered += result.Ok() ? 1 : 0;
         if (!result.Ok()) error = result.Error();
         return result.Ok();
     }
+
+    // Statements answered since the lease began.
+    int answered = 0;
 
     bool Lost() const { return PQstatus(pg) != CONNECTION_OK; }
 };
@@ -330,15 +338,16 @@ bool PostgresDocumentStore::Run(Retry retry, std::string& error,
                                 const std::function<bool(Connection&, std::string&)>& work) {
     Lease lease = Acquire(error);
     if (!lease) return false;
+    (*lease).answered = 0;
     if (work(*lease, error)) return true;
-    if (retry == Retry::Never || !(*lease).Lost()) return false;
+    if (!(*lease).Lost() || (retry == Retry::Write && (*lease).answered > 0)) return false;
     error.clear();
     return Reopen(*lease, error) && work(*lease, error);
 }
 
 std::optional<long long> PostgresDocumentStore::ReadGeneration(std::string& error) {
     long long generation = 0;
-    bool ok = Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    bool ok = Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("generation", {});
         if (!result.Ok() || result.Rows() != 1) {
             failure = result.Error();
@@ -353,7 +362,7 @@ std::optional<long long> PostgresDocumentStore::ReadGeneration(std::string& erro
 std::optional<DocumentStore::CollectionTexts> PostgresDocumentStore::ReadCollection(const std::string& collection,
                                                                                     std::string& error) {
     CollectionTexts texts;
-    bool ok = Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    bool ok = Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("collection", {collection, std::to_string(kDocumentLimits.maxBytes),
                                                         std::to_string(kMaxDocumentsPerCollection)});
         if (!result.Ok() || result.Rows() < 1) {
@@ -374,7 +383,7 @@ std::optional<DocumentStore::CollectionTexts> PostgresDocumentStore::ReadCollect
 std::size_t PostgresDocumentStore::Count(const char* statement) {
     std::size_t count = 0;
     std::string error;
-    Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute(statement, {});
         if (!result.Ok() || result.Rows() != 1) {
             failure = result.Error();
@@ -391,7 +400,7 @@ std::size_t PostgresDocumentStore::DocumentCount() { return Count("document_coun
 std::size_t PostgresDocumentStore::EventCount() { return Count("event_count"); }
 
 bool PostgresDocumentStore::WriteImport(const std::vector<ImportedTexts>& collections, std::string& error) {
-    return Run(Retry::Never, error, [&](Connection& connection, std::string& failure) {
+    return Run(Retry::Write, error, [&](Connection& connection, std::string& failure) {
         if (!connection.Command("BEGIN", failure)) return false;
         auto step = [&](const char* statement, const std::vector<std::optional<std::string>>& params) {
             auto result = connection.Execute(statement, params);
@@ -415,7 +424,7 @@ bool PostgresDocumentStore::WriteImport(const std::vector<ImportedTexts>& collec
 }
 
 bool PostgresDocumentStore::AddEvents(const std::vector<StoredEvent>& events, std::string& error) {
-    return Run(Retry::Never, error, [&](Connection& connection, std::string& failure) {
+    return Run(Retry::Write, error, [&](Connection& connection, std::string& failure) {
         if (!connection.Command("BEGIN", failure)) return false;
         const std::string receivedAt = NowUtc();
         for (const auto& event : events) {
@@ -432,17 +441,22 @@ bool PostgresDocumentStore::AddEvents(const std::vector<StoredEvent>& events, st
 }
 
 bool PostgresDocumentStore::AddTrigger(const std::string& name, std::string& error) {
-    return Run(Retry::Never, error, [&](Connection& connection, std::string& failure) {
+    return Run(Retry::Write, error, [&](Connection& connection, std::string& failure) {
+        // In a transaction of its own, so that a connection lost before the insert is known.
+        if (!connection.Command("BEGIN", failure)) return false;
         auto result = connection.Execute("add_trigger", {NowUtc(), name});
-        if (!result.Ok()) failure = result.Error();
-        return result.Ok();
+        if (!result.Ok()) {
+            failure = result.Error();
+            return false;
+        }
+        return connection.Command("COMMIT", failure);
     });
 }
 
 std::vector<nlohmann::ordered_json> PostgresDocumentStore::Events(const std::string& nameFilter) {
     std::vector<nlohmann::ordered_json> rows;
     std::string error;
-    Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("events", {nameFilter});
         if (!result.Ok()) {
             failure = result.Error();
@@ -463,7 +477,7 @@ std::vector<nlohmann::ordered_json> PostgresDocumentStore::Events(const std::str
 std::vector<nlohmann::ordered_json> PostgresDocumentStore::Triggers() {
     std::vector<nlohmann::ordered_json> rows;
     std::string error;
-    Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("triggers", {});
         if (!result.Ok()) {
             failure = result.Error();

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,9 +60,63 @@ int PostgresClusterVersionOf(const std::filesystem::path& versionFolder) {
     return std::atoi(name.c_str());
 }
 
+// In a child between fork and exec: only what this process opened on purpose goes on. A pipe of
+// another thread's program run, held by a server that outlives it, would never end.
+void PostgresClusterCloseInheritedFiles() {
+    if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+    for (long fd = 3, last = sysconf(_SC_OPEN_MAX); fd < last; ++fd) ::close(static_cast<int>(fd));
+}
+
+// Between fork and exec: says why on stderr (the log) and ends the child.
+[[noreturn]] void PostgresClusterChildFails(const char* why) {
+    std::size_t length = 0;
+    while (why[length] != '\0') ++length;
+    if (::write(2, why, length) < 0) _exit(127);
+    _exit(127);
+}
+
 }  // namespace
 
 PostgresCluster::~PostgresCluster() { Stop(); }
+
+bool PostgresCluster::StartWatchdog(std::string& error) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = "cannot make the cluster's watchdog pipe";
+        return false;
+    }
+    // Waits for the end of a pipe that only this process writes to: that comes when this process
+    // ends, by Stop or killed. Then the server stops and the folder goes.
+    std::vector<std::string> argStore = {
+        "/bin/sh", "-c", "read ignored; \"$0\" --pgdata=\"$1/data\" --mode=immediate stop >/dev/null 2>&1; rm -rf \"$1\"",
+        (binaries / "pg_ctl").string(), folder.string()};
+    std::vector<char*> argv;
+    for (auto& arg : argStore) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        PostgresClusterCloseInheritedFiles();
+        // A session of its own: a signal to this process's group does not reach it.
+        setsid();
+        if (runUid >= 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(runGid)) != 0 ||
+                setuid(static_cast<uid_t>(runUid)) != 0)
+                _exit(126);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(fds[0]);
+    if (pid < 0) {
+        ::close(fds[1]);
+        error = "cannot start the cluster's watchdog";
+        return false;
+    }
+    watchdogPid = pid;
+    watchdogPipe = fds[1];
+    return true;
+}
 
 std::filesystem::path PostgresCluster::FindBinaries(std::string& error) {
     std::error_code ec;
@@ -117,14 +172,16 @@ bool PostgresCluster::RunServerProgram(const std::string& program, const std::ve
         if (input >= 0) dup2(input, 0);
         dup2(log, 1);
         dup2(log, 2);
-        if (chdir(workDir.c_str()) != 0) _exit(126);
+        PostgresClusterCloseInheritedFiles();
         if (runUid >= 0) {
             if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(runGid)) != 0 ||
                 setuid(static_cast<uid_t>(runUid)) != 0)
-                _exit(126);
+                PostgresClusterChildFails("cannot become the postgres user\n");
         }
+        // As that user: a temporary folder it may not enter (TMPDIR) shows here.
+        if (chdir(workDir.c_str()) != 0) PostgresClusterChildFails("cannot enter the cluster's folder as its user\n");
         execv(argv[0], argv.data());
-        _exit(127);
+        PostgresClusterChildFails("cannot run the program\n");
     }
     ::close(log);
     if (pid < 0) {
@@ -187,7 +244,7 @@ bool PostgresCluster::Start(std::string& error) {
     if (!RunServerProgram("initdb", {"--pgdata=" + data, "--username=" + std::string(kSuperuser), "--auth=trust",
                                      "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"},
                           60, error)) {
-        error = "initdb: " + error;
+        error += " (in " + folder.string() + ")";
         Stop();
         return false;
     }
@@ -208,6 +265,10 @@ bool PostgresCluster::Start(std::string& error) {
             return false;
         }
     }
+    if (!StartWatchdog(error)) {
+        Stop();
+        return false;
+    }
     if (!RunServerProgram("pg_ctl", {"--pgdata=" + data, "--log=" + (folder / "server.log").string(), "--wait",
                                      "--timeout=30", "start"},
                           40, error)) {
@@ -224,6 +285,12 @@ bool PostgresCluster::Start(std::string& error) {
 }
 
 void PostgresCluster::Stop() {
+    if (watchdogPid > 0) {
+        kill(watchdogPid, SIGKILL);
+        waitpid(watchdogPid, nullptr, 0);
+        ::close(watchdogPipe);
+        watchdogPid = watchdogPipe = -1;
+    }
     if (running) {
         std::string ignored;
         if (!RunServerProgram("pg_ctl", {"--pgdata=" + (folder / "data").string(), "--mode=fast", "--wait", "stop"},

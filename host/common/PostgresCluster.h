@@ -1,7 +1,8 @@
 #pragma once
 // A throwaway PostgreSQL cluster for the tests and the benchmarks: the installed server's initdb
 // and pg_ctl in a fresh temporary folder, listening only on a Unix socket in that folder (no TCP),
-// with fsync off. Stopped and removed with the object.
+// with fsync off. Stopped and removed with the object, or by a watchdog when the process that
+// made it dies first (a test killed at its time-out leaves no server behind).
 //
 // initdb refuses to run as root, and CI runs as root: then the server programs run as the
 // "postgres" user that the distribution's package creates, and the folder belongs to it. Clients
@@ -53,6 +54,7 @@ public:
     std::string ServerLog() const;
 
 private:
+    bool StartWatchdog(std::string& error);
     bool RunServerProgram(const std::string& program, const std::vector<std::string>& args, double seconds,
                           std::string& error);
 
@@ -64,6 +66,9 @@ private:
     // The user the server programs run as (-1: this process's own).
     int runUid = -1;
     int runGid = -1;
+    // Stops the server and removes the folder should this process die without Stop.
+    int watchdogPid = -1;
+    int watchdogPipe = -1;
 };
 
 }  // namespace hostcommon

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 namespace museum {
 
 namespace {
 // How long a request waits for a free connection before it fails.
 constexpr auto kPostgresPoolWait = std::chrono::seconds(10);
+constexpr const char* kPostgresConnectTimeoutSeconds = "10";
 // Numbers the operator's own sessions do not use: they keep schema creation, and imports, from
 // several servers one after the other (apart from each other, so that a server that starts does
 // not wait for an import).
@@ -88,6 +90,7 @@ class PostgresResult {
 public:
     explicit PostgresResult(PGresult* resultIn) : result(resultIn) {}
     ~PostgresResult() { PQclear(result); }
+    PostgresResult(PostgresResult&& other) noexcept : result(std::exchange(other.result, nullptr)) {}
     PostgresResult(const PostgresResult&) = delete;
     PostgresResult& operator=(const PostgresResult&) = delete;
     PGresult* get() const { return result; }
@@ -158,15 +161,21 @@ struct PostgresDocumentStore::Connection {
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
-        return PostgresResult(PQexecPrepared(pg, statement, static_cast<int>(values.size()), values.data(), nullptr,
-                                             nullptr, 0));
+        PostgresResult result(
+            PQexecPrepared(pg, statement, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+        answered += result.Ok() ? 1 : 0;
+        return result;
     }
 
     bool Command(const char* sql, std::string& error) {
         PostgresResult result(PQexec(pg, sql));
+        answered += result.Ok() ? 1 : 0;
         if (!result.Ok()) error = result.Error();
         return result.Ok();
     }
+
+    // Statements answered since the lease began.
+    int answered = 0;
 
     bool Lost() const { return PQstatus(pg) != CONNECTION_OK; }
 };
@@ -222,7 +231,11 @@ void PostgresDocumentStore::Log(const std::string& line) const {
 std::unique_ptr<PostgresDocumentStore::Connection> PostgresDocumentStore::Connect(bool createTables,
                                                                                 std::string& error) {
     auto connection = std::make_unique<Connection>();
-    connection->pg = PQconnectdb(url.c_str());
+    // A database that does not answer fails the start (or the request) in seconds, not minutes;
+    // the URL's own connect_timeout, later in the list, wins.
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {kPostgresConnectTimeoutSeconds, url.c_str(), nullptr};
+    connection->pg = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
     if (connection->pg == nullptr || connection->Lost()) {
         error = "cannot connect to " + url + ": " +
                 (connection->pg != nullptr ? PostgresConnectionError(connection->pg) : "out of memory");
@@ -325,15 +338,16 @@ bool PostgresDocumentStore::Run(Retry retry, std::string& error,
                                 const std::function<bool(Connection&, std::string&)>& work) {
     Lease lease = Acquire(error);
     if (!lease) return false;
+    (*lease).answered = 0;
     if (work(*lease, error)) return true;
-    if (retry == Retry::Never || !(*lease).Lost()) return false;
+    if (!(*lease).Lost() || (retry == Retry::Write && (*lease).answered > 0)) return false;
     error.clear();
     return Reopen(*lease, error) && work(*lease, error);
 }
 
 std::optional<long long> PostgresDocumentStore::ReadGeneration(std::string& error) {
     long long generation = 0;
-    bool ok = Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    bool ok = Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("generation", {});
         if (!result.Ok() || result.Rows() != 1) {
             failure = result.Error();
@@ -348,7 +362,7 @@ std::optional<long long> PostgresDocumentStore::ReadGeneration(std::string& erro
 std::optional<DocumentStore::CollectionTexts> PostgresDocumentStore::ReadCollection(const std::string& collection,
                                                                                     std::string& error) {
     CollectionTexts texts;
-    bool ok = Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    bool ok = Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("collection", {collection, std::to_string(kDocumentLimits.maxBytes),
                                                         std::to_string(kMaxDocumentsPerCollection)});
         if (!result.Ok() || result.Rows() < 1) {
@@ -369,7 +383,7 @@ std::optional<DocumentStore::CollectionTexts> PostgresDocumentStore::ReadCollect
 std::size_t PostgresDocumentStore::Count(const char* statement) {
     std::size_t count = 0;
     std::string error;
-    Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute(statement, {});
         if (!result.Ok() || result.Rows() != 1) {
             failure = result.Error();
@@ -386,7 +400,7 @@ std::size_t PostgresDocumentStore::DocumentCount() { return Count("document_coun
 std::size_t PostgresDocumentStore::EventCount() { return Count("event_count"); }
 
 bool PostgresDocumentStore::WriteImport(const std::vector<ImportedTexts>& collections, std::string& error) {
-    return Run(Retry::Never, error, [&](Connection& connection, std::string& failure) {
+    return Run(Retry::Write, error, [&](Connection& connection, std::string& failure) {
         if (!connection.Command("BEGIN", failure)) return false;
         auto step = [&](const char* statement, const std::vector<std::optional<std::string>>& params) {
             auto result = connection.Execute(statement, params);
@@ -410,7 +424,7 @@ bool PostgresDocumentStore::WriteImport(const std::vector<ImportedTexts>& collec
 }
 
 bool PostgresDocumentStore::AddEvents(const std::vector<StoredEvent>& events, std::string& error) {
-    return Run(Retry::Never, error, [&](Connection& connection, std::string& failure) {
+    return Run(Retry::Write, error, [&](Connection& connection, std::string& failure) {
         if (!connection.Command("BEGIN", failure)) return false;
         const std::string receivedAt = NowUtc();
         for (const auto& event : events) {
@@ -427,17 +441,22 @@ bool PostgresDocumentStore::AddEvents(const std::vector<StoredEvent>& events, st
 }
 
 bool PostgresDocumentStore::AddTrigger(const std::string& name, std::string& error) {
-    return Run(Retry::Never, error, [&](Connection& connection, std::string& failure) {
+    return Run(Retry::Write, error, [&](Connection& connection, std::string& failure) {
+        // In a transaction of its own, so that a connection lost before the insert is known.
+        if (!connection.Command("BEGIN", failure)) return false;
         auto result = connection.Execute("add_trigger", {NowUtc(), name});
-        if (!result.Ok()) failure = result.Error();
-        return result.Ok();
+        if (!result.Ok()) {
+            failure = result.Error();
+            return false;
+        }
+        return connection.Command("COMMIT", failure);
     });
 }
 
 std::vector<nlohmann::ordered_json> PostgresDocumentStore::Events(const std::string& nameFilter) {
     std::vector<nlohmann::ordered_json> rows;
     std::string error;
-    Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("events", {nameFilter});
         if (!result.Ok()) {
             failure = result.Error();
@@ -458,7 +477,7 @@ std::vector<nlohmann::ordered_json> PostgresDocumentStore::Events(const std::str
 std::vector<nlohmann::ordered_json> PostgresDocumentStore::Triggers() {
     std::vector<nlohmann::ordered_json> rows;
     std::string error;
-    Run(Retry::OnLostConnection, error, [&](Connection& connection, std::string& failure) {
+    Run(Retry::Read, error, [&](Connection& connection, std::string& failure) {
         auto result = connection.Execute("triggers", {});
         if (!result.Ok()) {
             failure = result.Error();

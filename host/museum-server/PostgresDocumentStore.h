@@ -52,7 +52,9 @@ protected:
 private:
     struct Connection;
     class Lease;
-    enum class Retry { Never, OnLostConnection };
+    // Reads run again on a lost connection; a write only when the connection was lost before
+    // its first statement (its BEGIN) was answered, as then nothing of it was done.
+    enum class Retry { Write, Read };
 
     explicit PostgresDocumentStore(std::string url);
     std::unique_ptr<Connection> Connect(bool createTables, std::string& error);
@@ -60,8 +62,8 @@ private:
     bool Reopen(Connection& connection, std::string& error);
     Lease Acquire(std::string& error);
     void Release(std::unique_ptr<Connection> connection);
-    // Runs `work` on a pooled connection. A read whose connection was lost under it runs once
-    // more (on the connection opened again); a write never does, as it may have been done.
+    // Runs `work` on a pooled connection; once more, on the connection opened again, when it
+    // was lost under it and `retry` allows.
     bool Run(Retry retry, std::string& error, const std::function<bool(Connection&, std::string&)>& work);
     std::size_t Count(const char* statement);
     void Log(const std::string& line) const;

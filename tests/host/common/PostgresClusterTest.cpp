@@ -1,14 +1,20 @@
 // The throwaway PostgreSQL cluster that the tests and the benchmarks share: on a socket in its own
 // folder only, with the settings that make it fast, run by the right user, and gone when stopped.
 
+#include "host/common/ChildProcess.h"
 #include "host/common/PostgresCluster.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -52,6 +58,53 @@ TEST(PostgresClusterTest, ServesOnlyOnASocketInItsFolderAndIsGoneWhenStopped) {
     cluster.Stop();
     EXPECT_FALSE(cluster.Running());
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(PostgresClusterTest, AProcessKilledWithItsClusterRunningLeavesNoServerBehind) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The process that is killed: it starts a cluster, tells where, and waits.
+        ::close(fds[0]);
+        hostcommon::PostgresCluster cluster;
+        std::string error;
+        std::string said = cluster.Start(error) ? cluster.Folder().string() + "\n" : "failed: " + error + "\n";
+        if (::write(fds[1], said.data(), said.size()) < 0) _exit(1);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(fds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; said.find('\n') == std::string::npos && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    const std::filesystem::path folder = said.substr(0, said.find('\n'));
+    // The server's process, from the first line of its pid file.
+    const int serverPid = std::atoi(hostcommon::ReadTextFile(folder / "data" / "postmaster.pid").c_str());
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(said.rfind("failed", 0), std::string::npos) << said;
+    ASSERT_GT(serverPid, 0);
+    // The watchdog stops the server (immediately) and removes the folder: a few seconds at most.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::exists(folder) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    // Gone, or ended and not yet reaped by its parent (which is not this process).
+    auto serverRuns = [serverPid] {
+        std::string stat = hostcommon::ReadTextFile("/proc/" + std::to_string(serverPid) + "/stat");
+        auto state = stat.rfind(')');
+        return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
+    };
+    while (serverRuns() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(serverRuns()) << "the server still runs";
 }
 
 TEST(PostgresClusterTest, ItsProgramsAreFoundWhereTheDistributionPutsThem) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -133,24 +134,62 @@ TEST_F(PostgresStoreTest, ManyThreadsShareTheSmallPool) {
     EXPECT_EQ(store->Triggers().size(), 24u * 5u);
 }
 
-TEST_F(PostgresStoreTest, AConnectionTheDatabaseDroppedIsOpenedAgainWithALogLine) {
+TEST_F(PostgresStoreTest, ConnectionsTheDatabaseDroppedAreOpenedAgainWithALogLine) {
     std::string error;
     ScratchDir scratch;
     ASSERT_TRUE(store->Import({scratch.Write("a.json", R"([{"n":1}])")}, error)) << error;
     ASSERT_TRUE(store->Documents("a", error)) << error;
-    auto dropped = cluster->Query(database,
-                                  "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()",
-                                  error);
-    ASSERT_TRUE(dropped) << error;
-    ASSERT_EQ(*dropped, "1");
-    ::testing::internal::CaptureStdout();
+    auto dropAll = [&] {
+        return cluster->Query(database,
+                              "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                              "WHERE datname = current_database() AND pid <> pg_backend_pid()",
+                              error);
+    };
+    // Each kind of use on a connection that is gone: a read, and the writes, which are sent again
+    // only because the database never answered their first statement.
+    struct Case {
+        const char* what;
+        std::function<bool()> use;
+    };
+    const Case cases[] = {
+        {"read", [&] { return store->Documents("a", error) != nullptr && store->DocumentCount() == 1; }},
+        {"events", [&] { return store->AddEvents({{"qrOpened", "{}", ""}}, error); }},
+        {"trigger", [&] { return store->AddTrigger("vb", error); }},
+        {"import", [&] { return store->Import({scratch.Write("a.json", R"([{"n":2}])")}, error).has_value(); }},
+    };
+    for (const auto& c : cases) {
+        auto dropped = dropAll();
+        ASSERT_TRUE(dropped) << error;
+        ASSERT_EQ(*dropped, "1") << c.what;
+        ::testing::internal::CaptureStdout();
+        bool ok = c.use();
+        std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok) << c.what << ": " << error;
+        EXPECT_NE(log.find("was lost; opened it again"), std::string::npos) << c.what << ": " << log;
+    }
+    EXPECT_EQ(store->EventCount(), 1u);
+    EXPECT_EQ(store->Triggers().size(), 1u);
+    EXPECT_EQ(store->Documents("a", error)->front().text, R"({"n":2})");
+}
+
+TEST_F(PostgresStoreTest, ARowLongerThanADocumentMayBeIsLeftOutOfTheAnswer) {
+    ScratchDir scratch;
+    std::string error;
+    ASSERT_TRUE(store->Import({scratch.Write("a.json", R"([{"n":1},{"n":2}])")}, error)) << error;
+    // Written past the import, which never stores one: a text of 16 MiB and a byte more.
+    ASSERT_TRUE(cluster->Query(database,
+                               "INSERT INTO documents (collection, seq, body) VALUES ('a', 1000, '{\"x\":\"' || "
+                               "repeat('y', 16 * 1024 * 1024 - 7) || '\"}'); "
+                               "UPDATE import_generation SET value = value + 1",
+                               error))
+        << error;
+    auto length = cluster->Query(database, "SELECT octet_length(body) FROM documents WHERE seq = 1000", error);
+    ASSERT_TRUE(length) << error;
+    EXPECT_EQ(*length, std::to_string(DocumentStore::kDocumentLimits.maxBytes + 1));
     auto documents = store->Documents("a", error);
-    std::string log = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(documents) << error;
-    EXPECT_EQ(documents->size(), 1u);
-    EXPECT_NE(log.find("was lost; opened it again"), std::string::npos) << log;
-    EXPECT_EQ(store->DocumentCount(), 1u);
+    ASSERT_EQ(documents->size(), 2u);
+    EXPECT_EQ((*documents)[1].text, R"({"n":2})");
 }
 
 }  // namespace

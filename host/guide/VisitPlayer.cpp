@@ -160,8 +160,8 @@ void VisitPlayer::CheckLastFrame() {
         if (!SeenInLog(waitForLog ? waitForLog->text : end->text)) return;
         eng::Log::Info("[VISIT] done: {} (in the last frame)", DescribeStep(step));
         stepStarted = -1;
-        ++next;
         if (end) break;
+        ++next;
     }
     if (state == VisitState::Running) {
         state = VisitState::Ended;

@@ -53,15 +53,19 @@ std::string CheckProgram(const std::string& file) {
     return {};
 }
 
-// The visit's servers are the museum operator's: they are up already and never stopped or
-// given faults by the host.
-void UseOperatorsServers(guidehost::VisitHooks& hooks) {
-    hooks.setServer = [](const std::string& role, bool up, std::string& error) {
-        if (up) {
-            eng::Log::Info("[HOST] the {} server is the museum's own (--remote-config): not started here", role);
+// The visit's servers are the museum operator's: the host never starts, stops or faults them. The
+// visit's launch state is what the operator is to have set up (its steps check what the app
+// finds); a step that would change a server is refused.
+void UseOperatorsServers(guidehost::VisitHooks& hooks, const bool& launching) {
+    hooks.setServer = [&launching](const std::string& role, bool up, std::string& error) {
+        if (launching) {
+            eng::Log::Info("[HOST] the visit expects the {} server {}: the museum's own servers (--remote-config) "
+                           "are as their operator left them",
+                           role, up ? "up" : "down");
             return true;
         }
-        error = "with --remote-config the servers are the museum's own and the host cannot stop them";
+        error = std::string("with --remote-config the servers are the museum's own and the host cannot ") +
+                (up ? "start" : "stop") + " them";
         return false;
     };
     hooks.setFaults = [](const std::string&, const std::vector<guidehost::ServerFault>& faults, std::string& error) {
@@ -123,8 +127,9 @@ int RunApp(const guidehost::HostOptions& options) {
 
     std::unique_ptr<guidehost::DemoServers> servers;
     guidehost::VisitHooks hooks;
+    bool launching = true;  // while the visit applies its launch state
     if (options.remoteConfigUrl) {
-        UseOperatorsServers(hooks);
+        UseOperatorsServers(hooks, launching);
         guidehost::ConnectRemoteServers(engine, *options.remoteConfigUrl, options.caFile, options.dataDir);
         eng::Log::Info("[HOST] the museum's own servers: the configuration from {}", *options.remoteConfigUrl);
     } else if (scenario && NeedsServers(*scenario)) {
@@ -234,6 +239,7 @@ int RunApp(const guidehost::HostOptions& options) {
     monitor.Follow();
     guidehost::LoadStartScene(engine, options.demoDir);
     if (visit) visit->Start();
+    launching = false;
 
     eng::FrameRunnerOptions runOptions;
     runOptions.stepSeconds = options.stepSeconds;

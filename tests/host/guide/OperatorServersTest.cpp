@@ -21,10 +21,10 @@ using guide_test::RunGuide;
 
 // A visit to the AR mode (forced by the launch link) up to the app shell, its content downloaded
 // from wherever the configuration sends it; `servers` is how the visit expects them.
-std::string OperatorVisit(const std::string& name, const std::string& ping, const std::string& catalog) {
+std::string OperatorVisit(const std::string& name, bool localUp, const std::string& ping, const std::string& catalog) {
     return R"({"format": "museum-guide-visit/1", "name": ")" + name + R"(",
         "launchUrl": "https://example.org/open/QA7-vLnGdKe5Ws",
-        "servers": {"local": true, "cloud": true},
+        "servers": {"local": )" + (localUp ? "true" : "false") + R"(, "cloud": true},
         "timeLimit": 120,
         "steps": [
             {"waitForLog": "[Remote Config Summary] environment: production", "timeout": 30},
@@ -80,13 +80,16 @@ TEST(OperatorServersTest, TheReadmesServerBlockServesAGuideRunWithRemoteConfig) 
     };
 
     // Both roles up: the catalog, the AR content and the database come from the museum's server.
-    GuideRun inMuseum = play("in-museum", OperatorVisit("in-museum", "[FCD] Ping result received: Available",
+    GuideRun inMuseum = play("in-museum", OperatorVisit("in-museum", true, "[FCD] Ping result received: Available",
                                                         "[FCD] Catalog successfully loaded"));
     ASSERT_EQ(inMuseum.status, 0) << inMuseum.output;
     EXPECT_NE(inMuseum.output.find("[Content] Downloading the bundle ar_main.bundle from " + localAddress),
               std::string::npos)
         << inMuseum.output;
     EXPECT_NE(inMuseum.output.find("DatabaseManager initialized (" + localAddress + ")"), std::string::npos)
+        << inMuseum.output;
+    EXPECT_NE(inMuseum.output.find("[HOST] the visit expects the local server up: the museum's own servers"),
+              std::string::npos)
         << inMuseum.output;
     EXPECT_EQ(inMuseum.output.find("[HOST] the local server answers"), std::string::npos) << "no demo servers";
     EXPECT_FALSE(fs::exists(dir / "data-in-museum" / "servers"));
@@ -95,7 +98,7 @@ TEST(OperatorServersTest, TheReadmesServerBlockServesAGuideRunWithRemoteConfig) 
     // the cloud the database, with the key the configuration gave.
     EXPECT_EQ(local->Stop(), 0);
     local.reset();
-    GuideRun outside = play("outside", OperatorVisit("outside", "[FCD] Ping result received: Unavailable",
+    GuideRun outside = play("outside", OperatorVisit("outside", false, "[FCD] Ping result received: Unavailable",
                                                      "[FCD] Failed to load catalog from local server, trying remote"));
     ASSERT_EQ(outside.status, 0) << outside.output;
     EXPECT_NE(outside.output.find("[Content] Downloading the bundle ar_main.bundle from https://brodec-museum.cdn.test/"),
@@ -128,7 +131,7 @@ TEST(OperatorServersTest, RemoteConfigWithoutTheCertificateFailsTheConfiguration
                              build_paths::kDemoDir, "--data-dir", (dir / "data").string()});
     EXPECT_EQ(run.status, 0) << run.output;
 
-    // The operator's servers are not the host's to stop or to fault.
+    // The operator's servers are not the host's to stop, start or fault during a visit.
     auto stop = dir.Write("stop.json", R"({"format": "museum-guide-visit/1", "name": "stop",
         "steps": [{"server": {"role": "local", "up": false}}]})");
     GuideRun refused = RunGuide({"--remote-config", configUrl, "--ca-file", tls + "/cert.pem", "--visit",

@@ -267,4 +267,29 @@ TEST_F(VisitPlayerTest, TheTimeLimitEndsAVisitThatHangs) {
         << player->FailureText();
 }
 
+// Lines the app writes after the frame's check, in the frame it quits in: the steps that wait for
+// a line take them, up to the end step; any other step stops the count.
+TEST_F(VisitPlayerTest, TheLastFramesLinesCountForTheLogStepsUpToTheEnd) {
+    struct Case {
+        const char* steps;
+        VisitState state;
+        int step;  // the step the visit stands at afterwards
+    };
+    const Case cases[] = {
+        {R"({"waitForLog": "[Q] a"}, {"end": "[Q] b"}, {"wait": 100})", VisitState::Ended, 2},
+        {R"({"waitForLog": "[Q] a"}, {"waitForLog": "[Q] b"})", VisitState::Ended, 3},
+        {R"({"waitForLog": "[Q] a"}, {"wait": 1}, {"end": "[Q] b"})", VisitState::Running, 2},
+        {R"({"end": "[Q] never"})", VisitState::Running, 1},
+    };
+    for (const auto& c : cases) {
+        auto player = Play(c.steps);
+        Step();
+        eng::Log::Info("[Q] a");
+        eng::Log::Info("[Q] b");
+        player->CheckLastFrame();
+        EXPECT_EQ(player->State(), c.state) << c.steps;
+        EXPECT_EQ(player->CurrentStep(), c.step) << c.steps;
+    }
+}
+
 }  // namespace

@@ -359,6 +359,7 @@ TEST(StartupTest, ServedFoldersThatAreNotThereAreRefusedByName) {
     ServerProcess server(scratch.path(), {"--db", db, "--data", folder, "--local-root", folder, "--cdn-root", folder});
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
+    EXPECT_EQ(FindAll(server.port(), "a"), "200 []");
     EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -232,6 +232,9 @@ bool MuseumServer::Start(std::string& error) {
         " documents" + (tiles ? ", map tiles from " + tiles->File().string() : std::string()) +
         (apiKeyCheck.Configured() ? ", Api-Key required" : ", no Api-Key") +
         (options.testHooks ? ", TEST HOOKS ENABLED" : "") + ")");
+    Log(std::to_string(options.threads) + " threads answer requests; at most " + std::to_string(http->MaxConnections()) +
+        " connections, " + std::to_string(options.maxConnectionsPerClient) + " from one address" +
+        (http->MaxConnections() < options.maxConnections ? " (fewer than asked: the open-file limit)" : ""));
     if (options.bindAddress != "127.0.0.1" && options.bindAddress != "::1" && options.bindAddress != "localhost") {
         Log("warning: listening beyond loopback on " + options.bindAddress);
     }

@@ -30,7 +30,7 @@ struct ServerOptions {
     bool plainHttp = false;
     std::string localAddress = "http://127.0.0.1:8080";
     // Worker threads for the routes (database, pictures, files); connections need none.
-    int threads = 16;
+    int threads = 32;
     std::size_t maxEvents = 1000000;
     bool testHooks = false;
     std::string hooksFile;

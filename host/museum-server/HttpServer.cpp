@@ -251,7 +251,7 @@ namespace {
 template <bool Tls>
 class HttpSession : public std::enable_shared_from_this<HttpSession<Tls>> {
 public:
-    using Stream = std::conditional_t<Tls, hsbeast::ssl_stream<hsbeast::tcp_stream>, hsbeast::tcp_stream>;
+    using Stream = std::conditional_t<Tls, hsnet::ssl::stream<hsbeast::tcp_stream>, hsbeast::tcp_stream>;
 
     HttpSession(HttpServer::Core& coreIn, HsTcp::socket socket, std::string addressIn, std::string refusalIn)
         : core(coreIn), stream(MakeStream(coreIn, std::move(socket))), address(std::move(addressIn)),
@@ -383,14 +383,15 @@ private:
         keepAlive = message.keep_alive() && served < core.settings.maxRequestsPerConnection;
         parser.reset();
 
-        auto task = [self = this->shared_from_this(), request = std::move(request)]() {
+        // The worker touches nothing of the connection but the handler and the way back to it.
+        auto task = [self = this->shared_from_this(), executor = stream.get_executor(), request = std::move(request)]() {
             HttpReply reply;
             try {
                 reply = self->core.handler(request);
             } catch (const std::exception&) {
                 reply = HttpReply::Error(500, "internal error");
             }
-            hsnet::post(self->stream.get_executor(), [self, reply = std::move(reply)]() mutable {
+            hsnet::post(executor, [self, reply = std::move(reply)]() mutable {
                 self->Answer(std::move(reply));
             });
         };

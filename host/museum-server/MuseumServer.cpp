@@ -243,13 +243,22 @@ bool MuseumServer::Start(std::string& error) {
     }
     const char* role = options.role == ServerRole::Local ? "local" : "cloud";
     // --quiet: errors and warnings only.
-    if (!options.quiet)
+    if (!options.quiet) {
         Log(std::string(role) + " role listening on " + BaseUrl() + " (" + std::to_string(store.DocumentCount()) +
             " documents" + (tiles ? ", map tiles from " + tiles->File().string() : std::string()) +
             (apiKeyCheck.Configured() ? ", Api-Key required" : ", no Api-Key") +
             (options.testHooks ? ", TEST HOOKS ENABLED" : "") + ")");
-    else if (options.testHooks)
+        Log(std::to_string(options.threads) + " threads answer requests; at most " +
+            std::to_string(http->MaxConnections()) + " connections, " +
+            std::to_string(options.maxConnectionsPerClient) + " from one address" +
+            (http->MaxConnections() < options.maxConnections ? " (fewer than asked: the open-file limit)" : ""));
+    } else if (options.testHooks) {
         Log("warning: TEST HOOKS ENABLED");
+    }
+    if (options.quiet && http->MaxConnections() < options.maxConnections) {
+        Log("warning: at most " + std::to_string(http->MaxConnections()) +
+            " connections, fewer than asked: the open-file limit");
+    }
     if (options.bindAddress != "127.0.0.1" && options.bindAddress != "::1" && options.bindAddress != "localhost") {
         Log("warning: listening beyond loopback on " + options.bindAddress);
     }

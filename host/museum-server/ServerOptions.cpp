@@ -120,7 +120,7 @@ void AddServeOptions(CLI::App& serve, ServerOptions& options) {
         ->type_name("URL");
     hostcommon::AddNumberOption(serve, "--threads", options.threads, WholeNumberFrom(2, 1024),
                                 "threads that answer requests (database, pictures, files);\n"
-                                "connections need none (default 16)")
+                                "connections need none (default 32)")
         ->type_name("N");
     hostcommon::AddNumberOption(serve, "--max-queued", options.queueLimit, WholeNumberFrom(1, 1000000),
                                 "requests waiting for a thread; beyond: 503 (default 1024)")

@@ -30,7 +30,7 @@ struct ServerOptions {
     bool plainHttp = false;
     std::string localAddress = "http://127.0.0.1:8080";
     // Worker threads for the routes (database, pictures, files); connections need none.
-    int threads = 16;
+    int threads = 32;
     std::size_t maxEvents = 1000000;
     // Scaled pictures of the cloud role: where they are kept (default <db>.picture-cache), how many
     // MiB they may take, how many are scaled at once (0: half the cores, 1 to 4) and how many more

@@ -135,7 +135,7 @@ TEST(CommandLineTest, HelpListsEveryCommandAndOption) {
         "--api-key-file FILE", "--tls-cert FILE", "--tls-key FILE", "--plain-http", "--local-address URL",
         "--threads N", "--max-queued N", "--max-connections N", "--max-connections-per-client N",
         "--header-timeout S", "--body-timeout S", "--idle-timeout S", "--write-timeout S", "--max-events N", "--test-hooks", "--hooks-file FILE", "--quiet", "--name EVENT", "--out DIR",
-        "COLLECTION.json", "HOST", "MUSEUM_SERVER_API_KEY", "connections need none (default 16)", "(default 1000000)",
+        "COLLECTION.json", "HOST", "MUSEUM_SERVER_API_KEY", "connections need none (default 32)", "(default 1000000)",
         "(default 8080 local, 8443 cloud; 0 picks a free one)", "(default <data>/local)"};
     for (const auto& args : asks) {
         auto result = RunTool(args);

@@ -7,6 +7,7 @@
 #include "tests/host/museum_server/RawConnection.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/SuiteSetup.h"
+#include "host/common/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -176,6 +177,46 @@ TEST_F(HostileClientTest, AChunkedBodyFarOverTheCapIsRefusedWithoutBeingHeld) {
     auto catalog = phone.Get("/Android/catalog_muzeum.json");
     ASSERT_TRUE(catalog);
     EXPECT_EQ(catalog->status, 200);
+}
+
+TEST(HostileClientLimitTest, TheConnectionCapStaysWithinTheOpenFileLimit) {
+    RaiseOwnDescriptorLimit();
+    ScratchDir scratch("hostile-limit-test");
+    scratch.Write("db/localizations.json", R"([{"key":"a","language":"en","content":"A"}])");
+    const auto portFile = scratch / "port";
+    const auto logFile = scratch / "server.log";
+    hostcommon::ChildProcess server;
+    // 1024 descriptors: room for (1024 - 256) / 2 connections, each with a file it may stream.
+    ASSERT_TRUE(server.Start("/usr/bin/prlimit",
+                             {"--nofile=1024:1024", ServerBinary(), "serve", "--role", "local", "--db",
+                              (scratch / "museum.db").string(), "--import-dir", (scratch / "db").string(), "--data",
+                              scratch.path().string(), "--port", "0", "--port-file", portFile.string()},
+                             logFile));
+    int port = 0;
+    for (int i = 0; i < 300 && port == 0; ++i) {
+        std::ifstream in(portFile);
+        if (!(in >> port)) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GT(port, 0) << hostcommon::ReadTextFile(logFile);
+    EXPECT_NE(hostcommon::ReadTextFile(logFile).find("at most 384 connections, 256 from one address (fewer than asked: "
+                                                     "the open-file limit)"),
+              std::string::npos)
+        << hostcommon::ReadTextFile(logFile);
+    std::vector<RawConnection> held;
+    for (int i = 0; i < 384; ++i) {
+        held.emplace_back(port, "127.0.0." + std::to_string(2 + i % kSourceAddresses));
+        ASSERT_TRUE(held.back().Open()) << i;
+    }
+    // The server has taken them all before the next one comes.
+    ASSERT_TRUE(held.back().Send("GET /x HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(held.back().ReadAnswer(5s));
+    RawConnection refused(port, "127.0.0.20");
+    refused.Send("GET /x HTTP/1.1\r\n\r\n");
+    auto answer = refused.ReadAnswer(5s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 503);
+    EXPECT_NE(answer->body.find("the server has too many connections"), std::string::npos) << answer->body;
+    EXPECT_EQ(server.Stop(), 0) << hostcommon::ReadTextFile(logFile);
 }
 
 }  // namespace

@@ -533,6 +533,13 @@ TEST(HttpServerTest, ServesTlsWithTheGivenCertificateAndNamesFilesItCannotLoad) 
         ASSERT_TRUE(answer) << httplib::to_string(answer.error());
         EXPECT_EQ(answer->status, 200);
         EXPECT_EQ(ParseJson(answer->body)["path"], "/secure");
+        // Answers of many TLS records, from a file and from the handler, go out whole.
+        auto file = client->Get("/file");
+        ASSERT_TRUE(file) << httplib::to_string(file.error());
+        EXPECT_TRUE(file->body == TransportUnderTest::FileContent()) << file->body.size() << " bytes";
+        auto big = client->Get("/big");
+        ASSERT_TRUE(big) << httplib::to_string(big.error());
+        EXPECT_EQ(big->body.size(), std::size_t(8 * 1024 * 1024));
     }
     settings.tlsKey = (scratch / "missing.pem").string();
     HttpServer broken(settings, [](const HttpRequest&) { return HttpReply{}; });

@@ -301,7 +301,8 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     if (!error.empty()) return std::nullopt;
     if (options.localRoot.empty()) options.localRoot = options.dataDir + "/local";
     if (options.cdnRoot.empty()) options.cdnRoot = options.dataDir + "/cdn";
-    if (options.command == Command::Serve) {
+    // Only the cloud role scales pictures, so only it keeps them.
+    if (options.command == Command::Serve && options.role == ServerRole::Cloud) {
         namespace fs = std::filesystem;
         if (options.pictureCacheDir.empty()) {
             // Beside the database file; a database that is no file keeps them in the temporary folder.

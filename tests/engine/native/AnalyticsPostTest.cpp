@@ -24,7 +24,7 @@ TEST_F(AnalyticsPostTest, EventsReachTheServerWithTheKeyAndStayInTheFileWithout)
     scratch.Write("key.txt", kAnalyticsPostKey);
     museum_test::ServerProcess server(
         scratch.path(), {"--role", "local", "--db", (scratch / "museum.db").string(), "--import-dir",
-                         (scratch / "db").string(), "--data", (scratch / "data").string(), "--api-key-file",
+                         (scratch / "db").string(), "--data", scratch.path().string(), "--api-key-file",
                          (scratch / "key.txt").string()});
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;

@@ -72,6 +72,8 @@ TEST(StartupTest, RefusesUnsafeOrIncompleteSettings) {
     ScratchDir scratch;
     std::string db = (scratch / "museum.db").string();
     ASSERT_EQ(RunTool({"import", "--db", db, scratch.Write("a.json", "[]").string()}).exitCode, 0);
+    std::filesystem::create_directories(scratch / "cdn");
+    std::filesystem::create_directories(scratch / "local");
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -92,11 +94,11 @@ TEST(StartupTest, RefusesUnsafeOrIncompleteSettings) {
          "cannot load the TLS certificate"},
         {{"frobnicate"}, "unknown command"},
         // Kept pictures never land where another route serves files.
-        {{"serve", "--db", db, "--cdn-root", (scratch / "cdn").string(), "--picture-cache",
-          (scratch / "cdn/pictures").string()},
+        {{"serve", "--db", db, "--role", "cloud", "--plain-http", "--cdn-root", (scratch / "cdn").string(),
+          "--picture-cache", (scratch / "cdn/pictures").string()},
          "is inside the served folder"},
-        {{"serve", "--db", db, "--local-root", (scratch / "local").string(), "--picture-cache",
-          (scratch / "local").string()},
+        {{"serve", "--db", db, "--role", "cloud", "--plain-http", "--local-root", (scratch / "local").string(),
+          "--picture-cache", (scratch / "local").string()},
          "is inside the served folder"},
     };
     for (const auto& c : cases) {

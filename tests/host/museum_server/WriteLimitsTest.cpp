@@ -36,7 +36,7 @@ TEST(WriteLimitsTest, TheBurstPassesTheNextWriteWaitsAndOtherAddressesAreNotHeld
     auto server = std::make_unique<ServerProcess>(
         scratch.path(), std::vector<std::string>{"--role", "local", "--db", (scratch / "museum.db").string(),
                                                  "--import-dir", (scratch / "db").string(), "--data",
-                                                 (scratch / "data").string(), "--api-key-file",
+                                                 scratch.path().string(), "--api-key-file",
                                                  (scratch / "key.txt").string(), "--write-rate", "1",
                                                  "--write-burst", "3"});
     std::string error;

@@ -180,17 +180,10 @@ TEST(PictureQueueServerTest, OneScalingPlaceRequestsForOnePictureShareItOthersAr
     ScratchDir scratch;
     scratch.Write("db/poi_content.json", R"([{"id":"p1"}])");
     scratch.Write("data/images/large.png", PictureBoundsLargePng());
-    // Requests at once pass through cpp-httplib's own parsing, a library built without the race
-    // checker, which cannot see its synchronisation and reports it with any concurrent requests; the
-    // server's own code stays checked.
-    const char* given = std::getenv("TSAN_OPTIONS");
-    const std::string raceOptions = std::string(given ? given : "") + ":suppressions=" +
-                                    scratch.Write("race.supp", "called_from_lib:libcpp-httplib.so\n").string();
     ServerProcess server(scratch.path(),
                          {"--role", "cloud", "--plain-http", "--db", (scratch / "museum.db").string(), "--import-dir",
                           (scratch / "db").string(), "--data", (scratch / "data").string(), "--scale-jobs", "1",
-                          "--scale-queue", "0"},
-                         {{"TSAN_OPTIONS", raceOptions}});
+                          "--scale-queue", "0"});
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     constexpr int kAtOnce = 6;

@@ -11,6 +11,9 @@
 // per second, p50/p99/max latency in milliseconds, errors (transport failures or a status other
 // than 200), and the ratios of the second phase to the first.
 //
+// BM_PostgresLoad runs the first phase on PostgreSQL (a throwaway cluster) beside SQLite, then on
+// two servers sharing that PostgreSQL database, and reports the ratios (see there).
+//
 //   cmake --preset release && cmake --build --preset release --target bench_museum_server_load
 //   build/release/bench/bench_museum_server_load
 // MUSEUM_LOAD_CLIENTS, MUSEUM_LOAD_SECONDS, MUSEUM_LOAD_SLOW_CLIENTS and MUSEUM_LOAD_SERVER_THREADS change
@@ -20,6 +23,7 @@
 #include <httplib.h>
 
 #include "BuildPaths.h"
+#include "host/common/PostgresCluster.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -67,19 +71,33 @@ std::string ServerBinary() {
     return build_paths::kMuseumServer;
 }
 
+// How one server process of the run is started.
+struct ServerSetup {
+    std::string name = "server";  // its folder under the scratch folder: port file and log
+    std::string db;               // empty: a SQLite file in its folder
+    bool import = true;           // import the demo documents at start
+    std::string cpus;             // a CPU list for taskset ("2,3"); empty: any
+    std::vector<std::string> extraArgs;
+};
+
 // The server process for the run, stopped with the object.
 class Server {
 public:
-    Server(const fs::path& scratch, const std::vector<std::string>& extraArgs) {
-        fs::path portFile = scratch / "port";
-        std::vector<std::string> args = {ServerBinary(), "serve", "--role", "local", "--port", "0",
-                                         "--port-file", portFile.string(), "--db", (scratch / "load.db").string(),
-                                         "--import-dir", (SourceDir() / "demo" / "db").string(), "--data",
-                                         scratch.string(), "--quiet"};
+    Server(const fs::path& scratch, const ServerSetup& setup) {
+        const fs::path folder = scratch / setup.name;
+        fs::create_directories(folder);
+        fs::path portFile = folder / "port";
+        std::vector<std::string> args;
+        if (!setup.cpus.empty()) args = {"/usr/bin/taskset", "-c", setup.cpus};
+        args.insert(args.end(), {ServerBinary(), "serve", "--role", "local", "--port", "0", "--port-file",
+                                 portFile.string(), "--db",
+                                 setup.db.empty() ? (folder / "load.db").string() : setup.db, "--data",
+                                 scratch.string(), "--quiet"});
+        if (setup.import) args.insert(args.end(), {"--import-dir", (SourceDir() / "demo" / "db").string()});
         if (const char* threads = std::getenv("MUSEUM_LOAD_SERVER_THREADS")) {
             args.insert(args.end(), {"--threads", threads});
         }
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        args.insert(args.end(), setup.extraArgs.begin(), setup.extraArgs.end());
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -91,12 +109,12 @@ public:
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        std::string log = (scratch / "server.log").string();
+        std::string log = (folder / "server.log").string();
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        auto deadline = Clock::now() + std::chrono::seconds(30);
+        auto deadline = Clock::now() + std::chrono::seconds(60);
         while (pid > 0 && port == 0 && Clock::now() < deadline) {
             std::ifstream in(portFile);
             if (!(in >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -114,10 +132,10 @@ private:
     int port = 0;
 };
 
-// The one place the benchmark starts a server: the local role on the demo documents, with
-// `extraArgs` after the usual ones (another database, other caps). Null when it did not start.
-std::unique_ptr<Server> StartServer(const fs::path& scratch, const std::vector<std::string>& extraArgs = {}) {
-    auto server = std::make_unique<Server>(scratch, extraArgs);
+// The one place the benchmark starts a server: the local role on the demo documents. Null when it
+// did not start.
+std::unique_ptr<Server> StartServer(const fs::path& scratch, const ServerSetup& setup = {}) {
+    auto server = std::make_unique<Server>(scratch, setup);
     if (server->Port() == 0) return nullptr;
     return server;
 }
@@ -247,14 +265,15 @@ struct PhaseFigures {
     double errors = 0;
 };
 
-// `clients` phones for `seconds` against the server on `port`.
-PhaseFigures RunPhase(int port, int clients, int seconds) {
+// `clients` phones for `seconds`, spread in turn over the servers on `ports`.
+PhaseFigures RunPhase(const std::vector<int>& ports, int clients, int seconds) {
     std::vector<ClientResult> results(static_cast<std::size_t>(clients));
     auto start = Clock::now();
     auto end = start + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
-        threads.emplace_back(PhoneStarts, port, end, std::ref(results[static_cast<std::size_t>(i)]));
+        threads.emplace_back(PhoneStarts, ports[static_cast<std::size_t>(i) % ports.size()], end,
+                             std::ref(results[static_cast<std::size_t>(i)]));
     }
     for (auto& thread : threads) thread.join();
     const double elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -287,21 +306,24 @@ void Report(benchmark::State& state, const std::string& prefix, const PhaseFigur
     state.counters[prefix + "errors"] = figures.errors;
 }
 
+// The served folder of a run: a catalog of realistic size, a few hundred assets.
+fs::path MakeScratch() {
+    fs::path scratch = fs::temp_directory_path() / ("museum-load-" + std::to_string(getpid()));
+    fs::create_directories(scratch / "local" / "Android");
+    std::ofstream catalog(scratch / "local" / "Android" / "catalog_muzeum.json");
+    catalog << R"({"format":1,"bundles":[],"assets":[)";
+    for (int i = 0; i < 300; ++i) {
+        catalog << (i ? "," : "") << R"({"key":"asset_)" << i << R"(","type":"ContentInfo","bundle":"ar_main.bundle"})";
+    }
+    catalog << "]}";
+    return scratch;
+}
+
 void BM_PhoneStartLoad(benchmark::State& state) {
     const int clients = EnvInt("MUSEUM_LOAD_CLIENTS", 200);
     const int seconds = EnvInt("MUSEUM_LOAD_SECONDS", 20);
     const int slowClients = EnvInt("MUSEUM_LOAD_SLOW_CLIENTS", 1000);
-    fs::path scratch = fs::temp_directory_path() / ("museum-load-" + std::to_string(getpid()));
-    fs::create_directories(scratch / "local" / "Android");
-    {
-        // A catalog of realistic size: a few hundred assets.
-        std::ofstream catalog(scratch / "local" / "Android" / "catalog_muzeum.json");
-        catalog << R"({"format":1,"bundles":[],"assets":[)";
-        for (int i = 0; i < 300; ++i) {
-            catalog << (i ? "," : "") << R"({"key":"asset_)" << i << R"(","type":"ContentInfo","bundle":"ar_main.bundle"})";
-        }
-        catalog << "]}";
-    }
+    const fs::path scratch = MakeScratch();
     auto server = StartServer(scratch);
     if (!server) {
         state.SkipWithError("museum-server did not start");
@@ -313,10 +335,10 @@ void BM_PhoneStartLoad(benchmark::State& state) {
     long reopened = 0;
     long held = 0;
     for (auto _ : state) {
-        plain = RunPhase(server->Port(), clients, seconds);
+        plain = RunPhase({server->Port()}, clients, seconds);
         SlowClients holders(server->Port(), slowClients);
         held = holders.HeldAtStart();
-        slow = RunPhase(server->Port(), clients, seconds);
+        slow = RunPhase({server->Port()}, clients, seconds);
         reopened = holders.Reopened();
     }
     state.counters["clients"] = clients;
@@ -331,5 +353,68 @@ void BM_PhoneStartLoad(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PhoneStartLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same phone-start load on PostgreSQL beside SQLite, then two servers on one PostgreSQL
+// database against one. A museum group's servers run on machines of their own: here each server
+// is held to its own MUSEUM_LOAD_SERVER_CPUS cores (default 2) with taskset, so that the second
+// server adds what a second machine would; the database and the clients run on the other cores.
+void BM_PostgresLoad(benchmark::State& state) {
+    const int clients = EnvInt("MUSEUM_LOAD_CLIENTS", 200);
+    const int seconds = EnvInt("MUSEUM_LOAD_SECONDS", 20);
+    const int serverCpus = EnvInt("MUSEUM_LOAD_SERVER_CPUS", 2);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (cores < static_cast<unsigned>(2 * serverCpus + 2)) {
+        state.SkipWithError("too few cores to give two servers their own");
+        return;
+    }
+    // The last cores for the servers, away from the first ones other work is usually pinned to.
+    auto cpuList = [&](int index) {
+        std::string list;
+        const int first = static_cast<int>(cores) - (index + 1) * serverCpus;
+        for (int c = first; c < first + serverCpus; ++c) list += (list.empty() ? "" : ",") + std::to_string(c);
+        return list;
+    };
+    const fs::path scratch = MakeScratch();
+    hostcommon::PostgresCluster cluster;
+    std::string error;
+    std::string database;
+    if (!cluster.Start(error) || (database = cluster.CreateDatabase(error)).empty()) {
+        state.SkipWithError(("the PostgreSQL cluster did not start: " + error).c_str());
+        fs::remove_all(scratch);
+        return;
+    }
+    const std::string url = cluster.Url(database);
+    PhaseFigures sqlite;
+    PhaseFigures postgres;
+    PhaseFigures two;
+    for (auto _ : state) {
+        {
+            auto server = StartServer(scratch, {.name = "sqlite", .cpus = cpuList(0)});
+            if (!server) {
+                state.SkipWithError("museum-server on SQLite did not start");
+                break;
+            }
+            sqlite = RunPhase({server->Port()}, clients, seconds);
+        }
+        auto first = StartServer(scratch, {.name = "pg1", .db = url, .cpus = cpuList(0)});
+        auto second = StartServer(scratch, {.name = "pg2", .db = url, .import = false, .cpus = cpuList(1)});
+        if (!first || !second) {
+            state.SkipWithError("museum-server on PostgreSQL did not start");
+            break;
+        }
+        postgres = RunPhase({first->Port()}, clients, seconds);
+        two = RunPhase({first->Port(), second->Port()}, clients, seconds);
+    }
+    state.counters["clients"] = clients;
+    state.counters["server_cpus"] = serverCpus;
+    Report(state, "sqlite_", sqlite);
+    Report(state, "pg_", postgres);
+    Report(state, "pg2_", two);
+    state.counters["ratio_pg_to_sqlite"] = sqlite.perSecond > 0 ? postgres.perSecond / sqlite.perSecond : 0;
+    state.counters["ratio_two_to_one"] = postgres.perSecond > 0 ? two.perSecond / postgres.perSecond : 0;
+    fs::remove_all(scratch);
+}
+
+BENCHMARK(BM_PostgresLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

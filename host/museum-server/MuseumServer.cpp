@@ -235,6 +235,9 @@ bool MuseumServer::Start(std::string& error) {
     port = http->Port();
 
     storedEvents = store.EventCount();
+    eventsCountedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
     if (!options.portFile.empty()) {
         if (!eng::AtomicFile::Write(options.portFile, std::to_string(port) + "\n")) {
             error = "cannot write the port file " + options.portFile;
@@ -445,6 +448,7 @@ HttpReply MuseumServer::Analytics(const HttpRequest& request, RequestRecord& rec
     std::string error;
     auto events = AnalyticsBatch::Parse(request.body, error);
     if (!events) return Error(400, error);
+    RecountEvents();
     std::size_t before = storedEvents.fetch_add(events->size());
     if (before + events->size() > options.maxEvents) {
         storedEvents -= events->size();
@@ -459,6 +463,18 @@ HttpReply MuseumServer::Analytics(const HttpRequest& request, RequestRecord& rec
     HttpReply reply;
     reply.body = eng::JsonText(nlohmann::json{{"accepted", events->size()}});
     return reply;
+}
+
+// Servers that share one database each count only their own writes: the stored events are
+// counted again at most once a second, so the cap holds for all of them within a second's writes.
+void MuseumServer::RecountEvents() {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t last = eventsCountedAt.load();
+    if (now - last < std::chrono::nanoseconds(std::chrono::seconds(1)).count()) return;
+    if (!eventsCountedAt.compare_exchange_strong(last, now)) return;
+    storedEvents = store.EventCount();
 }
 
 HttpReply MuseumServer::TriggerExperience(const HttpRequest& request, RequestRecord& record) {

@@ -29,6 +29,7 @@
 #include "host/museum-server/ServerOptions.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,7 @@ private:
     HttpReply Tile(const HttpRequest& request);
     HttpReply FileReply(const std::filesystem::path& file);
     bool CheckApiKey(const HttpRequest& request, RequestRecord& record) const;
+    void RecountEvents();
     void Log(const std::string& line) const;
 
     ServerOptions options;
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<PictureCache> pictures;  // the cloud role's only
     int port = 0;
     std::atomic<std::size_t> storedEvents{0};
+    // When storedEvents was last read from the store (steady clock, nanoseconds).
+    std::atomic<std::int64_t> eventsCountedAt{0};
     mutable std::mutex logMutex;
 };
 

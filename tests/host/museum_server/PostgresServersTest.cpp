@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <memory>
 
 namespace museum_test {
@@ -79,6 +81,37 @@ TEST(PostgresServersTest, TwoServersOnOneDatabaseServeWhatEitherWasGiven) {
 
     EXPECT_EQ(first.Stop(), 0) << first.Log();
     EXPECT_EQ(second.Stop(), 0) << second.Log();
+}
+
+// Each server counts its own writes; the event cap still holds for the two together, as each
+// counts the stored events again at most a second after the other's writes.
+TEST(PostgresServersTest, TheEventCapHoldsForServersSharingTheDatabase) {
+    std::string error;
+    const std::string url = test::FreshPostgresDatabase(error);
+    ASSERT_FALSE(url.empty()) << error;
+    ScratchDir scratch;
+    scratch.Write("data/local/Android/catalog_muzeum.json", "{}");
+    const std::vector<std::string> args = {"--role", "local", "--db", url, "--data", (scratch / "data").string(),
+                                           "--max-events", "4"};
+    ServerProcess first(scratch.path(), args);
+    ASSERT_TRUE(first.Start(error)) << error;
+    ServerProcess second(scratch.path(), args);
+    ASSERT_TRUE(second.Start(error)) << error;
+    auto post = [](ServerProcess& server, int events) {
+        std::string batch = "[";
+        for (int i = 0; i < events; ++i) batch += std::string(i ? "," : "") + R"({"name":"photoTaken"})";
+        auto client = LocalClient(server.port());
+        auto result = PostJson(client, "/analytics", batch + "]");
+        return result ? result->status : 0;
+    };
+    EXPECT_EQ(post(first, 3), 200);
+    // Past the second's recount interval: it sees the first's three.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(post(second, 2), 507);
+    EXPECT_EQ(post(second, 1), 200);
+    EXPECT_EQ(post(first, 1), 507);
+    auto events = RunTool({"events", "--db", url});
+    EXPECT_EQ(std::count(events.output.begin(), events.output.end(), '\n'), 4) << events.output;
 }
 
 }  // namespace

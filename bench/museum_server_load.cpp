@@ -371,7 +371,10 @@ void BM_PostgresLoad(benchmark::State& state) {
     auto cpuList = [&](int index) {
         std::string list;
         const int first = static_cast<int>(cores) - (index + 1) * serverCpus;
-        for (int c = first; c < first + serverCpus; ++c) list += (list.empty() ? "" : ",") + std::to_string(c);
+        for (int c = first; c < first + serverCpus; ++c) {
+            if (!list.empty()) list += ',';
+            list += std::to_string(c);
+        }
         return list;
     };
     const fs::path scratch = MakeScratch();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Engine.h"
 #include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
@@ -56,8 +57,16 @@ void FileAnalyticsService::RecordEvent(const std::string& name, const AnalyticsP
     }
     ++recorded;
 
-    if (!settings.serverAddress.empty() && Engine::HasCurrent()) {
-        auto request = HttpRequest::Post(settings.serverAddress + "/analytics", line, 5);
+    std::string address = settings.serverAddress;
+    if (address.empty() && settings.serverAddressSource) address = settings.serverAddressSource();
+    if (!address.empty() && !address.starts_with("http://") && !address.starts_with("https://")) {
+        if (!refusedAddressLogged) Log::Warning("[Analytics] not posting to {}: not an http(s) address", LogSafe(address));
+        refusedAddressLogged = true;
+        address.clear();
+    }
+    while (address.ends_with('/')) address.pop_back();
+    if (!address.empty() && Engine::HasCurrent()) {
+        auto request = HttpRequest::Post(address + "/analytics", line, 5);
         request.headers = {{"Content-Type", "application/json"}};
         if (settings.apiKey) {
             if (std::string key = settings.apiKey(); !key.empty()) request.headers.emplace_back("Api-Key", std::move(key));

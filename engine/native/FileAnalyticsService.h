@@ -17,12 +17,15 @@ namespace eng {
 
 struct FileAnalyticsSettings {
     std::string file;                    // the JSON-lines file
-    std::string serverAddress;           // "http://127.0.0.1:8080"; empty: file only
+    std::string serverAddress;           // "http://127.0.0.1:8080"; empty: serverAddressSource
     std::vector<std::string> consents;   // what the consent check answers
     std::optional<std::string> consentFailureReason;  // set: the consent check fails with it
     // The key for "Api-Key", asked at each post: the app learns it from its remote configuration
     // after analytics has started. Empty, or answering empty: no key is sent.
     std::function<std::string()> apiKey;
+    // Without serverAddress, the address asked at each post: one the app learns after analytics has
+    // started (from its remote configuration). Empty: file only. Only http(s) addresses are posted to.
+    std::function<std::string()> serverAddressSource;
 };
 
 class FileAnalyticsService final : public AnalyticsService {
@@ -45,6 +48,7 @@ private:
     };
     FileAnalyticsSettings settings;
     int recorded = 0;
+    bool refusedAddressLogged = false;
     // Shared with the posts' completions, which may run after the service is gone.
     std::shared_ptr<PostCounts> posts = std::make_shared<PostCounts>();
 };

@@ -45,10 +45,19 @@ void ConnectDemoServers(eng::Engine& engine, const DemoServers& servers, const s
 
 void ConnectRemoteServers(eng::Engine& engine, const std::string& configUrl, const std::string& caFile,
                           const std::filesystem::path& dataDir) {
-    // The local server's address comes with the configuration, after the analytics start: what a
-    // phone would report stays in the data folder.
+    // The local server's address and the key come with the configuration, after the analytics
+    // start: until then, and always in the file, what a phone would report stays in the data folder.
     engine.System<eng::NativeServices>().SetAnalytics(std::make_unique<eng::FileAnalyticsService>(
-        eng::FileAnalyticsSettings{(dataDir / "analytics.jsonl").string(), "", {"analytics"}, std::nullopt}));
+        eng::FileAnalyticsSettings{(dataDir / "analytics.jsonl").string(), "", {"analytics"}, std::nullopt,
+                                   [] {
+                                       auto* config = DI::TryGet<RemoteConfigManagerUtils>();
+                                       return config && config->apiKey ? *config->apiKey : std::string();
+                                   },
+                                   [] {
+                                       auto* config = DI::TryGet<RemoteConfigManagerUtils>();
+                                       return config && config->localServerAddress ? *config->localServerAddress
+                                                                                   : std::string();
+                                   }}));
     ApplyServiceWiring(engine, RemoteWiring(configUrl, caFile));
 }
 

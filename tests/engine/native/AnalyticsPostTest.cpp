@@ -69,4 +69,32 @@ TEST_F(AnalyticsPostTest, EventsReachTheServerWithTheKeyAndStayInTheFileWithout)
     EXPECT_NE(serverLog.find("refused /analytics: Api-Key wrong"), std::string::npos) << serverLog;
 }
 
+// The address the app learns from its configuration after analytics started: asked at each post,
+// and only an http(s) one is posted to.
+TEST_F(AnalyticsPostTest, AnAddressLearntLaterIsPostedToWhenItIsHttp) {
+    museum_test::ScratchDir scratch;
+    scratch.Write("db/qr_content.json", R"([{"id":"q1"}])");
+    museum_test::ServerProcess server(scratch.path(), {"--role", "local", "--db", (scratch / "museum.db").string(),
+                                                       "--import-dir", (scratch / "db").string(), "--data",
+                                                       scratch.path().string()});
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    std::string learnt;  // what the configuration has told so far
+    eng::FileAnalyticsService service(
+        {(scratch / "events.jsonl").string(), "", {"analytics"}, std::nullopt, {}, [&] { return learnt; }});
+    service.RecordEvent("qrOpened", {{"qrContent", std::string("before")}});
+    learnt = "file:///etc/passwd";
+    service.RecordEvent("qrOpened", {{"qrContent", std::string("not http")}});
+    learnt = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    service.RecordEvent("qrOpened", {{"qrContent", std::string("learnt")}});
+    ASSERT_TRUE(test::RunFramesUntil(*engine, [&] { return service.SentCount() + service.FailedCount() == 1; }));
+    EXPECT_EQ(service.SentCount(), 1);
+    EXPECT_EQ(service.RecordedCount(), 3);
+    EXPECT_TRUE(log->ContainsSubstring("not posting to file:///etc/passwd: not an http(s) address"));
+    EXPECT_EQ(server.Stop(), 0);
+    auto events = museum_test::RunTool({"events", "--db", (scratch / "museum.db").string()});
+    EXPECT_EQ(std::count(events.output.begin(), events.output.end(), '\n'), 1) << events.output;
+    EXPECT_NE(events.output.find(R"("qrContent":"learnt")"), std::string::npos) << events.output;
+}
+
 }  // namespace

@@ -209,15 +209,30 @@ TEST_F(UserMapDataTest, AWriterKilledMidWriteLeavesAValidList) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         ::fflush(nullptr);
+        // The writer tells when its first save is done: on a slow machine the kill could otherwise
+        // come before the file was ever written.
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(started[0]);
             UserMapData data = UserMapData::LoadOrCreate(file);
             for (std::size_t i = 0;; ++i) {
                 data.Toggle(ids[i % ids.size()]);
                 data.Save(file);
+                if (i == 0) {
+                    const char one = 1;
+                    [[maybe_unused]] auto written = ::write(started[1], &one, 1);
+                    ::close(started[1]);
+                }
             }
         }
+        ::close(started[1]);
+        char one = 0;
+        const auto got = ::read(started[0], &one, 1);  // 0 when the writer died first
+        ::close(started[0]);
+        EXPECT_EQ(got, 1) << "the writer saved once";
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 15000)(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;

@@ -154,13 +154,13 @@ HttpServerRange HttpServerRangeOf(std::string_view header, std::uint64_t total) 
     range.length = total;
     header = HttpServerTrim(header);
     if (!header.starts_with("bytes=")) return range;
-    std::string_view spec = HttpServerTrim(header.substr(6));
+    std::string_view asked = HttpServerTrim(header.substr(6));
     // Several ranges at once are answered with the whole, which any client must take.
-    if (spec.find(',') != std::string_view::npos) return range;
-    const auto dash = spec.find('-');
+    if (asked.find(',') != std::string_view::npos) return range;
+    const auto dash = asked.find('-');
     if (dash == std::string_view::npos) return range;
-    auto first = HttpServerNumber(HttpServerTrim(spec.substr(0, dash)));
-    auto last = HttpServerNumber(HttpServerTrim(spec.substr(dash + 1)));
+    auto first = HttpServerNumber(HttpServerTrim(asked.substr(0, dash)));
+    auto last = HttpServerNumber(HttpServerTrim(asked.substr(dash + 1)));
     if (!first && !last) return range;
     std::uint64_t from = 0;
     std::uint64_t to = 0;
